@@ -1,0 +1,7 @@
+#include <cstdio>
+
+int main()
+{
+    std::printf("navdigest v2.3.6.");
+    return 1;
+}

@@ -1,0 +1,187 @@
+// GTM: the protocol-neutral navigation records that the epoch assembler fills
+// and every report writer reads. Every value has its own validity flag that
+// stands right before it; a value is meaningful only while its flag is set.
+#pragma once
+
+#include <cstdint>
+
+// A GTM message identifier is the QBP message type plus the family tag.
+constexpr uint32_t GTM_QBP_FAMILY = 0x30000000u;
+constexpr uint32_t GTM_FAMILY_MASK = 0x7F000000u;
+// Clearing the family bits yields the bare message type.
+constexpr uint32_t GTM_TYPE_MASK = 0x80FFFFFFu;
+
+constexpr uint32_t GTM_ID_TRK_STATE_DEP_B = 0x30000013u;
+constexpr uint32_t GTM_ID_TRK_STATE = 0x30000041u;
+constexpr uint32_t GTM_ID_BASE_POS_ECEF = 0x30000048u;
+constexpr uint32_t GTM_ID_MEAS_STATE = 0x30000061u;
+constexpr uint32_t GTM_ID_SETTINGS_READ_RESP = 0x300000A5u;
+constexpr uint32_t GTM_ID_SETTINGS_READ_BY_IDX_RESP = 0x300000A7u;
+constexpr uint32_t GTM_ID_GPS_TIME = 0x30000102u;
+constexpr uint32_t GTM_ID_UTC_TIME = 0x30000103u;
+constexpr uint32_t GTM_ID_DOPS = 0x30000208u;
+constexpr uint32_t GTM_ID_POS_LLA = 0x3000020Au;
+constexpr uint32_t GTM_ID_BASELINE_NED = 0x3000020Cu;
+constexpr uint32_t GTM_ID_VEL_NED = 0x3000020Eu;
+constexpr uint32_t GTM_ID_BASELINE_HDG = 0x3000020Fu;
+constexpr uint32_t GTM_ID_CORR_AGE = 0x30000210u;
+constexpr uint32_t GTM_ID_ORIENT_EULER = 0x30000221u;
+constexpr uint32_t GTM_ID_IMU_RAW = 0x30000900u;
+constexpr uint32_t GTM_ID_IMU_AUX = 0x30000901u;
+constexpr uint32_t GTM_ID_MAG_RAW = 0x30000902u;
+
+// GTM position modes; hdg_mode and baseline_mode use the same codes.
+constexpr uint8_t GTM_MODE_NO_FIX = 0;
+constexpr uint8_t GTM_MODE_SPS = 1;
+constexpr uint8_t GTM_MODE_DGPS = 2;
+constexpr uint8_t GTM_MODE_RTK_FLOAT = 3;
+constexpr uint8_t GTM_MODE_RTK_FIXED = 4;
+constexpr uint8_t GTM_MODE_DR = 5;
+constexpr uint8_t GTM_MODE_SBAS = 6;
+constexpr uint8_t GTM_MODE_MANUAL = 7;
+constexpr uint8_t GTM_MODE_SIMULATOR = 8;
+
+constexpr uint32_t GTM_WEEK_MS = 604800000u;
+constexpr uint32_t GTM_WEEK_S = 604800u;
+
+// One navigation epoch, zeroed whole after every dispatch.
+struct GTM_DataSet {
+    uint32_t msg_mask;
+
+    bool gps_week_valid;
+    uint32_t gps_week;
+    bool gps_tow_ms_valid;
+    uint32_t gps_tow_ms;
+
+    bool utc_date_valid;
+    uint16_t utc_year;
+    uint8_t utc_month;
+    uint8_t utc_day;
+    bool utc_time_valid;
+    uint8_t utc_hour;
+    uint8_t utc_min;
+    double utc_sec;
+
+    bool pos_mode_valid;
+    uint8_t pos_mode;
+    bool ins_mode_valid;
+    uint8_t ins_mode;
+    bool hdg_mode_valid;
+    uint8_t hdg_mode;
+
+    // svs_tracked_valid also covers the band counts, the C/N0 arrays and SBAS.
+    bool svs_tracked_valid;
+    uint8_t svs_tracked;
+    uint8_t svs_gps_l1;
+    uint8_t svs_gps_l2;
+    uint8_t svs_glo_g1;
+    uint8_t svs_glo_g2;
+    uint8_t svs_sbas;
+    uint8_t svs_gal_e1;
+    uint8_t svs_gal_e2;
+    uint8_t svs_bds_b1;
+    uint8_t svs_bds_b2;
+    float cno_gps_l1[32];  // index 0 is PRN 1; 0 means not tracked
+    float cno_gps_l2[32];
+    float cno_glo_g1[14];  // GLONASS slot 1..14
+    float cno_glo_g2[14];
+    float cno_gal_e1[36];
+    float cno_gal_e2[36];
+    float cno_bds_b1[36];
+    float cno_bds_b2[36];
+    uint8_t sbas_sv;
+    float sbas_cno;
+
+    bool svs_used_valid;
+    uint8_t svs_used;
+
+    bool lat_lon_deg_valid;
+    double lat_deg;
+    double lon_deg;
+    bool alt_ellips_m_valid;
+    double alt_ellips_m;
+    bool sog_mps_valid;
+    double sog_mps;
+    bool cog_deg_valid;
+    double cog_deg;
+    bool hdg_deg_valid;
+    double hdg_deg;  // without the user's heading offset
+    bool yaw_deg_valid;
+    double yaw_deg;
+    bool pitch_deg_valid;
+    double pitch_deg;
+    bool roll_deg_valid;
+    double roll_deg;
+    bool vert_vel_mps_valid;
+    double vert_vel_mps;  // positive up
+    bool pdop_valid;
+    double pdop;
+    bool hdop_valid;
+    double hdop;
+    bool ehpe_m_valid;
+    double ehpe_m;
+    bool evpe_m_valid;
+    double evpe_m;
+
+    bool baseline_valid;
+    double baseline_n_m;
+    double baseline_e_m;
+    double baseline_d_m;
+    double baseline_2d_m;
+    double baseline_3d_m;
+    uint32_t baseline_mode;
+
+    bool corr_age_s_valid;
+    double corr_age_s;
+};
+
+// A base-station position, alive only while one BASE POS ECEF is handled.
+struct GTM_BaseDataSet {
+    bool base_pos_valid;
+    double ecef_x_m;
+    double ecef_y_m;
+    double ecef_z_m;
+};
+
+// One line of the inertial CSV. imu_range_valid and the ranges outlive a line.
+struct GTM_InsDataSet {
+    bool gps_tow_ms_valid;
+    uint32_t gps_tow_ms;
+    bool imu_temp_c_valid;
+    float imu_temp_c;
+    bool imu_range_valid;
+    uint16_t acc_range_g;
+    uint16_t gyr_range_dps;
+    bool acc_gyr_valid;
+    double acc_x_g;
+    double acc_y_g;
+    double acc_z_g;
+    double gyr_x_dps;
+    double gyr_y_dps;
+    double gyr_z_dps;
+    bool mag_valid;
+    double mag_x_mt;
+    double mag_y_mt;
+    double mag_z_mt;
+};
+
+constexpr int GTM_RX_INFO_LEN = 64;
+
+// Receiver identity from settings responses; an empty text means unknown.
+struct GTM_RxInfo {
+    char hw_revision[GTM_RX_INFO_LEN];
+    char product_id[GTM_RX_INFO_LEN];
+    char serial_number[GTM_RX_INFO_LEN];
+    char firmware_version[GTM_RX_INFO_LEN];
+    char firmware_build_date[GTM_RX_INFO_LEN];
+    char pfwp_build_id[GTM_RX_INFO_LEN];
+    char soln_freq[GTM_RX_INFO_LEN];
+};
+
+struct GTM_Options {
+    uint8_t tow_range_enabled;
+    uint32_t tow_begin_s;
+    uint32_t tow_end_s;  // exclusive; below begin the range wraps the week
+    uint8_t ignore_ins_cleared;
+    uint8_t ignore_ins_set;
+};

@@ -1,0 +1,16 @@
+// The few operating-system services the program needs.
+#pragma once
+
+#include <cstdint>
+
+char GT_PLM_FS_DIR_Separator();
+// 0 when the directory exists afterwards (created or already there), else 1.
+uint32_t GT_PLM_FS_DIR_Create(const char* path);
+// Always 0; a missing file is not an error.
+uint32_t GT_PLM_FS_FILE_Delete(const char* path);
+// on != 0: standard input without echo and line buffering; on == 0: restore.
+int GT_PLM_OS_SYS_KbNoEcho(int on);
+// 1 when a character can be read from standard input without waiting.
+int GT_PLM_OS_SYS_KbHit();
+// Processor-time counter in its own ticks; callers keep the low 32 bits.
+uint64_t GT_PLM_OS_TimeFromStartMs();

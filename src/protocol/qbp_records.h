@@ -1,0 +1,469 @@
+// Decoded QBP records: one fixed field set per message type, with payload
+// integers converted to engineering units. The decoder writes one of these
+// into the run's reusable record buffer; the assembler and the message log
+// read it back by message type.
+#pragma once
+
+#include <cstdint>
+
+// QBP message types.
+enum : uint16_t {
+    QBP_MSG_TRK_STATE_DETAILED = 17,
+    QBP_MSG_TRK_STATE_DEP_B = 19,
+    QBP_MSG_THREAD_STATE = 23,
+    QBP_MSG_UART_STATE = 29,
+    QBP_MSG_TRK_STATE = 65,
+    QBP_MSG_BASE_POS_ECEF = 72,
+    QBP_MSG_OBS = 74,
+    QBP_MSG_MEAS_STATE = 97,
+    QBP_MSG_GLO_BIASES = 117,
+    QBP_MSG_EPH_BDS = 137,
+    QBP_MSG_EPH_GPS = 138,
+    QBP_MSG_EPH_GLO = 139,
+    QBP_MSG_EPH_SBAS = 140,
+    QBP_MSG_EPH_GAL = 149,
+    QBP_MSG_SV_AZ_EL = 151,
+    QBP_MSG_SETTINGS_READ_RESP = 165,
+    QBP_MSG_SETTINGS_READ_BY_IDX_DONE = 166,
+    QBP_MSG_SETTINGS_READ_BY_IDX_RESP = 167,
+    QBP_MSG_SETTINGS_WRITE_RESP = 175,
+    QBP_MSG_DEVICE_MONITOR = 181,
+    QBP_MSG_NET_BANDWIDTH_USAGE = 189,
+    QBP_MSG_CELL_MODEM_STATUS = 190,
+    QBP_MSG_EXT_EVENT = 257,
+    QBP_MSG_GPS_TIME = 258,
+    QBP_MSG_UTC_TIME = 259,
+    QBP_MSG_DOPS = 520,
+    QBP_MSG_POS_ECEF = 521,
+    QBP_MSG_POS_LLA = 522,
+    QBP_MSG_BASELINE_ECEF = 523,
+    QBP_MSG_BASELINE_NED = 524,
+    QBP_MSG_VEL_ECEF = 525,
+    QBP_MSG_VEL_NED = 526,
+    QBP_MSG_BASELINE_HDG = 527,
+    QBP_MSG_CORR_AGE = 528,
+    QBP_MSG_POS_LLA_COV = 529,
+    QBP_MSG_VEL_NED_COV = 530,
+    QBP_MSG_VEL_BODY = 531,
+    QBP_MSG_POS_ECEF_COV = 532,
+    QBP_MSG_VEL_ECEF_COV = 533,
+    QBP_MSG_ORIENT_QUAT = 544,
+    QBP_MSG_ORIENT_EULER = 545,
+    QBP_MSG_ANGULAR_RATE = 546,
+    QBP_MSG_LOG = 1025,
+    QBP_MSG_IMU_RAW = 2304,
+    QBP_MSG_IMU_AUX = 2305,
+    QBP_MSG_MAG_RAW = 2306,
+    QBP_MSG_ODOMETRY = 2307,
+    QBP_MSG_STARTUP = 65280,
+    QBP_MSG_DGNSS_STATUS = 65282,
+    QBP_MSG_INS_STATUS = 65283,
+    QBP_MSG_HEARTBEAT = 65535,
+};
+
+// The largest payload any caller hands the decoder (a JSON line's limit).
+constexpr uint32_t QBP_MAX_PAYLOAD = 1024;
+
+// 257 EXT EVENT and 258 GPS TIME (pin unused for GPS TIME).
+struct QBP_GpsTime {
+    uint16_t wn;
+    uint32_t tow_ms;
+    int32_t ns_residual;
+    uint8_t flags;  // bits 0-2: time source, 0 = none
+    uint8_t pin;
+};
+using QBP_ExtEvent = QBP_GpsTime;
+
+// 259 UTC TIME
+struct QBP_UtcTime {
+    uint8_t flags;  // bits 0-2: time source; bits 3-4: UTC offset source
+    uint32_t tow_ms;
+    uint16_t year;
+    uint8_t month;
+    uint8_t day;
+    uint8_t hours;
+    uint8_t minutes;
+    double seconds;  // with the nanoseconds added
+};
+
+// 520 DOPS
+struct QBP_Dops {
+    uint32_t tow_ms;
+    double gdop;
+    double pdop;
+    double tdop;
+    double hdop;
+    double vdop;
+    uint8_t flags;  // bits 0-2: fix mode
+};
+
+// 521 POS ECEF
+struct QBP_PosEcef {
+    uint32_t tow_ms;
+    double x_m;
+    double y_m;
+    double z_m;
+    double accuracy_m;
+    uint8_t n_sats;
+    uint8_t flags;
+};
+
+// 522 POS LLA
+struct QBP_PosLla {
+    uint32_t tow_ms;
+    double lat_deg;
+    double lon_deg;
+    double height_m;
+    double h_accuracy_m;
+    double v_accuracy_m;
+    uint8_t n_sats;
+    uint8_t flags;  // bits 0-2: fix mode; bits 3-4: inertial mode
+};
+
+// 523 BASELINE ECEF and 525 VEL ECEF (metres or metres per second)
+struct QBP_VecEcef {
+    uint32_t tow_ms;
+    double x;
+    double y;
+    double z;
+    double accuracy;
+    uint8_t n_sats;
+    uint8_t flags;
+};
+
+// 524 BASELINE NED and 526 VEL NED
+struct QBP_VecNed {
+    uint32_t tow_ms;
+    double n;
+    double e;
+    double d;
+    double h_accuracy;
+    double v_accuracy;
+    uint8_t n_sats;
+    uint8_t flags;  // bits 0-2: fix or velocity mode; bits 3-4: inertial mode
+};
+
+// 527 BASELINE HDG
+struct QBP_BaselineHdg {
+    uint32_t tow_ms;
+    double heading_deg;
+    uint8_t n_sats;
+    uint8_t flags;  // bits 0-2: fix mode
+};
+
+// 528 CORR AGE
+struct QBP_CorrAge {
+    uint32_t tow_ms;
+    uint8_t age_valid;
+    double age_s;
+};
+
+// 529 POS LLA COV and 532 POS ECEF COV
+struct QBP_PosCov {
+    uint32_t tow_ms;
+    double pos[3];  // lat, lon, height or X, Y, Z
+    float cov[6];   // NN NE ND EE ED DD or XX XY XZ YY YZ ZZ
+    uint8_t n_sats;
+    uint8_t flags;
+};
+
+// 530 VEL NED COV and 533 VEL ECEF COV
+struct QBP_VelCov {
+    uint32_t tow_ms;
+    double vel[3];  // m/s
+    float cov[6];
+    uint8_t n_sats;
+    uint8_t flags;
+};
+
+// 531 VEL BODY
+struct QBP_VelBody {
+    uint8_t vel_mode;
+    uint8_t ins_mode;
+    uint32_t tow_ms;
+    double x;
+    double y;
+    double z;
+    float cov[6];
+    uint8_t n_sats;
+};
+
+// 544 ORIENT QUAT
+struct QBP_OrientQuat {
+    uint8_t flags;  // bits 0-2
+    uint32_t tow_ms;
+    double w;
+    double x;
+    double y;
+    double z;
+    float w_acc;
+    float x_acc;
+    float y_acc;
+    float z_acc;
+};
+
+// 545 ORIENT EULER
+struct QBP_OrientEuler {
+    uint8_t flags;  // bits 0-2, 0 = invalid
+    uint32_t tow_ms;
+    double roll_deg;
+    double pitch_deg;
+    double yaw_deg;
+    float roll_acc;
+    float pitch_acc;
+    float yaw_acc;
+};
+
+// 546 ANGULAR RATE (deg/s)
+struct QBP_AngularRate {
+    uint8_t flags;
+    uint32_t tow_ms;
+    double x;
+    double y;
+    double z;
+};
+
+// 72 BASE POS ECEF
+struct QBP_BasePosEcef {
+    double x_m;
+    double y_m;
+    double z_m;
+};
+
+// 2307 ODOMETRY
+struct QBP_Odometry {
+    uint32_t tow_ms;
+    double velocity_mps;
+    uint8_t time_source;
+    uint8_t vel_source;
+};
+
+// 19 TRK STATE DEP B
+struct QBP_TrkStateDepBEntry {
+    uint8_t state;
+    uint16_t sat;
+    uint8_t code;
+    uint8_t reserved;
+    float cn0;
+};
+constexpr uint32_t QBP_TRK_STATE_DEP_B_MAX = 32;
+struct QBP_TrkStateDepB {
+    uint32_t n_entries;
+    QBP_TrkStateDepBEntry entries[QBP_TRK_STATE_DEP_B_MAX];
+};
+
+// 65 TRK STATE
+struct QBP_TrkStateEntry {
+    uint8_t sat;
+    uint8_t code;
+    uint8_t fcn;
+    float cn0;
+};
+constexpr uint32_t QBP_TRK_STATE_MAX = 64;
+struct QBP_TrkState {
+    uint32_t n_entries;
+    QBP_TrkStateEntry entries[QBP_TRK_STATE_MAX];
+};
+
+// 97 MEAS STATE
+struct QBP_MeasStateEntry {
+    uint8_t sat;
+    uint8_t code;
+    float cn0;
+};
+constexpr uint32_t QBP_MEAS_STATE_MAX = 85;
+struct QBP_MeasState {
+    uint32_t n_entries;
+    QBP_MeasStateEntry entries[QBP_MEAS_STATE_MAX];
+};
+
+// 151 SV AZ EL
+struct QBP_SvAzElEntry {
+    uint8_t sat;
+    uint8_t code;
+    uint16_t az_deg;
+    int8_t el_deg;
+};
+constexpr uint32_t QBP_SV_AZ_EL_MAX = 63;
+struct QBP_SvAzEl {
+    uint32_t n_entries;
+    QBP_SvAzElEntry entries[QBP_SV_AZ_EL_MAX];
+};
+
+// 74 OBS
+struct QBP_ObsEntry {
+    double pseudorange_m;
+    float carrier_phase_cyc;
+    float doppler_hz;
+    float cn0;
+    uint8_t lock;
+    uint8_t flags;
+    uint8_t sat;
+    uint8_t code;
+};
+// Room for every entry a 1024-byte payload can carry.
+constexpr uint32_t QBP_OBS_MAX = (QBP_MAX_PAYLOAD - 11) / 17;
+struct QBP_Obs {
+    uint32_t tow_ms;
+    int32_t ns_residual;
+    uint16_t wn;
+    uint8_t n_obs_total;
+    uint8_t n_obs_index;
+    uint8_t n_entries;
+    QBP_ObsEntry entries[QBP_OBS_MAX];
+};
+
+// 117 GLO BIASES
+struct QBP_GloBiases {
+    uint8_t mask;
+    double l1ca_bias_m;
+    double l1p_bias_m;
+    double l2ca_bias_m;
+    double l2p_bias_m;
+};
+
+// 137, 138, 139, 140, 149: the common ephemeris header
+struct QBP_EphHeader {
+    uint8_t sat;
+    uint8_t code;
+    uint32_t toe_tow;
+    uint16_t toe_wn;
+    float ura;
+    uint32_t fit_interval;
+    uint8_t valid;
+    uint8_t health_bits;
+};
+
+// 165, 167, 175 settings responses
+struct QBP_Settings {
+    uint16_t index;  // 167 only
+    uint8_t status;  // 175 only
+    char section[64];
+    char name[64];
+    char value[128];
+};
+
+// 1025 LOG
+struct QBP_Log {
+    uint8_t level;
+    char text[256];  // printable characters only
+};
+
+// 23 THREAD STATE
+struct QBP_ThreadState {
+    char name[20];
+    float cpu_pct;
+    uint32_t stack_free;
+};
+
+// 29 UART STATE
+struct QBP_UartChannel {
+    float tx_throughput;
+    float rx_throughput;
+    uint16_t crc_error_count;
+    uint16_t io_error_count;
+    float tx_buffer_level;
+    float rx_buffer_level;
+};
+struct QBP_UartState {
+    QBP_UartChannel channel[3];
+    float latency_avg;
+    float latency_lmin;
+    float latency_lmax;
+    float latency_current;
+    float period_avg;
+    float period_pmin;
+    float period_pmax;
+    float period_current;
+};
+
+// 181 DEVICE MONITOR
+struct QBP_DeviceMonitor {
+    float dev_vin_v;
+    float cpu_vint_v;
+    float cpu_vaux_v;
+    float cpu_temperature_c;
+    float fe_temperature_c;
+};
+
+// 189 NET BANDWIDTH USAGE
+struct QBP_NetBandwidthEntry {
+    float duration_s;
+    uint64_t total_bytes;
+    uint32_t rx_bytes;
+    uint32_t tx_bytes;
+    char interface_name[16];
+};
+constexpr uint32_t QBP_NET_BANDWIDTH_MAX = 6;
+struct QBP_NetBandwidth {
+    uint8_t n_entries;
+    QBP_NetBandwidthEntry entries[QBP_NET_BANDWIDTH_MAX];
+};
+
+// 190 CELL MODEM STATUS
+struct QBP_CellModem {
+    int8_t signal_strength;
+    float signal_error_rate;
+};
+
+// 2304 IMU RAW
+struct QBP_ImuRaw {
+    uint32_t tow;  // bit 31 set: no valid time
+    uint8_t tow_f;
+    int16_t acc_x;
+    int16_t acc_y;
+    int16_t acc_z;
+    int16_t gyr_x;
+    int16_t gyr_y;
+    int16_t gyr_z;
+};
+
+// 2305 IMU AUX
+struct QBP_ImuAux {
+    uint8_t imu_type;
+    uint8_t temp_valid;
+    float temp_c;
+    uint16_t acc_range_g;
+    uint16_t gyr_range_dps;
+};
+
+// 2306 MAG RAW (microtesla)
+struct QBP_MagRaw {
+    uint32_t tow;
+    uint8_t tow_f;
+    int16_t mag_x;
+    int16_t mag_y;
+    int16_t mag_z;
+};
+
+// 65280 STARTUP
+struct QBP_Startup {
+    uint8_t cause;
+    uint8_t startup_type;
+    uint16_t reserved;
+};
+
+// 65282 DGNSS STATUS
+struct QBP_DgnssStatus {
+    uint8_t flags;
+    float latency_s;
+    uint8_t num_signals;
+    char source[QBP_MAX_PAYLOAD];
+};
+
+// 65283 INS STATUS
+struct QBP_InsStatus {
+    uint8_t mode;
+    uint8_t gnss_fix;
+    uint8_t error;
+    uint8_t odo_status;
+    uint8_t odo_synch;
+};
+
+// 65535 HEARTBEAT
+struct QBP_Heartbeat {
+    uint32_t flags;
+};
+
+// Size of the run's reusable record buffer.
+constexpr uint32_t QBP_RECORD_BUFFER_SIZE = 16384;

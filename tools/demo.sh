@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the release binary and converts the sample
+# log of examples/ into demo-output/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$(nproc)" --target navdigest
+rm -rf demo-output && mkdir -p demo-output
+cd demo-output
+../build/navdigest ../examples/drive.qbp
+echo
+echo "Reports written to $(pwd):"
+ls -1
