@@ -339,9 +339,17 @@ TEST(PltSeries, EveryScriptRunsInGnuplot)
     GTM_DataSet a = epoch(604799800, GTM_MODE_SPS);
     GTM_DataSet b = epoch(604799900, GTM_MODE_RTK_FLOAT);
     GTM_DataSet c = epoch(100, GTM_MODE_RTK_FIXED);
+    double step = 0.0;
     for (GTM_DataSet* d : {&a, &b, &c}) {
         d->hdg_mode_valid = true;
         d->hdg_mode = GTM_MODE_RTK_FIXED;
+        // Values that differ, so that gnuplot finds a y range to draw.
+        step += 1.0;
+        d->alt_ellips_m += step;
+        d->sog_mps += step;
+        d->svs_used = static_cast<uint8_t>(d->svs_used + step);
+        d->corr_age_s += step;
+        d->baseline_3d_m += step;
     }
     for (const Writer& w : writers) {
         for (const uint8_t heading_mode : {0, 1}) {
