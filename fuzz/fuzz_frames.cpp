@@ -6,8 +6,9 @@
 // what the parser or the decoder was given is caught.
 //
 // The same input is also read with a buffer only a little larger than the
-// largest frame: the frames, bad bytes and leftover tail must come out the
-// same whatever the block size.
+// largest frame: the frames must come out the same whatever the block size,
+// and so must the bad bytes with the leftover tail (a junk run that ends the
+// input can be split at a block edge, leaving its last few bytes as tail).
 //
 // Finally the raw input goes straight to the decoder: the first two bytes
 // are the message type, the rest (at most 1024 bytes) the payload.
@@ -162,8 +163,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const Totals a = read_log(data, size, big.get(), read_capacity);
     FUZZ_REQUIRE(a.valid + a.error + a.leftover == size);
+    FUZZ_REQUIRE(a.leftover < QBP_MAX_FRAME);
     const Totals b = read_log(data, size, small.get(), small_capacity);
-    FUZZ_REQUIRE(a.valid == b.valid && a.error == b.error && a.leftover == b.leftover && a.frames == b.frames);
+    FUZZ_REQUIRE(a.valid == b.valid && a.frames == b.frames);
+    FUZZ_REQUIRE(a.error + a.leftover == b.error + b.leftover);
+    FUZZ_REQUIRE(b.leftover < QBP_MAX_FRAME);
 
     decode_raw(data, size);
     return 0;

@@ -12,6 +12,9 @@ cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-15}
 build=${FUZZ_BUILD:-build-fuzz}
+# The conversion targets work in a directory of their own, so every path
+# handed to the fuzzer is absolute.
+case $build in /*) ;; *) build=$PWD/$build ;; esac
 read -r -a targets <<<"${FUZZ_TARGETS:-fuzz_frames fuzz_msglog fuzz_json fuzz_binary}"
 
 if ! command -v clang++ >/dev/null; then
@@ -25,8 +28,14 @@ cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
 run_dir=$build/fuzz-run
 rm -rf "$run_dir"
-mkdir -p "$run_dir/tmp" "$run_dir/artifacts"
-export TMPDIR=$PWD/$run_dir/tmp
+mkdir -p "$run_dir/artifacts"
+# The conversion targets write a dozen report files per input: on a RAM disk
+# they run several times faster.
+tmp_root=$run_dir
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then tmp_root=/dev/shm; fi
+TMPDIR=$(mktemp -d "$tmp_root/navdigest-fuzz.XXXXXX")
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 max_len() {
@@ -42,7 +51,7 @@ for t in "${targets[@]}"; do
     bin=$build/fuzz/$t
     log=$run_dir/$t.log
 
-    regressions=(fuzz/regressions/"$t"/*)
+    regressions=("$PWD"/fuzz/regressions/"$t"/*)
     if [ -e "${regressions[0]}" ]; then
         echo "== $t: replaying ${#regressions[@]} saved reproducer(s)"
         if ! "$bin" -runs=1 "${regressions[@]}" >"$run_dir/$t-regressions.log" 2>&1; then
@@ -54,7 +63,7 @@ for t in "${targets[@]}"; do
     corpus=$run_dir/$t-corpus
     cp -r "fuzz/corpus/$t" "$corpus"
     extra=()
-    if [ "$t" = fuzz_json ]; then extra+=("-dict=fuzz/json.dict"); fi
+    if [ "$t" = fuzz_json ]; then extra+=("-dict=$PWD/fuzz/json.dict"); fi
 
     echo "== $t: fuzzing for ${seconds}s"
     status=0
@@ -73,7 +82,6 @@ for t in "${targets[@]}"; do
     fi
 done
 
-rm -rf "$TMPDIR"
 if [ ${#failed[@]} -gt 0 ]; then
     echo "fuzzing failed: ${failed[*]}"
     exit 1

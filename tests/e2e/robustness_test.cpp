@@ -247,7 +247,7 @@ class JsonRobustnessTest : public RobustnessTest, public ::testing::WithParamInt
 
 TEST_F(RobustnessTest, UndamagedLogIsAllValid)
 {
-    ASSERT_GT(binary_log_->size(), 2 * 16384u);
+    ASSERT_GT(binary_log_->size(), 16384u + QBP_MAX_FRAME);
     TempDir dir;
     convert(dir, "case.qbp", *binary_log_);
     const StatsBytes bytes = read_stats_bytes(dir.file("case-stats.txt"));
