@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <sys/stat.h>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "protocol/counters.h"
 #include "protocol/parser.h"
 #include "protocol/qbp_records.h"
+#include "support/frontend_support.h"
 #include "support/support.h"
 
 namespace {
@@ -372,6 +374,43 @@ TEST_F(ConvertRunTest, FrameAcrossTheReadBoundaryIsParsedOnceWhole)
     }
 }
 
+std::vector<uint8_t> GpsTime(uint32_t tow_ms, uint8_t flags)
+{
+    return frame(QBP_MSG_GPS_TIME, 1, Payload().u16(2000).u32(tow_ms).i32(0).u8(flags).data());
+}
+
+TEST_F(ConvertRunTest, TowRangeGatesTheLogAndTheCounters)
+{
+    gtm_.tow_range_enabled = 1;
+    gtm_.tow_begin_s = 100;
+    gtm_.tow_end_s = 200;
+    const std::vector<uint8_t> beat = frame(QBP_MSG_HEARTBEAT, 1, Payload().u32(0).data());
+    const std::vector<std::vector<uint8_t>> parts = {
+        beat,                    // before any GPS time: dropped
+        GpsTime(150000, 0),      // no time source: leaves the gate closed, dropped
+        beat,                    // dropped
+        GpsTime(150000, 1),      // opens the gate and passes itself
+        beat,                    // counted
+        {'j', 'u', 'n', 'k'},    // bad data always passes
+        GpsTime(200000, 1),      // closes the gate, dropped itself
+        beat,                    // dropped
+    };
+    std::vector<uint8_t> input;
+    for (const auto& p : parts) input.insert(input.end(), p.begin(), p.end());
+    input.insert(input.end(), beat.begin(), beat.end() - 1);  // a tail
+    testsupport::write_bytes("run.qbp", input);
+    ASSERT_EQ(Convert("run.qbp"), GT_CONVERT_DONE);
+    uint32_t total = 0;
+    const QBP_MsgCnt* table = GT_PROTO_QBP_UTIL_MsgCnt(&total);
+    ASSERT_EQ(total, 2u);
+    EXPECT_EQ(table[0].id, GTM_QBP_FAMILY + QBP_MSG_GPS_TIME);
+    EXPECT_EQ(table[0].count, 1u);
+    EXPECT_EQ(table[1].id, GTM_QBP_FAMILY + QBP_MSG_HEARTBEAT);
+    EXPECT_EQ(table[1].count, 1u);
+    EXPECT_EQ(GT_PROTO_QBP_UTIL_Counters().error_count, 2u);
+    EXPECT_EQ(GT_PROTO_QBP_UTIL_Counters().error_length, 4u + beat.size() - 1);
+}
+
 // A log long enough that the processor clock passes 100 ticks many times.
 std::vector<uint8_t> LongLog()
 {
@@ -558,12 +597,93 @@ TEST_F(ConvertJsonTest, SenderAndTypeMustFitSixteenBits)
     EXPECT_EQ(GT_PROTO_QBP_UTIL_Counters().error_count, 0u);
 }
 
+TEST_F(ConvertJsonTest, TowRangeGatesLinesByTheirGpsTime)
+{
+    gtm_.tow_range_enabled = 1;
+    gtm_.tow_begin_s = 100;
+    gtm_.tow_end_s = 200;
+    const auto time_line = [](uint32_t tow_ms) {
+        return "{\"msg_type\":258,\"payload\":\"" +
+               testsupport::base64(Payload().u16(2000).u32(tow_ms).i32(0).u8(1).data()) + "\"}\n";
+    };
+    const std::string beat = "{\"msg_type\":65535,\"payload\":\"AAAAAA==\"}\n";
+    Run(beat + time_line(150000) + beat + beat + time_line(99000) + beat);
+    EXPECT_EQ(Counted(258).first, 1u);
+    EXPECT_EQ(Counted(65535).first, 2u);
+}
+
 TEST_F(ConvertJsonTest, PayloadTextBeyondItsBufferIsRejected)
 {
     Run("{\"msg_type\":2,\"payload\":\"" + std::string(1028, 'A') + "\"}\n"
         "{\"msg_type\":3,\"payload\":\"" + std::string(1024, 'A') + "\"}\n");
     EXPECT_EQ(Counted(2).first, 0u);
     EXPECT_EQ(Counted(3), (std::pair<uint32_t, uint64_t>{1, 768 + 8}));
+}
+
+// ---- The message log and the reports (need every writer) ----
+
+class ConvertReportsTest : public ConvertRunTest {
+protected:
+    void SetUp() override
+    {
+        ConvertRunTest::SetUp();
+        const std::string missing = testsupport::missing_writers();
+        if (!missing.empty()) GTEST_SKIP() << "pending, not built yet: " << missing;
+    }
+    static std::vector<std::string> MsgLog() { return testsupport::split_lines(testsupport::read_file("run-msg.csv")); }
+};
+
+const std::string msg_header = "Sender ID,Msg ID (dec),Msg ID (hex),Msg Name,Msg Length [B],TOW [s],Data";
+
+TEST_F(ConvertReportsTest, JsonLineIsLoggedWithItsSenderAndFrameLength)
+{
+    testsupport::write_file("run.qbp.json", "{\"payload\":\"" + gps_time_b64 + "\",\"msg_type\":258,\"sender\":42}\n"
+                                            "{\"sender\":2147483648,\"msg_type\":258,\"payload\":\"" +
+                                                gps_time_b64 + "\"}\n");
+    ASSERT_EQ(Convert("run.qbp.json"), GT_CONVERT_DONE);
+    EXPECT_EQ(MsgLog(), (std::vector<std::string>{msg_header, "42,258,0x0102,GPS TIME,19,123.456,Wk: 2000 (GNSS)"}));
+}
+
+TEST_F(ConvertReportsTest, BinaryFramesAndBadDataInInputOrder)
+{
+    std::vector<uint8_t> input = {'A', 'B'};
+    const std::vector<uint8_t> time = frame(QBP_MSG_GPS_TIME, 4660, Payload().u16(2000).u32(123456).i32(0).u8(1).data());
+    input.insert(input.end(), time.begin(), time.end());
+    input.push_back(0x55);  // a tail too short for a frame
+    testsupport::write_bytes("run.qbp", input);
+    ASSERT_EQ(Convert("run.qbp"), GT_CONVERT_DONE);
+    EXPECT_EQ(MsgLog(), (std::vector<std::string>{msg_header, ",,,Bad Data,2,,PACKET ERROR | Data (hex): 41 42",
+                                                  "4660,258,0x0102,GPS TIME,19,123.456,Wk: 2000 (GNSS)",
+                                                  ",,,Bad Data,1,,PACKET ERROR | Data (hex): 55"}));
+    EXPECT_EQ(testsupport::read_file("run-errors.bin"), "AB");
+}
+
+TEST_F(ConvertReportsTest, TowRangeWithoutGpsTimeLogsOnlyBadData)
+{
+    gtm_.tow_range_enabled = 1;
+    gtm_.tow_begin_s = 0;
+    gtm_.tow_end_s = 604799;
+    std::vector<uint8_t> input = frame(QBP_MSG_HEARTBEAT, 1, Payload().u32(0).data());
+    input.push_back('Z');
+    const std::vector<uint8_t> beat = frame(QBP_MSG_HEARTBEAT, 1, Payload().u32(0).data());
+    input.insert(input.end(), beat.begin(), beat.end());
+    testsupport::write_bytes("run.qbp", input);
+    ASSERT_EQ(Convert("run.qbp"), GT_CONVERT_DONE);
+    const std::string log = testsupport::read_file("run-[000000-604799]/run-[000000-604799]-msg.csv");
+    EXPECT_EQ(testsupport::split_lines(log),
+              (std::vector<std::string>{msg_header, ",,,Bad Data,1,,PACKET ERROR | Data (hex): 5A"}));
+}
+
+TEST_F(ConvertReportsTest, OutputThatCannotBeCreatedStopsTheOpening)
+{
+    ASSERT_EQ(mkdir("run.csv", 0755), 0);  // in the way of the navigation CSV
+    testsupport::write_file("run.qbp", "");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Convert("run.qbp", RecordProgress), GT_CONVERT_FAILED);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nERROR: Cannot create output file run.csv\n");
+    EXPECT_EQ(MsgLog(), std::vector<std::string>{msg_header});  // opened before, closed with its header
+    EXPECT_EQ(Files(), (std::vector<std::string>{"run-msg.csv", "run.csv", "run.qbp"}));
+    EXPECT_TRUE(progress_calls.empty());
 }
 
 }  // namespace
