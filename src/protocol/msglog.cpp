@@ -19,8 +19,8 @@ constexpr char packet_error_prefix[] = "PACKET ERROR | Data (hex):";
 constexpr char checksum_error_prefix[] = "CHECKSUM ERROR | Data (hex):";
 constexpr char hex_digit[] = "0123456789ABCDEF";
 
-// Sender, identifiers, name and length: five numbers of at most 10 digits and
-// a catalogue name of at most 63 characters fit well within this.
+// Sender, identifier twice, name and length: four numbers of at most 10
+// characters and a catalogue name of at most 63 fit well within this.
 constexpr uint32_t PREFIX_MAX = 160;
 
 using Renderer = bool (*)(uint32_t type, const void* record, MsgText& text);

@@ -88,8 +88,8 @@ void pos_lla_cov(const QBP_PosCov& r, MsgText& t)
 {
     if (!position_fixed(r.flags, r.tow_ms, t)) return;
     GT_PROTO_QBP_CSV_Data(t,
-                          "%s%s | Lat: %.7f deg | Lon: %.7f deg | Alt: %.3f m | COV NN: %.3f NE: %.3f ND: %.3f EE: %.3f "
-                          "ED: %.3f DD: %.3f | Used SVs: %u",
+                          "%s%s | Lat: %.7f deg | Lon: %.7f deg | Alt: %.3f m | COV NN: %.3f NE: %.3f ND: %.3f "
+                          "EE: %.3f ED: %.3f DD: %.3f | Used SVs: %u",
                           fix_mode_txt[mode_of(r.flags)], fix_ins_suffix(r.flags), r.pos[0], r.pos[1], r.pos[2],
                           r.cov[0], r.cov[1], r.cov[2], r.cov[3], r.cov[4], r.cov[5], r.n_sats);
 }

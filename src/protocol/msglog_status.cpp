@@ -10,9 +10,9 @@ constexpr const char* log_level_txt[8] = {"EMERGENCY", "ALERT", "CRITICAL", "ERR
                                           "WARNING",   "NOTICE", "INFO",   "DEBUG"};
 constexpr const char* startup_cause_name_txt[3] = {"Power On", "Software Reset", "Watchdog Reset"};
 constexpr const char* startup_type_name_txt[3] = {"Cold Start", "Warm Start", "Hot Start"};
-constexpr const char* dgnss_stat_type_name_txt[16] = {"Invalid", "Code Diff", "RTK",     "Unknown", "Unknown", "Unknown",
-                                                      "Unknown", "Unknown",   "Unknown", "Unknown", "Unknown", "Unknown",
-                                                      "Unknown", "Unknown",   "Unknown", "Unknown"};
+constexpr const char* dgnss_stat_type_name_txt[16] = {
+    "Invalid", "Code Diff", "RTK",     "Unknown", "Unknown", "Unknown", "Unknown", "Unknown",
+    "Unknown", "Unknown",   "Unknown", "Unknown", "Unknown", "Unknown", "Unknown", "Unknown"};
 constexpr const char* settings_status_txt[7] = {"Accepted",
                                                 "Value unparsable or out-of-range",
                                                 "Setting does not exist",
