@@ -133,33 +133,45 @@ public:
         ++frames_;
     }
 
-    // A frame whose CRC is wrong: every byte of it is dropped by a reader.
+    // A frame whose CRC is wrong: every byte of it is dropped by a reader. In a
+    // JSON log, a line cut in the middle of its payload.
     void corrupt_message(uint16_t type, const Payload& p)
     {
         uint8_t frame[263];
         const uint32_t n = encode_frame(type, receiver_sender, p, frame);
+        if (json_) {
+            static const char line[] = "{\"crc\":0,\"length\":34,\"msg_type\":522,\"payload\":\"AAAA\n";
+            put(reinterpret_cast<const uint8_t*>(line), sizeof line - 1);
+            return;
+        }
         frame[n - 1] ^= 0x5A;
         put(frame, n);
         bad(frame, n);
     }
 
     // Bytes between frames; none of them is a preamble, so a reader drops
-    // exactly these bytes.
+    // exactly these bytes. In a JSON log, a line of noise.
     void junk(Rng& rng, uint32_t n)
     {
         uint8_t bytes[64];
         for (uint32_t i = 0; i < n; ++i) {
             uint8_t b = static_cast<uint8_t>(rng.below(256));
-            if (b == 0x55) b = 0xAA;
+            if (b == 0x55 || (json_ && (b < 0x20 || b > 0x7E))) b = 0x2A;
             bytes[i] = b;
         }
         put(bytes, n);
-        bad(bytes, n);
+        if (json_) put(reinterpret_cast<const uint8_t*>("\n"), 1);
+        else bad(bytes, n);
     }
 
-    // The first bytes of a frame, as when a recording stops mid-frame.
+    // The first bytes of a frame (or of a line), as when a recording stops mid-frame.
     void truncated_tail(uint16_t type, const Payload& p)
     {
+        if (json_) {
+            static const char line[] = "{\"crc\":0,\"length\":11,\"msg_type\":258,\"pay";
+            put(reinterpret_cast<const uint8_t*>(line), sizeof line - 1);
+            return;
+        }
         uint8_t frame[263];
         const uint32_t n = encode_frame(type, receiver_sender, p, frame);
         put(frame, n / 2);
@@ -350,7 +362,7 @@ private:
         const bool once_a_second = index == 0 || elapsed_ms_ / 1000 != last_second_;
         last_second_ = elapsed_ms_ / 1000;
 
-        if (opt_.junk && index % 97 == 13) w_.junk(rng_, 1 + rng_.below(40));
+        if (opt_.junk && index % 97 == 13) w_.junk(fault_rng_, 1 + fault_rng_.below(40));
         if (opt_.unknown && index % 53 == 7) {
             Payload p;
             p.u32(tow_ms_).u32(0xDEADBEEF);
@@ -683,6 +695,7 @@ private:
     const Options& opt_;
     Writer& w_;
     Rng rng_;
+    Rng fault_rng_{0x5EED};  // faults draw apart, so the drive is the same with or without them
     State s_;
     const double lat0_ = 48.1374;
     const double lon0_ = 11.5755;
