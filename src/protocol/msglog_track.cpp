@@ -47,9 +47,10 @@ void obs(const QBP_Obs& r, MsgText& t)
 // Bit (satellite - 1) of a 36-satellite set; satellite 0 has none.
 uint64_t wide_sat_bit(uint32_t sat) { return sat >= 1 && sat <= 36 ? uint64_t{1} << (sat - 1u) : 0; }
 
-// GPS satellites 1..32 are bits 0..31 ((satellite - 1) modulo 32, as the
-// receiver numbers them); GLONASS 1..28, Galileo and BeiDou 1..36 likewise
-// from bit 0. Satellite 0 of Galileo or BeiDou counts in its band but has no bit.
+// GPS satellites 1..32 are bits 0..31, (satellite - 1) modulo 32, so that a
+// satellite 0 shares bit 31 with satellite 32; GLONASS 1..28, Galileo and
+// BeiDou 1..36 likewise from bit 0. Satellite 0 of Galileo or BeiDou counts in
+// its band but has no bit.
 void meas_state(const QBP_MeasState& r, MsgText& t)
 {
     uint32_t gps = 0;
