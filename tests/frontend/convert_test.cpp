@@ -627,10 +627,11 @@ protected:
     void SetUp() override
     {
         ConvertRunTest::SetUp();
-        const std::string missing = testsupport::missing_writers();
-        if (!missing.empty()) GTEST_SKIP() << "pending, not built yet: " << missing;
+        missing_ = testsupport::missing_writers();
+        if (missing_.find("message log") != std::string::npos) GTEST_SKIP() << "pending, not built yet: " << missing_;
     }
     static std::vector<std::string> MsgLog() { return testsupport::split_lines(testsupport::read_file("run-msg.csv")); }
+    std::string missing_;
 };
 
 const std::string msg_header = "Sender ID,Msg ID (dec),Msg ID (hex),Msg Name,Msg Length [B],TOW [s],Data";
@@ -676,6 +677,7 @@ TEST_F(ConvertReportsTest, TowRangeWithoutGpsTimeLogsOnlyBadData)
 
 TEST_F(ConvertReportsTest, OutputThatCannotBeCreatedStopsTheOpening)
 {
+    if (missing_.find("navigation CSV") != std::string::npos) GTEST_SKIP() << "pending, not built yet: " << missing_;
     ASSERT_EQ(mkdir("run.csv", 0755), 0);  // in the way of the navigation CSV
     testsupport::write_file("run.qbp", "");
     testing::internal::CaptureStdout();
