@@ -280,7 +280,7 @@ TEST_P(JsonRobustnessTest, ConvertsWithoutCrash)
 {
     TempDir dir;
     convert(dir, "case.qbp.json", as_bytes(GetParam().make(*json_log_)));
-    EXPECT_TRUE(file_exists(dir.file("case-stats.txt")));
+    EXPECT_TRUE(file_exists(dir.file("case-msg.csv")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Damaged, JsonRobustnessTest, ::testing::ValuesIn(json_cases),
