@@ -22,7 +22,7 @@ if ! command -v clang++ >/dev/null; then
     exit 2
 fi
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DNAVDIGEST_FUZZ=ON -DNAVDIGEST_TESTS=OFF -DNAVDIGEST_SANITIZE=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
