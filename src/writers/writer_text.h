@@ -28,6 +28,9 @@ public:
     void write(FILE* file) const { std::fwrite(buf_, 1, len_, file); }
 
 private:
+    // Where the text must stop: one byte is kept free, as snprintf keeps it.
+    char* end() const { return buf_ + size_ - (size_ > 0 ? 1 : 0); }
+
     char* buf_;
     size_t size_;
     size_t len_ = 0;
