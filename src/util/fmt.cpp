@@ -41,7 +41,7 @@ char* put(char* p, char* end, const char* text, size_t n)
 {
     const size_t room = static_cast<size_t>(end - p);
     if (n > room) n = room;
-    std::memcpy(p, text, n);
+    if (n != 0) std::memcpy(p, text, n);
     return p + n;
 }
 
@@ -49,7 +49,7 @@ char* repeat(char* p, char* end, char c, size_t n)
 {
     const size_t room = static_cast<size_t>(end - p);
     if (n > room) n = room;
-    std::memset(p, c, n);
+    if (n != 0) std::memset(p, c, n);
     return p + n;
 }
 
@@ -59,7 +59,7 @@ char* put_field(char* p, char* end, const Spec& spec, const Field& f)
     const size_t pad = spec.width > len ? spec.width - len : 0;
     const bool zero_pad = f.zero_pad && !spec.left;
     if (!spec.left && !zero_pad) p = repeat(p, end, ' ', pad);
-    if (f.sign) p = repeat(p, end, f.sign, 1);
+    if (f.sign && p < end) *p++ = f.sign;
     if (zero_pad) p = repeat(p, end, '0', pad);
     p = repeat(p, end, '0', f.lead_zeros);
     p = put(p, end, f.body, f.body_len);
@@ -79,7 +79,9 @@ char* put_integer(char* p, char* end, const Spec& spec, uint64_t magnitude, char
     char* first = last;
     if (base == 10) {
         first = text;
-        last = std::to_chars(text, text + sizeof text, magnitude).ptr;
+        // The 32-bit conversion divides faster; most numbers printed are small.
+        last = magnitude <= UINT32_MAX ? std::to_chars(text, last, static_cast<uint32_t>(magnitude)).ptr
+                                       : std::to_chars(text, last, magnitude).ptr;
     } else {
         do {
             *--first = digits[magnitude % base];
@@ -106,26 +108,120 @@ char* put_signed(char* p, char* end, const Spec& spec, int64_t value)
     return put_integer(p, end, spec, magnitude, value < 0 ? '-' : spec.plus, 10);
 }
 
+// Decimals that the integer path below handles: 10^19 still fits 64 bits.
+constexpr int EXACT_DECIMALS_MAX = 19;
+constexpr uint64_t pow10_u64[EXACT_DECIMALS_MAX + 1] = {
+    1ull,
+    10ull,
+    100ull,
+    1000ull,
+    10000ull,
+    100000ull,
+    1000000ull,
+    10000000ull,
+    100000000ull,
+    1000000000ull,
+    10000000000ull,
+    100000000000ull,
+    1000000000000ull,
+    10000000000000ull,
+    100000000000000ull,
+    1000000000000000ull,
+    10000000000000000ull,
+    100000000000000000ull,
+    1000000000000000000ull,
+    10000000000000000000ull,
+};
+// Integer digits, point and decimals of the integer path.
+constexpr size_t EXACT_TEXT_MAX = 20 + 1 + EXACT_DECIMALS_MAX;
+
+// The digits of "%.*f" for a non-negative finite value a, computed exactly
+// with integers: a = m * 2^e, its integer part must fit 64 bits and its
+// fraction f / 2^k must have k <= 127, so that f * 10^decimals fits 128 bits.
+// That covers every value the reports print. The decimals are the quotient of
+// f * 10^decimals by 2^k, rounded half to even by the remainder, as printf
+// rounds. Returns the end of the text in out, or null for other values.
+char* fixed_exact(char* out, double a, int decimals)
+{
+    if (decimals > EXACT_DECIMALS_MAX) return nullptr;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &a, sizeof bits);
+    const int biased_exponent = static_cast<int>(bits >> 52);
+    const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int e = biased_exponent - 1075;
+
+    uint64_t integer = 0;
+    uint64_t decimal = 0;
+    if (bits == 0) {
+        // 0.0: all digits are zero.
+    } else if (biased_exponent == 0) {
+        return nullptr;  // subnormal
+    } else if (e >= 0) {
+        if (e > 11) return nullptr;  // 2^64 or more
+        integer = mantissa << e;
+    } else {
+        const int k = -e;
+        if (k > 127) return nullptr;
+        integer = k < 64 ? mantissa >> k : 0;
+        const uint64_t fraction = k < 64 ? mantissa & ((uint64_t{1} << k) - 1) : mantissa;
+        const unsigned __int128 scaled = static_cast<unsigned __int128>(fraction) * pow10_u64[decimals];
+        decimal = static_cast<uint64_t>(scaled >> k);
+        const unsigned __int128 rest = scaled - (static_cast<unsigned __int128>(decimal) << k);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (k - 1);
+        // The last printed digit decides a tie: the integer's without decimals.
+        const bool odd = ((decimals == 0 ? integer : decimal) & 1) != 0;
+        if (rest > half || (rest == half && odd)) {
+            if (decimals == 0) {
+                ++integer;
+            } else if (++decimal == pow10_u64[decimals]) {
+                decimal = 0;
+                ++integer;
+            }
+        }
+    }
+
+    char* p = std::to_chars(out, out + 20, integer).ptr;
+    if (decimals == 0) return p;
+    *p++ = '.';
+    for (char* d = p + decimals; d > p; decimal /= 10) *--d = static_cast<char>('0' + decimal % 10);
+    return p + decimals;
+}
+
 // "%.*f": the sign is the sign bit, so -0.0 and negatives that round to zero
 // print "-0.00", and a NaN with its sign bit set prints "-nan".
 char* put_fixed(char* p, char* end, const Spec& spec, double value, bool upper)
 {
     Field f;
     f.sign = std::signbit(value) ? '-' : spec.plus;
+    f.zero_pad = spec.zero;
     if (std::isnan(value) || std::isinf(value)) {
         f.body = std::isnan(value) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
         f.body_len = 3;
+        f.zero_pad = false;
         return put_field(p, end, spec, f);
     }
     const int precision = spec.precision < 0 ? 6 : spec.precision;
+    const double a = std::fabs(value);
+    if (spec.width == 0 && static_cast<size_t>(end - p) > EXACT_TEXT_MAX) {
+        // Room enough for any text of the integer path: no copy needed.
+        char* const first = f.sign ? p + 1 : p;
+        if (char* const last = fixed_exact(first, a, precision)) {
+            if (f.sign) *p = f.sign;
+            return last;
+        }
+    }
+    char exact[EXACT_TEXT_MAX];
+    if (const char* last = fixed_exact(exact, a, precision)) {
+        f.body = exact;
+        f.body_len = static_cast<size_t>(last - exact);
+        return put_field(p, end, spec, f);
+    }
     const int decimals = precision < FIXED_DECIMALS_MAX ? precision : FIXED_DECIMALS_MAX;
     char text[FIXED_TEXT_MAX];
-    const std::to_chars_result r =
-        std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::fixed, decimals);
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, a, std::chars_format::fixed, decimals);
     f.body = text;
     f.body_len = static_cast<size_t>(r.ptr - text);
     f.trail_zeros = static_cast<size_t>(precision - decimals);
-    f.zero_pad = spec.zero;
     return put_field(p, end, spec, f);
 }
 
@@ -166,6 +262,8 @@ char* GT_UTIL_FmtText(char* p, char* end, const char* text)
 
 char* GT_UTIL_FmtU32(char* p, char* end, uint32_t value, int width)
 {
+    // Ten digits at most: with that much room, straight into the text.
+    if (width <= 0 && end - p >= 10) return std::to_chars(p, end, value).ptr;
     return put_integer(p, end, width_spec(width), value, 0, 10);
 }
 
@@ -221,11 +319,29 @@ char* GT_UTIL_FmtV(char* p, char* end, const char* format, va_list args)
 {
     const char* f = format;
     while (*f != '\0') {
-        const char* literal = f;
-        while (*f != '\0' && *f != '%') ++f;
-        p = put(p, end, literal, static_cast<size_t>(f - literal));
-        if (*f == '\0') break;
+        if (*f != '%') {
+            if (p < end) *p++ = *f;
+            ++f;
+            continue;
+        }
         ++f;
+
+        // The bare conversions are the most common ones: straight to the text.
+        switch (*f) {
+        case 'c':
+            p = GT_UTIL_FmtChar(p, end, static_cast<char>(va_arg(args, int)));
+            ++f;
+            continue;
+        case 's':
+            p = GT_UTIL_FmtText(p, end, va_arg(args, const char*));
+            ++f;
+            continue;
+        case 'u':
+            p = GT_UTIL_FmtU32(p, end, va_arg(args, unsigned));
+            ++f;
+            continue;
+        default: break;
+        }
 
         Spec spec;
         for (;; ++f) {

@@ -41,12 +41,6 @@ void put_lines(FILE* file, const char* const* lines, size_t count)
 
 }  // namespace
 
-TextLine& TextLine::put(char c)
-{
-    if (len_ + 1 < size_) buf_[len_++] = c;
-    return *this;
-}
-
 TextLine& TextLine::put(const char* text)
 {
     while (*text && len_ + 1 < size_) buf_[len_++] = *text++;

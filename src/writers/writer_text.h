@@ -14,7 +14,11 @@ class TextLine {
 public:
     TextLine(char* buf, size_t size) : buf_(buf), size_(size) {}
 
-    TextLine& put(char c);
+    TextLine& put(char c)
+    {
+        if (len_ + 1 < size_) buf_[len_++] = c;
+        return *this;
+    }
     TextLine& put(const char* text);
     // "%u", zero-padded to width.
     TextLine& u32(uint32_t value, int width = 0);

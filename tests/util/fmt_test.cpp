@@ -78,6 +78,12 @@ std::vector<double> boundary_doubles()
         static_cast<double>(FLT_MAX), static_cast<double>(FLT_MIN), static_cast<double>(45.3f),
         static_cast<double>(0.1f), static_cast<double>(-0.05f),
     };
+    // Powers of two and their neighbours, from the tiny to beyond 64-bit
+    // integers: where the exact integer computation hands over.
+    for (int e = -80; e <= 70; ++e) {
+        const double v = std::ldexp(1.0, e);
+        values.insert(values.end(), {v, 1.5 * v, std::nextafter(v, 0.0), std::nextafter(v, 4 * v), -v});
+    }
     // Powers of ten and their neighbours: where the digit count changes.
     for (int e = -12; e <= 25; ++e) {
         const double v = std::pow(10.0, e);
@@ -102,7 +108,7 @@ std::vector<double> sample_doubles(size_t n)
         const int64_t k = static_cast<int64_t>(rng() % 2000000001ull) - 1000000000;
         values.push_back(static_cast<double>(k) / std::pow(10.0, static_cast<double>(rng() % 11)));
         const int64_t t = static_cast<int64_t>(rng() % 2097153ull) - 1048576;
-        values.push_back(std::ldexp(static_cast<double>(t), -static_cast<int>(1 + rng() % 14)));
+        values.push_back(std::ldexp(static_cast<double>(t), -static_cast<int>(1 + rng() % 24)));
         const uint32_t fbits = static_cast<uint32_t>(rng());
         float f;
         std::memcpy(&f, &fbits, sizeof f);
@@ -116,12 +122,12 @@ std::vector<double> sample_doubles(size_t n)
 
 TEST(FmtFixed, MatchesPrintfForEveryPrecisionAndWidth)
 {
-    const std::vector<double> values = sample_doubles(3000);
+    const std::vector<double> values = sample_doubles(2000);
     std::mt19937 rng(7);
     Mismatches m;
     char buf[BUF];
     for (const double v : values) {
-        for (int precision = 0; precision <= 10; ++precision) {
+        for (int precision = 0; precision <= 21; ++precision) {
             const int width = static_cast<int>(rng() % 16);
             char* end = buf + sizeof buf;
             m.check(printf_text("%.*f", precision, v), buf, GT_UTIL_FmtFixed(buf, end, v, precision),
