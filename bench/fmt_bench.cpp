@@ -4,9 +4,10 @@
 // checked before timing.
 //
 //   fmt_bench                     the line timings
-//   fmt_bench --msglog LOG.qbp    instead: frames, decoding and the message log
-//                                 of a binary log, written to a temporary
-//                                 file, in input MB/s
+//   fmt_bench --msglog LOG.qbp [OUT.csv]
+//                                 instead: frames, decoding and the message log
+//                                 of a binary log, in input MB/s; the log is
+//                                 written to OUT.csv, or to a temporary file
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -256,7 +257,7 @@ void compare(const char* what, size_t n, Old old_line, New new_line)
     std::printf("%-26s %6zu B %12.0f %12.0f %8.1fx\n", what, bytes, t_old, t_new, t_old / t_new);
 }
 
-int msglog_file(const char* path)
+int msglog_file(const char* path, const char* keep_path)
 {
     FILE* in = std::fopen(path, "rb");
     if (!in) {
@@ -268,11 +269,19 @@ int msglog_file(const char* path)
     for (size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;) log.insert(log.end(), block, block + n);
     std::fclose(in);
 
-    char out_path[] = "/tmp/fmt_bench-XXXXXX";
-    const int fd = mkstemp(out_path);
-    if (fd >= 0) close(fd);
-    if (fd < 0 || GT_PROTO_QBP_CSV_Open(out_path) != 0) {
-        std::printf("cannot create a temporary file\n");
+    char temp_path[] = "/tmp/fmt_bench-XXXXXX";
+    const char* out_path = keep_path;
+    if (!keep_path) {
+        const int fd = mkstemp(temp_path);
+        if (fd < 0) {
+            std::printf("cannot create a temporary file\n");
+            return 1;
+        }
+        close(fd);
+        out_path = temp_path;
+    }
+    if (GT_PROTO_QBP_CSV_Open(out_path) != 0) {
+        std::printf("cannot create %s\n", out_path);
         return 1;
     }
 
@@ -310,7 +319,7 @@ int msglog_file(const char* path)
     std::fseek(out, 0, SEEK_END);
     const long out_bytes = std::ftell(out);
     std::fclose(out);
-    std::remove(out_path);
+    if (!keep_path) std::remove(out_path);
     const double mb = static_cast<double>(log.size()) / 1048576.0;
     std::printf("\nmessage log of %s: %.1f MB in, %u frames, %.1f MB out, %.2f s: %.1f MB/s of input\n", path, mb,
                 frames, static_cast<double>(out_bytes) / 1048576.0, s, mb / s);
@@ -321,7 +330,8 @@ int msglog_file(const char* path)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--msglog") == 0) return msglog_file(argv[2]);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--msglog") == 0)
+        return msglog_file(argv[2], argc == 4 ? argv[3] : nullptr);
 
     static const Inputs in = make_inputs();
     std::printf("%-26s %8s %12s %12s %9s\n", "line", "size", "snprintf ns", "util/fmt ns", "speed-up");

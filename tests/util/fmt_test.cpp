@@ -174,6 +174,45 @@ TEST(FmtFixed, MatchesPrintfInTheWritersForms)
     }
 }
 
+// The cases where a home-made formatter most easily differs from printf,
+// written out as the C library prints them.
+TEST(FmtFixed, CornerCasesAsTheCLibraryPrintsThem)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        int precision;
+        int width;
+        bool zero;
+        const char* expected;
+    } cases[] = {
+        {-0.0, 2, 0, false, "-0.00"},         {-0.004, 2, 0, false, "-0.00"},     {-0.0049, 0, 0, false, "-0"},
+        {0.125, 2, 0, false, "0.12"},         {0.375, 2, 0, false, "0.38"},       {2.5, 0, 0, false, "2"},
+        {3.5, 0, 0, false, "4"},              {-0.5, 0, 0, false, "-0"},          {0.15, 1, 0, false, "0.1"},
+        {0.25, 1, 0, false, "0.2"},           {0.35, 1, 0, false, "0.3"},         {999.9995, 3, 0, false, "1000.000"},
+        {9.9995, 3, 0, false, "9.999"},         {nan, 3, 0, false, "nan"},          {-nan, 3, 0, false, "-nan"},
+        {inf, 3, 0, false, "inf"},            {-inf, 1, 0, false, "-inf"},        {nan, 3, 6, true, "   nan"},
+        {-inf, 3, 6, true, "  -inf"},         {-1.25, 3, 6, true, "-1.250"},      {1.25, 3, 6, true, "01.250"},
+        {59.9999, 3, 6, true, "60.000"},      {-12.5, 7, 11, false, "-12.5000000"}, {4.5, 2, 6, false, "  4.50"},
+        {1e300, 3, 0, false, "1000000000000000052504760255204420248704468581108159154915854115511802457988908195786371375080447864"
+                              "0437044438328838781769425232353604305756447921847867069828483872009265758037378302337947880900593689"
+                              "5323497079994508111903896764088007465274278014249457925878882005684283811566947219638686545940054016"
+                              "0.000"},
+    };
+    char buf[BUF];
+    char* const end = buf + sizeof buf;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const std::string got(buf, c.zero ? GT_UTIL_FmtFixedZero(buf, end, c.value, c.precision, c.width)
+                                          : GT_UTIL_FmtFixed(buf, end, c.value, c.precision, c.width));
+        EXPECT_EQ(got, c.expected);
+        const std::string libc = c.zero ? printf_text("%0*.*f", c.width, c.precision, c.value)
+                                        : printf_text("%*.*f", c.width, c.precision, c.value);
+        EXPECT_EQ(libc, c.expected);
+    }
+}
+
 std::vector<uint64_t> sample_integers(size_t n)
 {
     std::vector<uint64_t> values;
