@@ -4,18 +4,18 @@
 # on a scratch copy of its seed corpus (the committed corpus never grows).
 # Exits non-zero when any target crashes, hangs or runs out of memory.
 #
-#   FUZZ_SECONDS   time per target in seconds (default 15)
+#   FUZZ_SECONDS   time per target in seconds (default 12)
 #   FUZZ_TARGETS   space-separated subset of the targets
 #   FUZZ_BUILD     build directory (default build-fuzz)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${FUZZ_SECONDS:-15}
+seconds=${FUZZ_SECONDS:-12}
 build=${FUZZ_BUILD:-build-fuzz}
 # The conversion targets work in a directory of their own, so every path
 # handed to the fuzzer is absolute.
 case $build in /*) ;; *) build=$PWD/$build ;; esac
-read -r -a targets <<<"${FUZZ_TARGETS:-fuzz_frames fuzz_msglog fuzz_json fuzz_binary}"
+read -r -a targets <<<"${FUZZ_TARGETS:-fuzz_frames fuzz_msglog fuzz_json fuzz_binary fuzz_fmt}"
 
 if ! command -v clang++ >/dev/null; then
     echo "clang++ not found: run tools/install-deps.sh first" >&2
