@@ -468,7 +468,7 @@ TEST_F(KmlTest, DescriptionNeedsProductAndFirmwareAndShowsNaForTheRest)
         Setting("solution", "soln_freq", c.freq);
         const std::string doc = Document({Fix(1, 1.0, 1.0)});
         if (!c.description) {
-            EXPECT_EQ(doc.find(" <description>"), std::string::npos);
+            EXPECT_EQ(doc.find("\r\n <description>"), std::string::npos);
             continue;
         }
         const std::string tail = std::string(c.description) + " </Document>\r\n</kml>\r\n";
@@ -567,7 +567,7 @@ TEST_F(KmlTest, WholeDocument)
     e1.ehpe_m = 1.234;
     GT_GTM_KML_Placemark(&e1);
 
-    const GTM_BaseDataSet base = Base(4274424.0, 641487.0, 4673284.0);
+    const GTM_BaseDataSet base = Base(4277076.942, 643121.355, 4672596.490);
     GT_GTM_KML_Placemark_Base(&base);
 
     GTM_DataSet dropped = Fix(GTM_MODE_SPS, 47.5, 8.6, 480.0);
@@ -587,9 +587,9 @@ TEST_F(KmlTest, WholeDocument)
     e2.hdg_deg_valid = true;
     e2.hdg_deg = 355.0;
     e2.vert_vel_mps_valid = true;
-    e2.vert_vel_mps = -0.125;
+    e2.vert_vel_mps = -0.126;
     e2.roll_deg_valid = e2.pitch_deg_valid = e2.yaw_deg_valid = true;
-    e2.roll_deg = 1.25;
+    e2.roll_deg = 1.26;
     e2.pitch_deg = -2.5;
     e2.yaw_deg = 4.0;
     e2.svs_tracked_valid = true;
@@ -605,8 +605,8 @@ TEST_F(KmlTest, WholeDocument)
     e2.corr_age_s = 1.0;
     GT_GTM_KML_Placemark(&e2);
 
-    GTM_DataSet e3 = Fix(GTM_MODE_DR, -33.8688197, -151.2092955, 0.0);
-    e3.alt_ellips_m_valid = false;
+    GTM_DataSet e3 = Fix(GTM_MODE_DR, -33.8688197, -151.2092955, 12.5);
+    e3.alt_ellips_m_valid = false;  // the point shows 0, the segment the stored value
     e3.ins_mode_valid = true;
     e3.ins_mode = 1;
     e3.sog_mps_valid = true;
@@ -614,7 +614,7 @@ TEST_F(KmlTest, WholeDocument)
     e3.cog_deg_valid = true;
     e3.cog_deg = 100.0;
     e3.baseline_valid = true;
-    e3.baseline_3d_m = 12.345;
+    e3.baseline_3d_m = 12.3456;
     GT_GTM_KML_Placemark(&e3);
 
     const std::string doc = Close();
