@@ -416,11 +416,29 @@ TEST_F(KmlTest, OpenFailsWhenTheFileCannotBeCreatedAndCloseReportsNothingOpen)
     EXPECT_EQ(GT_GTM_KML_Close(), 1u);
 }
 
+// Runs the test body in an empty working directory of its own, so that
+// files other tests leave in theirs do not count.
+class WorkingDir {
+public:
+    explicit WorkingDir(const std::string& path) : previous_(CurrentDir()) { ok_ = chdir(path.c_str()) == 0; }
+    ~WorkingDir()
+    {
+        if (ok_) {
+            EXPECT_EQ(chdir(previous_.c_str()), 0);
+        }
+    }
+    bool ok() const { return ok_; }
+
+private:
+    std::string previous_;
+    bool ok_ = false;
+};
+
 TEST_F(KmlTest, NothingIsLeftInTheWorkingDirectory)
 {
-    const std::string cwd = CurrentDir();
-    ASSERT_FALSE(cwd.empty());
-    const std::vector<std::string> before = testsupport::list_dir(cwd);
+    TempDir cwd;
+    const WorkingDir in_cwd(cwd.path());
+    ASSERT_TRUE(in_cwd.ok());
     options.show_base = 1;
     Open();
     const GTM_DataSet a = Fix(1, 1.0, 1.0), b = Fix(1, 2.0, 2.0);
@@ -428,9 +446,9 @@ TEST_F(KmlTest, NothingIsLeftInTheWorkingDirectory)
     GT_GTM_KML_Placemark(&b);
     const GTM_BaseDataSet base = Base(4000000.0, 600000.0, 4900000.0);
     GT_GTM_KML_Placemark_Base(&base);
-    EXPECT_EQ(testsupport::list_dir(cwd), before);  // while the document is built
+    EXPECT_TRUE(testsupport::list_dir(cwd.path()).empty());  // while the document is built
     const std::string doc = Close();
-    EXPECT_EQ(testsupport::list_dir(cwd), before);
+    EXPECT_TRUE(testsupport::list_dir(cwd.path()).empty());
     EXPECT_EQ(testsupport::list_dir(dir.path()), std::vector<std::string>{"track.kml"});
     EXPECT_EQ(Segments(doc).size(), 1u);
     EXPECT_NE(Folder(doc, "Base Station").find("<b>Base 1</b>"), std::string::npos);
