@@ -342,6 +342,39 @@ TEST_F(KmlTest, BaselineInMetresUpTo1000AndInKilometresAbove)
     }
 }
 
+// Values as wide as a double can print make a placemark longer than the
+// writer's text buffer; it must still come out whole.
+TEST_F(KmlTest, PlacemarksLongerThanTheTextBufferAreWrittenWhole)
+{
+    const double huge = 1e300;
+    GTM_DataSet d = Fix(1, huge, huge, huge);
+    d.sog_mps_valid = d.vert_vel_mps_valid = d.pdop_valid = d.hdop_valid = true;
+    d.ehpe_m_valid = d.evpe_m_valid = d.corr_age_s_valid = true;
+    d.sog_mps = d.vert_vel_mps = d.pdop = d.hdop = d.ehpe_m = d.evpe_m = d.corr_age_s = huge;
+    d.roll_deg_valid = d.pitch_deg_valid = d.yaw_deg_valid = true;
+    d.roll_deg = d.pitch_deg = d.yaw_deg = huge;
+    const std::string doc = Document({d, d});
+
+    std::vector<char> buf(1200);
+    std::snprintf(buf.data(), buf.size(), "<b>EHPE:</b> %.2f m, <b>EVPE:</b> %.2f m<br><b>Corrections Age:</b> %.1f s",
+                  huge, huge, huge);
+    const std::string balloon_end =
+        std::string(buf.data()) + "</font></p></td></tr></table>]]></description>\r\n   </Placemark>\r\n";
+    std::snprintf(buf.data(), buf.size(), "<coordinates>%.8f,%.8f,%.2f %.8f,%.8f,%.2f</coordinates>", huge, huge,
+                  huge, huge, huge, huge);
+    const std::string segment_coordinates = buf.data();
+
+    const std::vector<std::string> placemarks = Placemarks(doc);
+    ASSERT_EQ(placemarks.size(), 2u);
+    for (const std::string& p : placemarks) {
+        EXPECT_GT(p.size(), 4096u);
+        ASSERT_GE(p.size(), balloon_end.size());
+        EXPECT_EQ(p.substr(p.size() - balloon_end.size()), balloon_end);
+    }
+    ASSERT_EQ(Segments(doc).size(), 1u);
+    EXPECT_NE(Segments(doc)[0].find(segment_coordinates), std::string::npos);
+}
+
 TEST_F(KmlTest, BaseStationNeedsEveryCoordinateToChange)
 {
     options.show_base = 1;
