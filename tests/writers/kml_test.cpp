@@ -671,7 +671,13 @@ TEST_F(KmlTest, WholeDocument)
     const std::string doc = Close();
     const std::string expected = testsupport::read_file(testsupport::source_dir() + "/tests/data/kml_document.kml");
     ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(doc, expected);
+    const std::vector<std::string> lines = testsupport::split_lines(doc);
+    const std::vector<std::string> expected_lines = testsupport::split_lines(expected);
+    for (size_t i = 0; i < std::min(lines.size(), expected_lines.size()); ++i) {
+        ASSERT_EQ(lines[i], expected_lines[i]) << "line " << i + 1;
+    }
+    EXPECT_EQ(lines.size(), expected_lines.size());
+    EXPECT_TRUE(doc == expected);
 }
 
 TEST_F(KmlTest, IconsComeFromOneBaseForEachIconSet)
