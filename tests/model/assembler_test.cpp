@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/assembler.h"
+#include "protocol/decoder.h"
 #include "protocol/qbp_records.h"
 #include "support/assembler_support.h"
 #include "support/support.h"
@@ -14,6 +15,7 @@ namespace {
 
 using testsupport::csv_rows;
 using testsupport::EpochWriters;
+using testsupport::Payload;
 using testsupport::TempDir;
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -550,6 +552,46 @@ TEST_F(Assembler, InitStartsAFreshEpoch)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][TOW], "2.000");
     EXPECT_EQ(rows[0][WEEK], "");
+}
+
+TEST_F(Assembler, RecordsFromTheDecoder)
+{
+    struct Message {
+        uint16_t type;
+        Payload payload;
+    };
+    const Message messages[] = {
+        {QBP_MSG_GPS_TIME, Payload().u16(2300).u32(345678900).i32(0).u8(1)},
+        {QBP_MSG_POS_LLA,
+         Payload().u32(345678900).f64(47.5).f64(-8.25).f64(500.5).u16(16).u16(30).u8(21).u8(4 | 1 << 3)},
+        {QBP_MSG_BASELINE_HDG, Payload().u32(345678900).u32(271500).u8(12).u8(4)},
+        {QBP_MSG_MEAS_STATE, Payload().u8(3).u8(0).u8(160).u8(93).u8(3).u8(120).u8(131).u8(2).u8(100)},
+        {QBP_MSG_GPS_TIME, Payload().u16(2300).u32(345679000).i32(0).u8(1)},
+    };
+    start();
+    alignas(8) static uint8_t record[QBP_RECORD_BUFFER_SIZE];
+    for (const Message& m : messages) {
+        uint32_t size = sizeof record;
+        const std::vector<uint8_t>& bytes = m.payload.data();
+        ASSERT_EQ(GT_PROTO_QBP_DecodeMsg(bytes.data(), static_cast<uint32_t>(bytes.size()), m.type, record, &size), 0u);
+        EXPECT_EQ(GT_GTM_New_Message(GTM_QBP_FAMILY + m.type, record, size), 1u);
+    }
+    const Rows rows = finish();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][TOW], "345678.900");
+    EXPECT_EQ(rows[0][POS_MODE], "4");
+    EXPECT_EQ(rows[0][INS_MODE], "1");
+    EXPECT_EQ(rows[0][LAT], "47.5000000000");
+    EXPECT_EQ(rows[0][LON], "-8.2500000000");
+    EXPECT_EQ(rows[0][ALT], "500.5000");
+    EXPECT_EQ(rows[0][SVS_USED], "21");
+    EXPECT_EQ(rows[0][EHPE], "0.02");
+    EXPECT_EQ(rows[0][EVPE], "0.03");
+    EXPECT_EQ(rows[0][HDG_MODE], "4");
+    EXPECT_EQ(rows[0][HDG], "271.500");
+    EXPECT_EQ(rows[0][SVS_TRACKED], "3");  // GPS 3, GLONASS slot 1, SBAS 131
+    EXPECT_EQ(rows[1][TOW], "345679.000");
+    EXPECT_EQ(rows[1][DELTA_TOW], "100");
 }
 
 }  // namespace
