@@ -33,9 +33,17 @@ constexpr double DEG_PER_RAD = 180.0 / std::numbers::pi;
 
 // Every finished epoch goes to these writers, in this order.
 uint32_t (*const epoch_writers[])(const GTM_DataSet*) = {
-    GT_GTM_CSV_NAV_Line,  GT_GTM_CSV_TRK_Line,       GT_GTM_KML_Placemark,  GT_GTM_PLT_TRJ_Point,
-    GT_GTM_PLT_ALT_Point, GT_GTM_PLT_BSLN_Point,     GT_GTM_PLT_BSLN_TRJ_Point, GT_GTM_PLT_SPD_Point,
-    GT_GTM_PLT_SVS_Point, GT_GTM_PLT_CORR_AGE_Point, GT_GTM_STATS_Add,
+    GT_GTM_CSV_NAV_Line,
+    GT_GTM_CSV_TRK_Line,
+    GT_GTM_KML_Placemark,
+    GT_GTM_PLT_TRJ_Point,
+    GT_GTM_PLT_ALT_Point,
+    GT_GTM_PLT_BSLN_Point,
+    GT_GTM_PLT_BSLN_TRJ_Point,
+    GT_GTM_PLT_SPD_Point,
+    GT_GTM_PLT_SVS_Point,
+    GT_GTM_PLT_CORR_AGE_Point,
+    GT_GTM_STATS_Add,
 };
 
 struct RxInfoSetting {
