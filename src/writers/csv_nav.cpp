@@ -3,9 +3,9 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "util/geodesy.h"
+#include "writers/writer_text.h"
 
 namespace {
 
@@ -27,51 +27,19 @@ bool prev_alt_ellips_m_valid = false;
 double prev_alt_ellips_m = 0.0;
 
 // Roomy enough for 29 fields even when every double prints with all its
-// 300-odd integer digits; appends are bounded regardless.
-constexpr size_t LINE_CAPACITY = 4096;
+// 300-odd integer digits; TextLine cuts rather than overruns regardless.
+char line_buf[4096];
 
-struct Line {
-    char text[LINE_CAPACITY];
-    size_t len;
-};
-
-Line line;
-
-void put_char(Line& l, char c)
+void uint_field(TextLine& l, bool valid, uint32_t value)
 {
-    if (l.len < LINE_CAPACITY) l.text[l.len++] = c;
+    if (valid) l.u32(value);
+    l.put(',');
 }
 
-void put_formatted(Line& l, int written)
+void fixed_field(TextLine& l, bool valid, double value, int decimals)
 {
-    const size_t room = LINE_CAPACITY - l.len;
-    if (written <= 0 || room == 0) return;
-    // snprintf cut the text to room - 1 characters and its terminator.
-    l.len += static_cast<size_t>(written) < room ? static_cast<size_t>(written) : room - 1;
-}
-
-// The two number renderers below are the only places that turn numbers into
-// digits; widths are zero-padded minimum widths (0 = none).
-void put_uint(Line& l, uint32_t value, int width = 0)
-{
-    put_formatted(l, std::snprintf(l.text + l.len, LINE_CAPACITY - l.len, "%0*u", width, value));
-}
-
-void put_fixed(Line& l, double value, int decimals, int width = 0)
-{
-    put_formatted(l, std::snprintf(l.text + l.len, LINE_CAPACITY - l.len, "%0*.*f", width, decimals, value));
-}
-
-void uint_field(Line& l, bool valid, uint32_t value)
-{
-    if (valid) put_uint(l, value);
-    put_char(l, ',');
-}
-
-void fixed_field(Line& l, bool valid, double value, int decimals)
-{
-    if (valid) put_fixed(l, value, decimals);
-    put_char(l, ',');
+    if (valid) l.fixed(value, decimals);
+    l.put(',');
 }
 
 // Half-up to 0.001 for non-negative angles (truncation toward zero).
@@ -80,61 +48,53 @@ double round_millidegree(double angle_deg)
     return std::trunc((angle_deg + 0.0005) * 1000.0) / 1000.0;
 }
 
-void put_utc_date(Line& l, const GTM_DataSet& d)
+void put_utc_date(TextLine& l, const GTM_DataSet& d)
 {
     if (d.utc_date_valid) {
-        put_uint(l, d.utc_year);
-        put_char(l, '-');
-        put_uint(l, d.utc_month, 2);
-        put_char(l, '-');
-        put_uint(l, d.utc_day, 2);
+        l.u32(d.utc_year).put('-').u32(d.utc_month, 2).put('-').u32(d.utc_day, 2);
     }
-    put_char(l, ',');
+    l.put(',');
 }
 
 // Seconds are cut to whole milliseconds so a time never rounds up to 60.000.
-void put_utc_time(Line& l, const GTM_DataSet& d)
+void put_utc_time(TextLine& l, const GTM_DataSet& d)
 {
     if (d.utc_time_valid) {
-        put_uint(l, d.utc_hour, 2);
-        put_char(l, ':');
-        put_uint(l, d.utc_min, 2);
-        put_char(l, ':');
-        put_fixed(l, std::floor(d.utc_sec * 1000.0) / 1000.0, 3, 6);
+        const double sec = std::floor(d.utc_sec * 1000.0) / 1000.0;
+        l.u32(d.utc_hour, 2).put(':').u32(d.utc_min, 2).put(':').fixed(sec, 3, 6);
     }
-    put_char(l, ',');
+    l.put(',');
 }
 
-void put_delta_tow(Line& l, const GTM_DataSet& d)
+void put_delta_tow(TextLine& l, const GTM_DataSet& d)
 {
     if (!d.gps_tow_ms_valid) {
         prev_gps_tow_ms_valid = false;
-        put_char(l, ',');
+        l.put(',');
         return;
     }
     if (prev_gps_tow_ms_valid) {
         const uint32_t delta = d.gps_tow_ms >= prev_gps_tow_ms
                                    ? d.gps_tow_ms - prev_gps_tow_ms
                                    : GTM_WEEK_MS - prev_gps_tow_ms + d.gps_tow_ms;
-        put_uint(l, delta);
+        l.u32(delta);
     }
     prev_gps_tow_ms = d.gps_tow_ms;
     prev_gps_tow_ms_valid = true;
-    put_char(l, ',');
+    l.put(',');
 }
 
-void put_delta_pos(Line& l, const GTM_DataSet& d)
+void put_delta_pos(TextLine& l, const GTM_DataSet& d)
 {
     if (!d.lat_lon_deg_valid || !prev_lat_lon_deg_valid) {
-        put_char(l, ',');
+        l.put(',');
         return;
     }
-    put_fixed(l, GT_UTIL_Distance_LL(d.lat_deg, d.lon_deg, prev_lat_deg, prev_lon_deg), 3);
-    put_char(l, ',');
+    l.fixed(GT_UTIL_Distance_LL(d.lat_deg, d.lon_deg, prev_lat_deg, prev_lon_deg), 3).put(',');
     if (d.alt_ellips_m_valid && prev_alt_ellips_m_valid) {
-        put_fixed(l, GT_UTIL_Distance_LLA(d.lat_deg, d.lon_deg, d.alt_ellips_m, prev_lat_deg, prev_lon_deg,
-                                          prev_alt_ellips_m),
-                  3);
+        const double distance_m =
+            GT_UTIL_Distance_LLA(d.lat_deg, d.lon_deg, d.alt_ellips_m, prev_lat_deg, prev_lon_deg, prev_alt_ellips_m);
+        l.fixed(distance_m, 3);
     }
 }
 
@@ -171,8 +131,7 @@ uint32_t GT_GTM_CSV_NAV_Line(const GTM_DataSet* data)
 {
     if (csv_file == nullptr || data == nullptr) return 0;
     const GTM_DataSet& d = *data;
-    Line& l = line;
-    l.len = 0;
+    TextLine l(line_buf, sizeof line_buf);
 
     uint_field(l, d.gps_week_valid, d.gps_week);
     fixed_field(l, d.gps_tow_ms_valid, d.gps_tow_ms / 1000.0, 3);
@@ -205,10 +164,8 @@ uint32_t GT_GTM_CSV_NAV_Line(const GTM_DataSet* data)
     fixed_field(l, d.corr_age_s_valid, d.corr_age_s, 1);
     put_delta_tow(l, d);
     put_delta_pos(l, d);
-    put_char(l, '\r');
-    put_char(l, '\n');
-
-    std::fwrite(l.text, 1, l.len, csv_file);
+    l.crlf();
+    l.write(csv_file);
     store_position(d);
     return 0;
 }

@@ -85,6 +85,37 @@ QBP_MeasState meas_state(std::initializer_list<QBP_MeasStateEntry> entries)
     return m;
 }
 
+QBP_ImuAux imu_aux()
+{
+    QBP_ImuAux m{};
+    m.temp_valid = 1;
+    m.temp_c = 31.5f;
+    m.acc_range_g = 8;
+    m.gyr_range_dps = 1000;
+    return m;
+}
+
+QBP_ImuRaw imu_raw(uint32_t tow, int16_t acc_x, int16_t gyr_z)
+{
+    QBP_ImuRaw m{};
+    m.tow = tow;
+    m.acc_x = acc_x;
+    m.acc_y = -32768;
+    m.gyr_y = 32767;
+    m.gyr_z = gyr_z;
+    return m;
+}
+
+QBP_MagRaw mag_raw(uint32_t tow)
+{
+    QBP_MagRaw m{};
+    m.tow = tow;
+    m.mag_x = 1500;
+    m.mag_y = -250;
+    m.mag_z = 42;
+    return m;
+}
+
 QBP_Settings setting(const char* section, const char* name, const std::string& value)
 {
     QBP_Settings m{};
@@ -115,6 +146,14 @@ protected:
         EXPECT_EQ(GT_GTM_End(), 0u);
         writers->close();
         return csv_rows(writers->nav_path());
+    }
+
+    // The data lines of the inertial CSV; call after finish().
+    std::vector<std::string> ins_lines() const
+    {
+        std::vector<std::string> lines = testsupport::split_lines(testsupport::read_file(writers->ins_path()));
+        if (!lines.empty()) lines.erase(lines.begin());
+        return lines;
     }
 
     TempDir dir;
@@ -476,6 +515,65 @@ TEST_F(Assembler, OnlyOneEmptyEpochWithoutNavigationMessages)
     const Rows rows = finish();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], std::vector<std::string>(29, ""));
+}
+
+TEST_F(Assembler, InertialSamplesGroupedIntoLines)
+{
+    start();
+    feed(GTM_ID_IMU_AUX, imu_aux());
+    feed(GTM_ID_IMU_RAW, imu_raw(5000, 16384, -8192));
+    feed(GTM_ID_MAG_RAW, mag_raw(5000));
+    feed(GTM_ID_IMU_RAW, imu_raw(5010, 8192, 100));
+    feed(GTM_ID_IMU_RAW, imu_raw(0x80000000u | 5020, 0, 0));  // no valid time: ignored
+    finish();
+    EXPECT_EQ(ins_lines(), (std::vector<std::string>{
+                               "5.000,31.500,4.00000,-8.00000,0.00000,0.00000,999.96948,-250.00000,1.500,-0.250,0.042",
+                               "5.010,,2.00000,-8.00000,0.00000,0.00000,999.96948,3.05176,,,",
+                           }));
+}
+
+TEST_F(Assembler, ImuRawBeforeAuxCarriesOnlyItsTime)
+{
+    start();
+    feed(GTM_ID_IMU_RAW, imu_raw(5000, 16384, 0));
+    feed(GTM_ID_IMU_RAW, imu_raw(5010, 16384, 0));
+    finish();
+    EXPECT_EQ(ins_lines(), (std::vector<std::string>{"5.000,,,,,,,,,,", "5.010,,,,,,,,,,"}));
+}
+
+TEST_F(Assembler, EndWritesAnEmptyInertialLineWithoutTowRange)
+{
+    start();
+    feed(GTM_ID_GPS_TIME, gps_time(1000));
+    finish();
+    EXPECT_EQ(ins_lines(), std::vector<std::string>{std::string(10, ',')});
+}
+
+TEST_F(Assembler, InertialLinesWithTowRange)
+{
+    GTM_Options options{};
+    options.tow_range_enabled = 1;
+    options.tow_begin_s = 5;
+    options.tow_end_s = 6;
+    start(options);
+    feed(GTM_ID_IMU_AUX, imu_aux());
+    for (const uint32_t tow : {4999u, 5000u, 5999u, 6000u}) feed(GTM_ID_MAG_RAW, mag_raw(tow));
+    finish();
+    // 4999, which took the temperature along, and the pending 6000 fall outside.
+    EXPECT_EQ(ins_lines(), (std::vector<std::string>{"5.000,,,,,,,,1.500,-0.250,0.042",
+                                                     "5.999,,,,,,,,1.500,-0.250,0.042"}));
+}
+
+TEST_F(Assembler, NothingPendingWithTowRangeWritesNoInertialLine)
+{
+    GTM_Options options{};
+    options.tow_range_enabled = 1;
+    options.tow_begin_s = 0;
+    options.tow_end_s = 604800;
+    start(options);
+    feed(GTM_ID_IMU_AUX, imu_aux());
+    finish();
+    EXPECT_TRUE(ins_lines().empty());
 }
 
 TEST_F(Assembler, IdentifiersOutsideTheFamilyAreIgnored)
