@@ -1,8 +1,143 @@
 #include "util/geodesy.h"
 
-double GT_UTIL_Distance_LL(double, double, double, double) { return 0; }
-double GT_UTIL_Distance_LLA(double, double, double, double, double, double) { return 0; }
-void GT_UTIL_EcefToLla(const double[3], double lla[3]) { lla[0] = lla[1] = lla[2] = 0; }
-double GT_UTIL_KeepWithin360(double a) { return a < 0 ? a + 360 : (a >= 360 ? a - 360 : a); }
-uint8_t GT_UTIL_IsLeapYear(uint16_t) { return 0; }
-uint32_t GT_UTIL_UtcToGpsTime(uint16_t, uint8_t, uint8_t, uint8_t, uint8_t, uint16_t*, double*, double) { return 0; }
+#include <cmath>
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+constexpr double earth_radius_m = 6371008.8;
+
+// WGS-84
+constexpr double wgs84_a = 6378137.0;
+constexpr double wgs84_b = 6356752.314245179;
+constexpr double wgs84_e2 = 0.006694379990141316;
+constexpr double wgs84_e = 0.08181919084262149;
+constexpr double wgs84_ec = 0.9966471893352525;   // b / a
+constexpr double wgs84_ec2 = 0.9933056200098587;  // (b / a)^2
+
+constexpr uint32_t days_in_month[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+double to_rad(double deg)
+{
+    return deg * pi / 180.0;
+}
+
+double to_deg(double rad)
+{
+    return rad * 180.0 / pi;
+}
+
+}  // namespace
+
+double GT_UTIL_Distance_LL(double lat1_deg, double lon1_deg, double lat2_deg, double lon2_deg)
+{
+    const double lat1 = to_rad(lat1_deg);
+    const double lat2 = to_rad(lat2_deg);
+    const double dlat = lat2 - lat1;
+    const double dlon = to_rad(lon2_deg) - to_rad(lon1_deg);
+    const double x = dlon * std::cos(lat2);
+    return earth_radius_m * std::sqrt(dlat * dlat + x * x);
+}
+
+double GT_UTIL_Distance_LLA(double lat1_deg, double lon1_deg, double h1_m, double lat2_deg, double lon2_deg,
+                            double h2_m)
+{
+    const double horizontal = GT_UTIL_Distance_LL(lat1_deg, lon1_deg, lat2_deg, lon2_deg);
+    const double dh = h2_m - h1_m;
+    return std::sqrt(dh * dh + horizontal * horizontal);
+}
+
+// Fukushima's iteration, renormalised so that S and C stay bounded.
+void GT_UTIL_EcefToLla(const double ecef[3], double lla[3])
+{
+    const double x = ecef[0];
+    const double y = ecef[1];
+    const double z = ecef[2];
+    const double p = std::sqrt(x * x + y * y);
+    const bool south = std::signbit(z);
+    const double abs_z = std::fabs(z);
+
+    lla[1] = p != 0.0 ? to_deg(std::atan2(y, x)) : 0.0;
+
+    if (p < wgs84_a * 1e-16) {
+        lla[0] = south ? -90.0 : 90.0;
+        lla[2] = abs_z - wgs84_b;
+        return;
+    }
+
+    const double P = p / wgs84_a;
+    const double Z = abs_z * wgs84_ec / wgs84_a;
+    double S = Z;
+    double C = wgs84_ec * P;
+    double prev_S = -1.0;
+    double prev_C = -1.0;
+    for (int i = 0; i < 10; ++i) {
+        const double A = std::sqrt(S * S + C * C);
+        const double A3 = A * A * A;
+        const double D = Z * A3 + wgs84_e2 * S * S * S;
+        const double F = P * A3 - wgs84_e2 * C * C * C;
+        const double B = 1.5 * wgs84_e * S * C * C * (A * (P * S - Z * C) - wgs84_e * S * C);
+        const double new_S = D * F - B * S;
+        const double new_C = F * F - B * C;
+        S = new_S;
+        C = new_C;
+        if (S > C) {
+            C = C / S;
+            S = 1.0;
+        } else {
+            S = S / C;
+            C = 1.0;
+        }
+        if (std::fabs(S - prev_S) < 1e-16 && std::fabs(C - prev_C) < 1e-16) break;
+        prev_S = S;
+        prev_C = C;
+    }
+
+    const double lat = to_deg(std::atan(S / (wgs84_ec * C)));
+    lla[0] = south ? -lat : lat;
+    const double A = std::sqrt(S * S + C * C);
+    lla[2] = (p * wgs84_ec * C + abs_z * S - wgs84_b * A) / std::sqrt(wgs84_ec2 * C * C + S * S);
+}
+
+double GT_UTIL_KeepWithin360(double angle_deg)
+{
+    if (angle_deg < 0.0) return angle_deg + 360.0;
+    if (angle_deg >= 360.0) return angle_deg - 360.0;
+    return angle_deg;
+}
+
+uint8_t GT_UTIL_IsLeapYear(uint16_t year)
+{
+    return ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0) ? 1 : 0;
+}
+
+uint32_t GT_UTIL_UtcToGpsTime(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
+                              uint16_t* week, double* tow_s, double seconds)
+{
+    // Days from the GPS epoch (1980-01-06) to 1 January of the year.
+    uint32_t days = 361;
+    for (uint32_t y = 1981; y < year; ++y) days += GT_UTIL_IsLeapYear(static_cast<uint16_t>(y)) ? 366 : 365;
+    // A month outside 1..12 is clamped to the table rather than read past it.
+    const uint32_t months = month == 0 ? 0 : (month > 12 ? 12 : month);
+    for (uint32_t m = 1; m < months; ++m) days += days_in_month[m - 1];
+    days += static_cast<uint32_t>(day) - 1;
+    if (GT_UTIL_IsLeapYear(year) && month >= 3) days += 1;
+
+    uint32_t leap_seconds = 18;
+    if (days < 12960) leap_seconds = 16;
+    else if (days < 13510) leap_seconds = 17;
+
+    const double whole = std::trunc(seconds);
+    const double fraction = seconds - whole;
+    const uint32_t n = days * 86400u + hour * 3600u + minute * 60u + static_cast<uint32_t>(whole) + leap_seconds;
+
+    uint32_t w = 0;
+    uint32_t tow = n;
+    if (n > 604800u) {
+        w = (n - 604801u) / 604800u + 1;
+        tow = n - w * 604800u;
+    }
+    *week = static_cast<uint16_t>(w);
+    *tow_s = tow + fraction;
+    return 0;
+}

@@ -1,11 +1,135 @@
 #include "util/present.h"
 
-uint32_t GT_UTIL_GetMaxRhumbs() { return 16; }
-const char* GT_UTIL_GetRhumbName(uint32_t) { return ""; }
-const char* GT_UTIL_DirectionToRhumbName(double) { return "N"; }
-const char* GT_UTIL_ColorToString(int32_t) { return "Unknown"; }
-uint32_t GT_UTIL_ColorToCode(int32_t) { return 0; }
-uint32_t GT_UTIL_GnssModeToColor(uint32_t) { return GT_COLOR_GREY; }
-const char* GT_UTIL_GnssModeToString(uint32_t) { return "Unknown"; }
-uint32_t GT_UTIL_SecToDHMS(char* buf, uint32_t size, double) { if (size) buf[0] = 0; return 0; }
-uint32_t GT_UTIL_BytesToKMGB(uint64_t, char* buf, uint32_t size) { if (size) buf[0] = 0; return 0; }
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const char* const Rhumb_String[16] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
+                                      "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
+
+struct NamedColor {
+    uint32_t color;  // 0xRRGGBB
+    const char* name;
+    uint32_t kml_code;  // 0xAABBGGRR
+};
+
+const NamedColor named_colors[] = {
+    {0x000000, "Black", 0xFF000000}, {0x0000FF, "Blue", 0xFFFF0000},   {0x00FF00, "Green", 0xFF00FF00},
+    {0x00FFFF, "Cyan", 0xFFFFFF00},  {0xFF0000, "Red", 0xFF0000FF},    {0xFF00FF, "Purple", 0xFFFF00FF},
+    {0xFF8C00, "Orange", 0xFF008CFF}, {0xFFFF00, "Yellow", 0xFF00FFFF}, {0xFFFFFF, "White", 0xFFFFFFFF},
+};
+
+struct GnssMode {
+    const char* name;
+    uint32_t color;
+};
+
+// Indexed by the GTM position mode; codes past the table are "Unknown".
+const GnssMode gnss_modes[] = {
+    {"No Fix", GT_COLOR_GREY}, {"SPS", 0xFF0000},       {"DGPS", 0x00FFFF},
+    {"RTK Float", 0x0000FF},   {"RTK Fixed", 0x00FF00}, {"DR", 0x000000},
+    {"SBAS", 0xFF00FF},        {"Manual", GT_COLOR_GREY}, {"Simulator", GT_COLOR_GREY},
+};
+constexpr uint32_t gnss_mode_count = sizeof gnss_modes / sizeof gnss_modes[0];
+
+const NamedColor* find_color(int32_t color)
+{
+    for (const NamedColor& c : named_colors)
+        if (static_cast<int32_t>(c.color) == color) return &c;
+    return nullptr;
+}
+
+// Appends src, cut to the 9 characters of a scratch piece, to buf, cut so that
+// buf never holds more than size - 1 characters.
+void append_cut(char* buf, uint32_t size, char* src)
+{
+    src[9] = '\0';
+    const size_t len = std::strlen(buf);
+    if (len + 1 >= size) return;
+    const size_t room = size - len - 1;
+    const size_t n = std::min(std::strlen(src), room);
+    std::memcpy(buf + len, src, n);
+    buf[len + n] = '\0';
+}
+
+}  // namespace
+
+uint32_t GT_UTIL_GetMaxRhumbs()
+{
+    return 16;
+}
+
+const char* GT_UTIL_GetRhumbName(uint32_t index)
+{
+    return index < 16 ? Rhumb_String[index] : "";
+}
+
+const char* GT_UTIL_DirectionToRhumbName(double direction_deg)
+{
+    if (direction_deg >= 348.75 || direction_deg <= 11.25) return Rhumb_String[0];
+    for (uint32_t i = 1; i < 16; ++i)
+        if (direction_deg <= 11.25 + 22.5 * i) return Rhumb_String[i];
+    return Rhumb_String[0];  // not a number
+}
+
+const char* GT_UTIL_ColorToString(int32_t color)
+{
+    const NamedColor* c = find_color(color);
+    return c ? c->name : "Unknown";
+}
+
+uint32_t GT_UTIL_ColorToCode(int32_t color)
+{
+    const NamedColor* c = find_color(color);
+    return c ? c->kml_code : 0;
+}
+
+uint32_t GT_UTIL_GnssModeToColor(uint32_t mode)
+{
+    return mode < gnss_mode_count ? gnss_modes[mode].color : GT_COLOR_GREY;
+}
+
+const char* GT_UTIL_GnssModeToString(uint32_t mode)
+{
+    return mode < gnss_mode_count ? gnss_modes[mode].name : "Unknown";
+}
+
+uint32_t GT_UTIL_SecToDHMS(char* buf, uint32_t size, double seconds)
+{
+    if (size == 0) return 0;
+    buf[0] = '\0';
+    // Every piece lives in a 10-character scratch text: longer pieces are cut.
+    char piece[32];
+
+    const uint32_t d = static_cast<uint32_t>(seconds / 86400.0);
+    if (d != 0) {
+        std::snprintf(piece, sizeof piece, "%ud ", d);
+        append_cut(buf, size, piece);
+    }
+    const double after_days = seconds - d * 86400.0;
+    const uint32_t h = static_cast<uint32_t>(after_days / 3600.0);
+    if (h != 0 || buf[0] != '\0') {
+        std::snprintf(piece, sizeof piece, "%uh ", h);
+        append_cut(buf, size, piece);
+    }
+    const double after_hours = after_days - h * 3600.0;
+    const uint32_t m = static_cast<uint32_t>(after_hours / 60.0);
+    if (m != 0 || buf[0] != '\0') {
+        std::snprintf(piece, sizeof piece, "%um ", m);
+        append_cut(buf, size, piece);
+    }
+    std::snprintf(piece, sizeof piece, "%.1fs", after_hours - m * 60.0);
+    append_cut(buf, size, piece);
+    return 0;
+}
+
+uint32_t GT_UTIL_BytesToKMGB(uint64_t bytes, char* buf, uint32_t size)
+{
+    if (bytes < 1024u) std::snprintf(buf, size, "%llu B", static_cast<unsigned long long>(bytes));
+    else if (bytes < 1048576u) std::snprintf(buf, size, "%.1f KB", bytes / 1024.0);
+    else if (bytes < 1073741824u) std::snprintf(buf, size, "%.1f MB", bytes / 1048576.0);
+    else std::snprintf(buf, size, "%.1f GB", bytes / 1073741824.0);
+    return 0;
+}

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "util/geodesy.h"
+
+namespace {
+
+TEST(Distance, EqualPointsAreZeroApart)
+{
+    EXPECT_EQ(GT_UTIL_Distance_LL(48.1, 11.5, 48.1, 11.5), 0.0);
+    EXPECT_EQ(GT_UTIL_Distance_LLA(48.1, 11.5, 500.0, 48.1, 11.5, 500.0), 0.0);
+}
+
+TEST(Distance, MillidegreeOfLatitudeAtTheEquator)
+{
+    EXPECT_NEAR(GT_UTIL_Distance_LL(0.0, 0.0, 0.001, 0.0), 111.195, 0.001);
+}
+
+TEST(Distance, LongitudeStepUsesTheCosineOfTheSecondLatitude)
+{
+    const double equator = GT_UTIL_Distance_LL(0.0, 0.0, 0.0, 0.001);
+    EXPECT_NEAR(GT_UTIL_Distance_LL(60.0, 0.0, 60.0, 0.001), equator / 2, 1e-9);
+    // Only the second latitude's cosine counts: from the equator to 60 deg
+    // the longitude part is halved too.
+    const double lat_part = GT_UTIL_Distance_LL(0.0, 0.0, 60.0, 0.0);
+    const double both = GT_UTIL_Distance_LL(0.0, 0.0, 60.0, 0.001);
+    EXPECT_NEAR(both * both - lat_part * lat_part, (equator / 2) * (equator / 2), 0.05);
+}
+
+TEST(Distance, HeightDifferenceAddsInQuadrature)
+{
+    const double h = GT_UTIL_Distance_LL(0.0, 0.0, 0.0, 0.001);
+    EXPECT_NEAR(GT_UTIL_Distance_LLA(0.0, 0.0, 10.0, 0.0, 0.001, 14.0), std::sqrt(h * h + 16.0), 1e-9);
+}
+
+struct EcefCase {
+    double x, y, z;
+    double lat, lon, height;
+};
+
+class EcefToLla : public ::testing::TestWithParam<EcefCase> {};
+
+TEST_P(EcefToLla, GivesWgs84Coordinates)
+{
+    const EcefCase& c = GetParam();
+    const double ecef[3] = {c.x, c.y, c.z};
+    double lla[3];
+    GT_UTIL_EcefToLla(ecef, lla);
+    EXPECT_NEAR(lla[0], c.lat, 1e-9);
+    EXPECT_NEAR(lla[1], c.lon, 1e-9);
+    EXPECT_NEAR(lla[2], c.height, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, EcefToLla,
+    ::testing::Values(EcefCase{6378137.0, 0.0, 0.0, 0.0, 0.0, 0.0},
+                      EcefCase{0.0, 0.0, 6356752.314245179, 90.0, 0.0, 0.0},
+                      EcefCase{0.0, 0.0, -6356852.314245179, -90.0, 0.0, 100.0},
+                      EcefCase{0.0, 6378237.0, 0.0, 0.0, 90.0, 100.0}));
+
+// Round trip through the closed-form forward transform.
+TEST(EcefToLla, InvertsTheForwardTransform)
+{
+    const double a = 6378137.0;
+    const double e2 = 0.006694379990141316;
+    const double pi = 3.141592653589793;
+    const double points[][3] = {{48.0, 11.0, 500.0}, {-33.9, 151.2, 40.0}, {89.9, -120.0, 3000.0}, {0.5, 179.9, -20.0}};
+    for (const auto& p : points) {
+        const double lat = p[0] * pi / 180.0;
+        const double lon = p[1] * pi / 180.0;
+        const double n = a / std::sqrt(1.0 - e2 * std::sin(lat) * std::sin(lat));
+        const double ecef[3] = {(n + p[2]) * std::cos(lat) * std::cos(lon), (n + p[2]) * std::cos(lat) * std::sin(lon),
+                                (n * (1.0 - e2) + p[2]) * std::sin(lat)};
+        double lla[3];
+        GT_UTIL_EcefToLla(ecef, lla);
+        EXPECT_NEAR(lla[0], p[0], 1e-9);
+        EXPECT_NEAR(lla[1], p[1], 1e-9);
+        EXPECT_NEAR(lla[2], p[2], 1e-6);
+    }
+}
+
+TEST(EcefToLla, NegativeZeroAtThePoleIsSouth)
+{
+    const double ecef[3] = {0.0, 0.0, -0.0};
+    double lla[3];
+    GT_UTIL_EcefToLla(ecef, lla);
+    EXPECT_EQ(lla[0], -90.0);
+}
+
+TEST(KeepWithin360, MovesByOneTurnAtMost)
+{
+    EXPECT_EQ(GT_UTIL_KeepWithin360(-10.0), 350.0);
+    EXPECT_EQ(GT_UTIL_KeepWithin360(360.0), 0.0);
+    EXPECT_EQ(GT_UTIL_KeepWithin360(359.9), 359.9);
+    EXPECT_EQ(GT_UTIL_KeepWithin360(-400.0), -40.0);
+    EXPECT_EQ(GT_UTIL_KeepWithin360(800.0), 440.0);
+}
+
+TEST(IsLeapYear, GregorianRule)
+{
+    EXPECT_EQ(GT_UTIL_IsLeapYear(2000), 1);
+    EXPECT_EQ(GT_UTIL_IsLeapYear(2024), 1);
+    EXPECT_EQ(GT_UTIL_IsLeapYear(1900), 0);
+    EXPECT_EQ(GT_UTIL_IsLeapYear(2023), 0);
+}
+
+struct UtcCase {
+    uint16_t year;
+    uint8_t month, day, hour, minute;
+    double seconds;
+    uint16_t week;
+    double tow;
+};
+
+class UtcToGpsTime : public ::testing::TestWithParam<UtcCase> {};
+
+TEST_P(UtcToGpsTime, GivesWeekAndTow)
+{
+    const UtcCase& c = GetParam();
+    uint16_t week = 0;
+    double tow = -1.0;
+    EXPECT_EQ(GT_UTIL_UtcToGpsTime(c.year, c.month, c.day, c.hour, c.minute, &week, &tow, c.seconds), 0u);
+    EXPECT_EQ(week, c.week);
+    EXPECT_DOUBLE_EQ(tow, c.tow);
+}
+
+INSTANTIATE_TEST_SUITE_P(LeapSecondsAndWeekBoundaries, UtcToGpsTime,
+                         ::testing::Values(UtcCase{2017, 1, 1, 0, 0, 0.0, 1930, 18.0},
+                                           UtcCase{2016, 12, 31, 23, 59, 59.5, 1930, 16.5},
+                                           UtcCase{2016, 12, 31, 23, 59, 42.0, 1929, 604799.0},
+                                           UtcCase{2016, 12, 31, 23, 59, 43.0, 1929, 604800.0},
+                                           UtcCase{2016, 12, 31, 23, 59, 43.5, 1929, 604800.5},
+                                           UtcCase{2016, 12, 31, 23, 59, 44.0, 1930, 1.0},
+                                           UtcCase{2015, 6, 30, 12, 0, 0.0, 1851, 216016.0},
+                                           UtcCase{2024, 3, 1, 0, 0, 0.0, 2303, 432018.0}));
+
+}  // namespace
