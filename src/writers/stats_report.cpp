@@ -19,6 +19,8 @@ constexpr char stats_version_str[] = "2.3.6";
 constexpr double default_rate_hz = 10.0;
 constexpr double metres_per_mile = 1609.34;
 constexpr uint32_t dhms_len = 30;
+// The day count of the duration text is 32-bit.
+constexpr double dhms_max_s = 4294967295.0 * 86400.0;
 
 // Mode rows: printed always, or only when the mode was counted.
 struct ModeRow {
@@ -202,7 +204,7 @@ void PutTime(FILE* file, const STATS_State& state, const Derived& derived)
     std::fprintf(file, "  End:              %10.3f s\r\n\r\n", data.last_tow_ms / 1000.0);
 
     std::fprintf(file, "Duration:           %.3f s", derived.duration_s);
-    if (derived.duration_s > 60.0 && std::isfinite(derived.duration_s)) {
+    if (derived.duration_s > 60.0 && derived.duration_s < dhms_max_s) {
         char dhms[dhms_len];
         GT_UTIL_SecToDHMS(dhms, sizeof dhms, derived.duration_s);
         std::fprintf(file, " (%s)", dhms);
