@@ -216,7 +216,7 @@ void PutTime(FILE* file, const STATS_State& state, const Derived& derived)
                  distance_m / metres_per_mile);
 }
 
-void PutCountLine(FILE* file, const char* label, uint32_t count, uint32_t expected_epochs)
+void PutModeCount(FILE* file, const char* label, uint32_t count, uint32_t expected_epochs)
 {
     std::fprintf(file, "%s%7u  (%6.2f %%)\r\n", label, count, EpochPercent(count, expected_epochs));
 }
@@ -233,9 +233,9 @@ void PutModeSection(FILE* file, const char* title, const uint32_t (&mode_cnt)[ST
     const uint32_t no_fix = all_fixes > expected_epochs ? 0 : expected_epochs - all_fixes;
 
     std::fprintf(file, "%s\r\n", title);
-    PutCountLine(file, "    All Fixes: ", all_fixes, expected_epochs);
-    PutCountLine(file, "    RTK Fixes: ", rtk_fixes, expected_epochs);
-    PutCountLine(file, "       No fix: ", no_fix, expected_epochs);
+    PutModeCount(file, "    All Fixes: ", all_fixes, expected_epochs);
+    PutModeCount(file, "    RTK Fixes: ", rtk_fixes, expected_epochs);
+    PutModeCount(file, "       No fix: ", no_fix, expected_epochs);
     for (size_t i = 0; i < row_count; ++i) {
         const uint32_t count = mode_cnt[rows[i].code];
         if (!rows[i].always && count == 0) {
@@ -301,7 +301,7 @@ void PutEpochSections(FILE* file, const STATS_Data& data, uint32_t expected_epoc
 
     if (data.ins_used_cnt > 0) {
         std::fputs("INS Mode:\r\n", file);
-        PutCountLine(file, "         Used: ", data.ins_used_cnt, expected_epochs);
+        PutModeCount(file, "         Used: ", data.ins_used_cnt, expected_epochs);
         std::fputs("\r\n", file);
     }
 
