@@ -1,4 +1,119 @@
 #include "protocol/decoder.h"
 
-uint32_t GT_PROTO_QBP_Decode(const uint8_t*, uint32_t, uint32_t*, uint32_t*, void*, uint32_t* record_size) { *record_size = 0; return 1; }
-uint32_t GT_PROTO_QBP_DecodeMsg(const uint8_t*, uint32_t, uint32_t, void*, uint32_t* record_size) { *record_size = 0; return 1; }
+#include <cstring>
+
+#include "model/gtm.h"
+#include "protocol/decode_fill.h"
+
+namespace {
+
+constexpr uint32_t QBP_HEADER_LEN = 5;  // type, sender, length
+constexpr uint32_t NO_LIMIT = UINT32_MAX;
+
+// Longest payloads of the list messages whose records have a fixed number of
+// entries; a longer payload fails rather than being cut.
+constexpr uint32_t QBP_TRK_STATE_DEP_B_LIMIT = 296;
+constexpr uint32_t QBP_TRK_STATE_LIMIT = 259;
+constexpr uint32_t QBP_MEAS_STATE_LIMIT = 257;
+constexpr uint32_t QBP_SV_AZ_EL_LIMIT = 255;
+
+uint32_t fail(uint32_t* record_size)
+{
+    *record_size = 0;
+    return 1;
+}
+
+// Clears the record over its size and fills it. A list message over its limit
+// still hands out its size and an all-zero record, so that the message log
+// prints it with no entries.
+template <typename R>
+uint32_t decode_as(const QbpPayload& in, void* record, uint32_t* record_size, void (*fill)(const QbpPayload&, R&),
+                   uint32_t limit = NO_LIMIT)
+{
+    if (*record_size < sizeof(R)) return fail(record_size);
+    std::memset(record, 0, sizeof(R));
+    *record_size = sizeof(R);
+    if (in.len > limit) return 1;
+    fill(in, *static_cast<R*>(record));
+    return 0;
+}
+
+}  // namespace
+
+uint32_t GT_PROTO_QBP_Decode(const uint8_t* frame, uint32_t frame_len, uint32_t* sender, uint32_t* gtm_id,
+                             void* record, uint32_t* record_size)
+{
+    if (frame_len < QBP_HEADER_LEN) return fail(record_size);
+    const uint32_t payload_len = frame[4];
+    if (payload_len + QBP_HEADER_LEN != frame_len) return fail(record_size);
+    if (payload_len > *record_size) return fail(record_size);
+
+    const uint16_t msg_type = le_u16(frame, frame_len, 0);
+    *sender = le_u16(frame, frame_len, 2);
+    *gtm_id = msg_type + GTM_QBP_FAMILY;
+    return GT_PROTO_QBP_DecodeMsg(frame + QBP_HEADER_LEN, payload_len, msg_type, record, record_size);
+}
+
+uint32_t GT_PROTO_QBP_DecodeMsg(const uint8_t* payload, uint32_t payload_len, uint32_t msg_type, void* record,
+                                uint32_t* record_size)
+{
+    if (payload_len > *record_size) return fail(record_size);
+    const QbpPayload in{payload, payload_len};
+    void* const r = record;
+    uint32_t* const n = record_size;
+
+    switch (msg_type) {
+    case QBP_MSG_EXT_EVENT: return decode_as(in, r, n, qbp_fill_ext_event);
+    case QBP_MSG_GPS_TIME: return decode_as(in, r, n, qbp_fill_gps_time);
+    case QBP_MSG_UTC_TIME: return decode_as(in, r, n, qbp_fill_utc_time);
+    case QBP_MSG_DOPS: return decode_as(in, r, n, qbp_fill_dops);
+    case QBP_MSG_POS_ECEF: return decode_as(in, r, n, qbp_fill_pos_ecef);
+    case QBP_MSG_POS_LLA: return decode_as(in, r, n, qbp_fill_pos_lla);
+    case QBP_MSG_BASELINE_ECEF:
+    case QBP_MSG_VEL_ECEF: return decode_as(in, r, n, qbp_fill_vec_ecef);
+    case QBP_MSG_BASELINE_NED:
+    case QBP_MSG_VEL_NED: return decode_as(in, r, n, qbp_fill_vec_ned);
+    case QBP_MSG_BASELINE_HDG: return decode_as(in, r, n, qbp_fill_baseline_hdg);
+    case QBP_MSG_CORR_AGE: return decode_as(in, r, n, qbp_fill_corr_age);
+    case QBP_MSG_POS_LLA_COV:
+    case QBP_MSG_POS_ECEF_COV: return decode_as(in, r, n, qbp_fill_pos_cov);
+    case QBP_MSG_VEL_NED_COV:
+    case QBP_MSG_VEL_ECEF_COV: return decode_as(in, r, n, qbp_fill_vel_cov);
+    case QBP_MSG_VEL_BODY: return decode_as(in, r, n, qbp_fill_vel_body);
+    case QBP_MSG_ORIENT_QUAT: return decode_as(in, r, n, qbp_fill_orient_quat);
+    case QBP_MSG_ORIENT_EULER: return decode_as(in, r, n, qbp_fill_orient_euler);
+    case QBP_MSG_ANGULAR_RATE: return decode_as(in, r, n, qbp_fill_angular_rate);
+    case QBP_MSG_BASE_POS_ECEF: return decode_as(in, r, n, qbp_fill_base_pos_ecef);
+    case QBP_MSG_ODOMETRY: return decode_as(in, r, n, qbp_fill_odometry);
+
+    case QBP_MSG_TRK_STATE_DEP_B: return decode_as(in, r, n, qbp_fill_trk_state_dep_b, QBP_TRK_STATE_DEP_B_LIMIT);
+    case QBP_MSG_TRK_STATE: return decode_as(in, r, n, qbp_fill_trk_state, QBP_TRK_STATE_LIMIT);
+    case QBP_MSG_MEAS_STATE: return decode_as(in, r, n, qbp_fill_meas_state, QBP_MEAS_STATE_LIMIT);
+    case QBP_MSG_SV_AZ_EL: return decode_as(in, r, n, qbp_fill_sv_az_el, QBP_SV_AZ_EL_LIMIT);
+    case QBP_MSG_OBS: return decode_as(in, r, n, qbp_fill_obs);
+    case QBP_MSG_GLO_BIASES: return decode_as(in, r, n, qbp_fill_glo_biases);
+    case QBP_MSG_EPH_BDS:
+    case QBP_MSG_EPH_GPS:
+    case QBP_MSG_EPH_GLO:
+    case QBP_MSG_EPH_SBAS:
+    case QBP_MSG_EPH_GAL: return decode_as(in, r, n, qbp_fill_eph_header);
+
+    case QBP_MSG_SETTINGS_READ_RESP: return decode_as(in, r, n, qbp_fill_settings_read);
+    case QBP_MSG_SETTINGS_READ_BY_IDX_RESP: return decode_as(in, r, n, qbp_fill_settings_read_by_idx);
+    case QBP_MSG_SETTINGS_WRITE_RESP: return decode_as(in, r, n, qbp_fill_settings_write);
+    case QBP_MSG_LOG: return decode_as(in, r, n, qbp_fill_log);
+    case QBP_MSG_THREAD_STATE: return decode_as(in, r, n, qbp_fill_thread_state);
+    case QBP_MSG_UART_STATE: return decode_as(in, r, n, qbp_fill_uart_state);
+    case QBP_MSG_DEVICE_MONITOR: return decode_as(in, r, n, qbp_fill_device_monitor);
+    case QBP_MSG_NET_BANDWIDTH_USAGE: return decode_as(in, r, n, qbp_fill_net_bandwidth);
+    case QBP_MSG_CELL_MODEM_STATUS: return decode_as(in, r, n, qbp_fill_cell_modem);
+    case QBP_MSG_IMU_RAW: return decode_as(in, r, n, qbp_fill_imu_raw);
+    case QBP_MSG_IMU_AUX: return decode_as(in, r, n, qbp_fill_imu_aux);
+    case QBP_MSG_MAG_RAW: return decode_as(in, r, n, qbp_fill_mag_raw);
+    case QBP_MSG_STARTUP: return decode_as(in, r, n, qbp_fill_startup);
+    case QBP_MSG_DGNSS_STATUS: return decode_as(in, r, n, qbp_fill_dgnss_status);
+    case QBP_MSG_INS_STATUS: return decode_as(in, r, n, qbp_fill_ins_status);
+    case QBP_MSG_HEARTBEAT: return decode_as(in, r, n, qbp_fill_heartbeat);
+    default: return fail(record_size);
+    }
+}

@@ -465,5 +465,6 @@ struct QBP_Heartbeat {
     uint32_t flags;
 };
 
-// Size of the run's reusable record buffer.
+// Size of the run's reusable record buffer. The decoder writes the records in
+// place, so the buffer must be aligned for them: alignas(std::max_align_t).
 constexpr uint32_t QBP_RECORD_BUFFER_SIZE = 16384;

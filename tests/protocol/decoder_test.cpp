@@ -1,0 +1,909 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "protocol/decoder.h"
+#include "protocol/qbp_records.h"
+#include "support/support.h"
+
+namespace {
+
+using testsupport::Payload;
+
+constexpr uint8_t FILL = 0xAA;  // what the record buffer holds before a decode
+
+// The run's record buffer, pre-filled so that fields the decoder forgets to
+// clear show up.
+struct RecordBuffer {
+    alignas(std::max_align_t) uint8_t bytes[QBP_RECORD_BUFFER_SIZE];
+    RecordBuffer() { std::memset(bytes, FILL, sizeof bytes); }
+    bool all(uint8_t v, size_t from, size_t to) const
+    {
+        for (size_t i = from; i < to; ++i)
+            if (bytes[i] != v) return false;
+        return true;
+    }
+};
+
+// Decodes from a heap copy of exactly the payload's size, so that a read past
+// its end trips the address sanitizer.
+uint32_t decode(const std::vector<uint8_t>& payload, uint32_t type, RecordBuffer& buf, uint32_t* size,
+                uint32_t capacity = QBP_RECORD_BUFFER_SIZE)
+{
+    std::unique_ptr<uint8_t[]> exact(new uint8_t[payload.size()]);
+    if (!payload.empty()) std::memcpy(exact.get(), payload.data(), payload.size());
+    *size = capacity;
+    return GT_PROTO_QBP_DecodeMsg(exact.get(), static_cast<uint32_t>(payload.size()), type, buf.bytes, size);
+}
+
+template <typename R>
+const R& as(const void* record)
+{
+    return *static_cast<const R*>(record);
+}
+
+struct Case {
+    std::string name;
+    uint16_t type;
+    std::vector<uint8_t> payload;
+    uint32_t record_size;
+    std::function<void(const void*)> check;
+};
+
+std::string repeat(char c, size_t n)
+{
+    return std::string(n, c);
+}
+
+std::vector<Case> time_and_position_cases()
+{
+    std::vector<Case> c;
+    c.push_back({"ExtEvent", QBP_MSG_EXT_EVENT, Payload().u16(2200).u32(123456789).i32(-5).u8(0x0A).u8(3),
+                 sizeof(QBP_ExtEvent), [](const void* p) {
+                     const auto& r = as<QBP_ExtEvent>(p);
+                     EXPECT_EQ(r.wn, 2200);
+                     EXPECT_EQ(r.tow_ms, 123456789u);
+                     EXPECT_EQ(r.ns_residual, -5);
+                     EXPECT_EQ(r.flags, 0x0A);
+                     EXPECT_EQ(r.pin, 3);
+                 }});
+    // A trailing byte where EXT EVENT has its pin is not a GPS TIME field.
+    c.push_back({"GpsTime", QBP_MSG_GPS_TIME, Payload().u16(2301).u32(604799999).i32(-999999).u8(1).u8(0x77),
+                 sizeof(QBP_GpsTime), [](const void* p) {
+                     const auto& r = as<QBP_GpsTime>(p);
+                     EXPECT_EQ(r.wn, 2301);
+                     EXPECT_EQ(r.tow_ms, 604799999u);
+                     EXPECT_EQ(r.ns_residual, -999999);
+                     EXPECT_EQ(r.flags, 1);
+                     EXPECT_EQ(r.pin, 0);
+                 }});
+    c.push_back({"UtcTime", QBP_MSG_UTC_TIME,
+                 Payload().u8(0x09).u32(345600500).u16(2024).u8(2).u8(29).u8(23).u8(59).u8(58).u32(750000000),
+                 sizeof(QBP_UtcTime), [](const void* p) {
+                     const auto& r = as<QBP_UtcTime>(p);
+                     EXPECT_EQ(r.flags, 0x09);
+                     EXPECT_EQ(r.tow_ms, 345600500u);
+                     EXPECT_EQ(r.year, 2024);
+                     EXPECT_EQ(r.month, 2);
+                     EXPECT_EQ(r.day, 29);
+                     EXPECT_EQ(r.hours, 23);
+                     EXPECT_EQ(r.minutes, 59);
+                     EXPECT_DOUBLE_EQ(r.seconds, 58.75);
+                 }});
+    c.push_back({"Dops", QBP_MSG_DOPS, Payload().u32(1000).u16(250).u16(180).u16(65535).u16(95).u16(1).u8(0x04),
+                 sizeof(QBP_Dops), [](const void* p) {
+                     const auto& r = as<QBP_Dops>(p);
+                     EXPECT_EQ(r.tow_ms, 1000u);
+                     EXPECT_DOUBLE_EQ(r.gdop, 2.5);
+                     EXPECT_DOUBLE_EQ(r.pdop, 1.8);
+                     EXPECT_DOUBLE_EQ(r.tdop, 655.35);  // unsigned
+                     EXPECT_DOUBLE_EQ(r.hdop, 0.95);
+                     EXPECT_DOUBLE_EQ(r.vdop, 0.01);
+                     EXPECT_EQ(r.flags, 0x04);
+                 }});
+    c.push_back({"PosEcef", QBP_MSG_POS_ECEF,
+                 Payload().u32(2000).f64(-2694685.25).f64(-4293642.5).f64(3857878.125).u16(1234).u8(17).u8(0x02),
+                 sizeof(QBP_PosEcef), [](const void* p) {
+                     const auto& r = as<QBP_PosEcef>(p);
+                     EXPECT_EQ(r.tow_ms, 2000u);
+                     EXPECT_EQ(r.x_m, -2694685.25);
+                     EXPECT_EQ(r.y_m, -4293642.5);
+                     EXPECT_EQ(r.z_m, 3857878.125);
+                     EXPECT_DOUBLE_EQ(r.accuracy_m, 1.234);
+                     EXPECT_EQ(r.n_sats, 17);
+                     EXPECT_EQ(r.flags, 0x02);
+                 }});
+    c.push_back({"PosLla", QBP_MSG_POS_LLA,
+                 Payload().u32(3000).f64(-33.5).f64(151.25).f64(42.125).u16(15).u16(65535).u8(12).u8(0x0C),
+                 sizeof(QBP_PosLla), [](const void* p) {
+                     const auto& r = as<QBP_PosLla>(p);
+                     EXPECT_EQ(r.tow_ms, 3000u);
+                     EXPECT_EQ(r.lat_deg, -33.5);
+                     EXPECT_EQ(r.lon_deg, 151.25);
+                     EXPECT_EQ(r.height_m, 42.125);
+                     EXPECT_DOUBLE_EQ(r.h_accuracy_m, 0.015);
+                     EXPECT_DOUBLE_EQ(r.v_accuracy_m, 65.535);
+                     EXPECT_EQ(r.n_sats, 12);
+                     EXPECT_EQ(r.flags, 0x0C);
+                 }});
+    const auto vec_ecef = [](const void* p) {
+        const auto& r = as<QBP_VecEcef>(p);
+        EXPECT_EQ(r.tow_ms, 4000u);
+        EXPECT_DOUBLE_EQ(r.x, -1.5);
+        EXPECT_DOUBLE_EQ(r.y, 2147483.647);
+        EXPECT_DOUBLE_EQ(r.z, -2147483.648);
+        EXPECT_DOUBLE_EQ(r.accuracy, 0.25);
+        EXPECT_EQ(r.n_sats, 9);
+        EXPECT_EQ(r.flags, 0x03);
+    };
+    const Payload ecef = Payload().u32(4000).i32(-1500).i32(INT32_MAX).i32(INT32_MIN).u16(250).u8(9).u8(0x03);
+    c.push_back({"BaselineEcef", QBP_MSG_BASELINE_ECEF, ecef, sizeof(QBP_VecEcef), vec_ecef});
+    c.push_back({"VelEcef", QBP_MSG_VEL_ECEF, ecef, sizeof(QBP_VecEcef), vec_ecef});
+    const auto vec_ned = [](const void* p) {
+        const auto& r = as<QBP_VecNed>(p);
+        EXPECT_EQ(r.tow_ms, 5000u);
+        EXPECT_DOUBLE_EQ(r.n, 12.345);
+        EXPECT_DOUBLE_EQ(r.e, -0.001);
+        EXPECT_DOUBLE_EQ(r.d, -7.0);
+        EXPECT_DOUBLE_EQ(r.h_accuracy, 0.02);
+        EXPECT_DOUBLE_EQ(r.v_accuracy, 0.04);
+        EXPECT_EQ(r.n_sats, 14);
+        EXPECT_EQ(r.flags, 0x0C);
+    };
+    const Payload ned = Payload().u32(5000).i32(12345).i32(-1).i32(-7000).u16(20).u16(40).u8(14).u8(0x0C);
+    c.push_back({"BaselineNed", QBP_MSG_BASELINE_NED, ned, sizeof(QBP_VecNed), vec_ned});
+    c.push_back({"VelNed", QBP_MSG_VEL_NED, ned, sizeof(QBP_VecNed), vec_ned});
+    c.push_back({"BaselineHdg", QBP_MSG_BASELINE_HDG, Payload().u32(6000).u32(0xFFFFFFFF).u8(11).u8(0x04),
+                 sizeof(QBP_BaselineHdg), [](const void* p) {
+                     const auto& r = as<QBP_BaselineHdg>(p);
+                     EXPECT_EQ(r.tow_ms, 6000u);
+                     EXPECT_DOUBLE_EQ(r.heading_deg, 4294967.295);  // unsigned
+                     EXPECT_EQ(r.n_sats, 11);
+                     EXPECT_EQ(r.flags, 0x04);
+                 }});
+    c.push_back({"CorrAge", QBP_MSG_CORR_AGE, Payload().u32(7000).u16(35), sizeof(QBP_CorrAge), [](const void* p) {
+                     const auto& r = as<QBP_CorrAge>(p);
+                     EXPECT_EQ(r.tow_ms, 7000u);
+                     EXPECT_EQ(r.age_valid, 1);
+                     EXPECT_DOUBLE_EQ(r.age_s, 3.5);
+                 }});
+    c.push_back({"CorrAgeUnknown", QBP_MSG_CORR_AGE, Payload().u32(7100).u16(0xFFFF), sizeof(QBP_CorrAge),
+                 [](const void* p) {
+                     const auto& r = as<QBP_CorrAge>(p);
+                     EXPECT_EQ(r.tow_ms, 7100u);
+                     EXPECT_EQ(r.age_valid, 0);
+                     EXPECT_EQ(r.age_s, 0.0);
+                 }});
+    const auto pos_cov = [](const void* p) {
+        const auto& r = as<QBP_PosCov>(p);
+        EXPECT_EQ(r.tow_ms, 8000u);
+        EXPECT_EQ(r.pos[0], 1.5);
+        EXPECT_EQ(r.pos[1], -2.5);
+        EXPECT_EQ(r.pos[2], 3.5);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(r.cov[i], 0.5f * static_cast<float>(i + 1)) << i;
+        EXPECT_EQ(r.n_sats, 20);
+        EXPECT_EQ(r.flags, 0x01);
+    };
+    const Payload pcov = Payload().u32(8000).f64(1.5).f64(-2.5).f64(3.5).f32(0.5f).f32(1.0f).f32(1.5f).f32(2.0f)
+                             .f32(2.5f).f32(3.0f).u8(20).u8(0x01);
+    c.push_back({"PosLlaCov", QBP_MSG_POS_LLA_COV, pcov, sizeof(QBP_PosCov), pos_cov});
+    c.push_back({"PosEcefCov", QBP_MSG_POS_ECEF_COV, pcov, sizeof(QBP_PosCov), pos_cov});
+    const auto vel_cov = [](const void* p) {
+        const auto& r = as<QBP_VelCov>(p);
+        EXPECT_EQ(r.tow_ms, 9000u);
+        EXPECT_DOUBLE_EQ(r.vel[0], -0.25);
+        EXPECT_DOUBLE_EQ(r.vel[1], 10.0);
+        EXPECT_DOUBLE_EQ(r.vel[2], 0.001);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(r.cov[i], static_cast<float>(i) - 2.0f) << i;
+        EXPECT_EQ(r.n_sats, 5);
+        EXPECT_EQ(r.flags, 0x0A);
+    };
+    const Payload vcov = Payload().u32(9000).i32(-250).i32(10000).i32(1).f32(-2.0f).f32(-1.0f).f32(0.0f).f32(1.0f)
+                             .f32(2.0f).f32(3.0f).u8(5).u8(0x0A);
+    c.push_back({"VelNedCov", QBP_MSG_VEL_NED_COV, vcov, sizeof(QBP_VelCov), vel_cov});
+    c.push_back({"VelEcefCov", QBP_MSG_VEL_ECEF_COV, vcov, sizeof(QBP_VelCov), vel_cov});
+    c.push_back({"VelBody", QBP_MSG_VEL_BODY,
+                 Payload().u32(9500).i32(3000).i32(-4000).i32(5).f32(1).f32(2).f32(3).f32(4).f32(5).f32(6).u8(7)
+                     .u8(0xEB),
+                 sizeof(QBP_VelBody), [](const void* p) {
+                     const auto& r = as<QBP_VelBody>(p);
+                     EXPECT_EQ(r.vel_mode, 3);  // 0xEB: bits 0-2 = 3, bits 3-4 = 1
+                     EXPECT_EQ(r.ins_mode, 1);
+                     EXPECT_EQ(r.tow_ms, 9500u);
+                     EXPECT_DOUBLE_EQ(r.x, 3.0);
+                     EXPECT_DOUBLE_EQ(r.y, -4.0);
+                     EXPECT_DOUBLE_EQ(r.z, 0.005);
+                     for (int i = 0; i < 6; ++i) EXPECT_EQ(r.cov[i], static_cast<float>(i + 1)) << i;
+                     EXPECT_EQ(r.n_sats, 7);
+                 }});
+    c.push_back({"OrientQuat", QBP_MSG_ORIENT_QUAT,
+                 Payload().u32(10000).i32(1 << 30).i32(INT32_MIN).i32(1).i32(-(1 << 29)).f32(0.125f).f32(0.25f)
+                     .f32(0.5f).f32(1.0f).u8(0xFD),
+                 sizeof(QBP_OrientQuat), [](const void* p) {
+                     const auto& r = as<QBP_OrientQuat>(p);
+                     EXPECT_EQ(r.flags, 5);
+                     EXPECT_EQ(r.tow_ms, 10000u);
+                     EXPECT_DOUBLE_EQ(r.w, 0.5);
+                     EXPECT_DOUBLE_EQ(r.x, -1.0);
+                     EXPECT_DOUBLE_EQ(r.y, 4.656612873077393e-10);
+                     EXPECT_DOUBLE_EQ(r.z, -0.25);
+                     EXPECT_EQ(r.w_acc, 0.125f);
+                     EXPECT_EQ(r.x_acc, 0.25f);
+                     EXPECT_EQ(r.y_acc, 0.5f);
+                     EXPECT_EQ(r.z_acc, 1.0f);
+                 }});
+    c.push_back({"OrientEuler", QBP_MSG_ORIENT_EULER,
+                 Payload().u32(11000).i32(-1500000).i32(2250000).i32(359999999).f32(0.1f).f32(0.2f).f32(0.3f)
+                     .u8(0x09),
+                 sizeof(QBP_OrientEuler), [](const void* p) {
+                     const auto& r = as<QBP_OrientEuler>(p);
+                     EXPECT_EQ(r.flags, 1);
+                     EXPECT_EQ(r.tow_ms, 11000u);
+                     EXPECT_DOUBLE_EQ(r.roll_deg, -1.5);
+                     EXPECT_DOUBLE_EQ(r.pitch_deg, 2.25);
+                     EXPECT_DOUBLE_EQ(r.yaw_deg, 359.999999);
+                     EXPECT_EQ(r.roll_acc, 0.1f);
+                     EXPECT_EQ(r.pitch_acc, 0.2f);
+                     EXPECT_EQ(r.yaw_acc, 0.3f);
+                 }});
+    c.push_back({"AngularRate", QBP_MSG_ANGULAR_RATE, Payload().u32(12000).i32(-10000000).i32(500000).i32(1).u8(0xFA),
+                 sizeof(QBP_AngularRate), [](const void* p) {
+                     const auto& r = as<QBP_AngularRate>(p);
+                     EXPECT_EQ(r.flags, 2);
+                     EXPECT_EQ(r.tow_ms, 12000u);
+                     EXPECT_DOUBLE_EQ(r.x, -10.0);
+                     EXPECT_DOUBLE_EQ(r.y, 0.5);
+                     EXPECT_DOUBLE_EQ(r.z, 1e-6);
+                 }});
+    c.push_back({"BasePosEcef", QBP_MSG_BASE_POS_ECEF, Payload().f64(4000000.5).f64(-100.25).f64(4900000.75),
+                 sizeof(QBP_BasePosEcef), [](const void* p) {
+                     const auto& r = as<QBP_BasePosEcef>(p);
+                     EXPECT_EQ(r.x_m, 4000000.5);
+                     EXPECT_EQ(r.y_m, -100.25);
+                     EXPECT_EQ(r.z_m, 4900000.75);
+                 }});
+    c.push_back({"Odometry", QBP_MSG_ODOMETRY, Payload().u32(13000).i32(-2500).u8(0x1A), sizeof(QBP_Odometry),
+                 [](const void* p) {
+                     const auto& r = as<QBP_Odometry>(p);
+                     EXPECT_EQ(r.tow_ms, 13000u);
+                     EXPECT_DOUBLE_EQ(r.velocity_mps, -2.5);
+                     EXPECT_EQ(r.time_source, 2);
+                     EXPECT_EQ(r.vel_source, 3);
+                 }});
+    return c;
+}
+
+std::vector<Case> tracking_cases()
+{
+    std::vector<Case> c;
+    c.push_back({"TrkStateDepB", QBP_MSG_TRK_STATE_DEP_B,
+                 Payload().u8(1).u16(300).u8(2).u8(9).f32(45.5f).u8(0).u16(7).u8(0).u8(0).f32(-1.0f).u8(0x11),
+                 sizeof(QBP_TrkStateDepB), [](const void* p) {
+                     const auto& r = as<QBP_TrkStateDepB>(p);
+                     ASSERT_EQ(r.n_entries, 2u);  // the 19th byte is a partial entry
+                     EXPECT_EQ(r.entries[0].state, 1);
+                     EXPECT_EQ(r.entries[0].sat, 300);
+                     EXPECT_EQ(r.entries[0].code, 2);
+                     EXPECT_EQ(r.entries[0].reserved, 9);
+                     EXPECT_EQ(r.entries[0].cn0, 45.5f);
+                     EXPECT_EQ(r.entries[1].sat, 7);
+                     EXPECT_EQ(r.entries[1].cn0, -1.0f);
+                     EXPECT_EQ(r.entries[2].sat, 0);
+                 }});
+    c.push_back({"TrkStateTrailingBytes", QBP_MSG_TRK_STATE, Payload().u8(5).u8(1).u8(200).u8(170).u8(9).u8(9),
+                 sizeof(QBP_TrkState), [](const void* p) {
+                     const auto& r = as<QBP_TrkState>(p);
+                     ASSERT_EQ(r.n_entries, 1u);
+                     EXPECT_EQ(r.entries[0].sat, 5);
+                     EXPECT_EQ(r.entries[0].code, 1);
+                     EXPECT_EQ(r.entries[0].fcn, 200);
+                     EXPECT_EQ(r.entries[0].cn0, 42.5f);
+                     EXPECT_EQ(r.entries[1].sat, 0);
+                 }});
+    c.push_back({"MeasState", QBP_MSG_MEAS_STATE, Payload().u8(3).u8(0).u8(181).u8(200).u8(14).u8(255),
+                 sizeof(QBP_MeasState), [](const void* p) {
+                     const auto& r = as<QBP_MeasState>(p);
+                     ASSERT_EQ(r.n_entries, 2u);
+                     EXPECT_EQ(r.entries[0].sat, 3);
+                     EXPECT_EQ(r.entries[0].code, 0);
+                     EXPECT_EQ(r.entries[0].cn0, 45.25f);
+                     EXPECT_EQ(r.entries[1].sat, 200);
+                     EXPECT_EQ(r.entries[1].code, 14);
+                     EXPECT_EQ(r.entries[1].cn0, 63.75f);
+                 }});
+    c.push_back({"SvAzEl", QBP_MSG_SV_AZ_EL, Payload().u8(12).u8(0).u8(180).i8(-5).u8(30).u8(3).u8(255).i8(90),
+                 sizeof(QBP_SvAzEl), [](const void* p) {
+                     const auto& r = as<QBP_SvAzEl>(p);
+                     ASSERT_EQ(r.n_entries, 2u);
+                     EXPECT_EQ(r.entries[0].sat, 12);
+                     EXPECT_EQ(r.entries[0].az_deg, 360);
+                     EXPECT_EQ(r.entries[0].el_deg, -5);
+                     EXPECT_EQ(r.entries[1].sat, 30);
+                     EXPECT_EQ(r.entries[1].code, 3);
+                     EXPECT_EQ(r.entries[1].az_deg, 510);
+                     EXPECT_EQ(r.entries[1].el_deg, 90);
+                 }});
+    c.push_back({"Obs", QBP_MSG_OBS,
+                 Payload().u32(14000).i32(-120).u16(2300).u8(0x32)
+                     .u32(1000000000).i32(-100).u8(128).i16(-1000).u8(64).u8(180).u8(15).u8(0x0F).u8(5).u8(0)
+                     .u32(0xFFFFFFFF).i32(12345678).u8(1).i16(32767).u8(255).u8(0).u8(0).u8(0).u8(33).u8(14)
+                     .u8(0xEE),
+                 sizeof(QBP_Obs), [](const void* p) {
+                     const auto& r = as<QBP_Obs>(p);
+                     EXPECT_EQ(r.tow_ms, 14000u);
+                     EXPECT_EQ(r.ns_residual, -120);
+                     EXPECT_EQ(r.wn, 2300);
+                     EXPECT_EQ(r.n_obs_total, 3);
+                     EXPECT_EQ(r.n_obs_index, 2);
+                     ASSERT_EQ(r.n_entries, 2);
+                     const QBP_ObsEntry& a = r.entries[0];
+                     EXPECT_DOUBLE_EQ(a.pseudorange_m, 20000000.0);
+                     EXPECT_EQ(a.carrier_phase_cyc, -99.5f);
+                     EXPECT_EQ(a.doppler_hz, -999.75f);
+                     EXPECT_EQ(a.cn0, 45.0f);
+                     EXPECT_EQ(a.lock, 15);
+                     EXPECT_EQ(a.flags, 0x0F);
+                     EXPECT_EQ(a.sat, 5);
+                     EXPECT_EQ(a.code, 0);
+                     const QBP_ObsEntry& b = r.entries[1];
+                     EXPECT_DOUBLE_EQ(b.pseudorange_m, 4294967295.0 * 0.02);
+                     EXPECT_EQ(b.carrier_phase_cyc, static_cast<float>(12345678.0 + 1.0 / 256.0));
+                     EXPECT_EQ(b.doppler_hz, 32767.99609375f);
+                     EXPECT_EQ(b.cn0, 0.0f);
+                     EXPECT_EQ(b.sat, 33);
+                     EXPECT_EQ(b.code, 14);
+                 }});
+    c.push_back({"ObsHeaderOnly", QBP_MSG_OBS, Payload().u32(15000).i32(7).u16(2301).u8(0x10), sizeof(QBP_Obs),
+                 [](const void* p) {
+                     const auto& r = as<QBP_Obs>(p);
+                     EXPECT_EQ(r.tow_ms, 15000u);
+                     EXPECT_EQ(r.ns_residual, 7);
+                     EXPECT_EQ(r.wn, 2301);
+                     EXPECT_EQ(r.n_obs_total, 1);
+                     EXPECT_EQ(r.n_obs_index, 0);
+                     EXPECT_EQ(r.n_entries, 0);
+                 }});
+    c.push_back({"GloBiases", QBP_MSG_GLO_BIASES, Payload().u8(0x0F).i16(-50).i16(100).i16(0).i16(-32768),
+                 sizeof(QBP_GloBiases), [](const void* p) {
+                     const auto& r = as<QBP_GloBiases>(p);
+                     EXPECT_EQ(r.mask, 0x0F);
+                     EXPECT_DOUBLE_EQ(r.l1ca_bias_m, -1.0);
+                     EXPECT_DOUBLE_EQ(r.l1p_bias_m, 2.0);
+                     EXPECT_DOUBLE_EQ(r.l2ca_bias_m, 0.0);
+                     EXPECT_DOUBLE_EQ(r.l2p_bias_m, -655.36);
+                 }});
+    const Payload eph =
+        Payload().u8(21).u8(14).u32(345600).u16(2300).f32(2.0f).u32(14400).u8(1).u8(0x3F).zeros(100);
+    for (const uint16_t type : {QBP_MSG_EPH_BDS, QBP_MSG_EPH_GPS, QBP_MSG_EPH_GLO, QBP_MSG_EPH_SBAS, QBP_MSG_EPH_GAL}) {
+        c.push_back({"Eph" + std::to_string(type), type, eph, sizeof(QBP_EphHeader), [](const void* p) {
+                         const auto& r = as<QBP_EphHeader>(p);
+                         EXPECT_EQ(r.sat, 21);
+                         EXPECT_EQ(r.code, 14);
+                         EXPECT_EQ(r.toe_tow, 345600u);
+                         EXPECT_EQ(r.toe_wn, 2300);
+                         EXPECT_EQ(r.ura, 2.0f);
+                         EXPECT_EQ(r.fit_interval, 14400u);
+                         EXPECT_EQ(r.valid, 1);
+                         EXPECT_EQ(r.health_bits, 0x3F);
+                     }});
+    }
+    return c;
+}
+
+std::vector<Case> settings_and_system_cases()
+{
+    std::vector<Case> c;
+    c.push_back({"SettingsRead", QBP_MSG_SETTINGS_READ_RESP,
+                 Payload().str("system_info").str("firmware_version").str("v2.3.6"), sizeof(QBP_Settings),
+                 [](const void* p) {
+                     const auto& r = as<QBP_Settings>(p);
+                     EXPECT_STREQ(r.section, "system_info");
+                     EXPECT_STREQ(r.name, "firmware_version");
+                     EXPECT_STREQ(r.value, "v2.3.6");
+                     EXPECT_EQ(r.index, 0);
+                     EXPECT_EQ(r.status, 0);
+                 }});
+    c.push_back({"SettingsReadByIdx", QBP_MSG_SETTINGS_READ_BY_IDX_RESP,
+                 Payload().u16(0x1234).str("solution").str("soln_freq").str("10"), sizeof(QBP_Settings),
+                 [](const void* p) {
+                     const auto& r = as<QBP_Settings>(p);
+                     EXPECT_EQ(r.index, 0x1234);
+                     EXPECT_STREQ(r.section, "solution");
+                     EXPECT_STREQ(r.name, "soln_freq");
+                     EXPECT_STREQ(r.value, "10");
+                 }});
+    c.push_back({"SettingsWrite", QBP_MSG_SETTINGS_WRITE_RESP, Payload().u8(2).str("a").str("").str("c"),
+                 sizeof(QBP_Settings), [](const void* p) {
+                     const auto& r = as<QBP_Settings>(p);
+                     EXPECT_EQ(r.status, 2);
+                     EXPECT_STREQ(r.section, "a");
+                     EXPECT_STREQ(r.name, "");
+                     EXPECT_STREQ(r.value, "c");
+                 }});
+    // Each string is cut to its field, and the next one still starts after the NUL.
+    c.push_back({"SettingsLongStrings", QBP_MSG_SETTINGS_READ_RESP,
+                 Payload().str(repeat('s', 70)).str(repeat('n', 63)).str(repeat('v', 110), false),
+                 sizeof(QBP_Settings), [](const void* p) {
+                     const auto& r = as<QBP_Settings>(p);
+                     EXPECT_EQ(std::string(r.section), repeat('s', 63));
+                     EXPECT_EQ(std::string(r.name), repeat('n', 63));
+                     EXPECT_EQ(std::string(r.value), repeat('v', 110));  // ends with the payload, no NUL
+                 }});
+    c.push_back({"Log", QBP_MSG_LOG, Payload().u8(6).str("GNSS\tfix\r\nlost\x7f\x01!", false), sizeof(QBP_Log),
+                 [](const void* p) {
+                     const auto& r = as<QBP_Log>(p);
+                     EXPECT_EQ(r.level, 6);
+                     EXPECT_STREQ(r.text, "GNSSfixlost!");
+                 }});
+    c.push_back({"ThreadState", QBP_MSG_THREAD_STATE, Payload().str(repeat('t', 20), false).u16(123).u32(4096),
+                 sizeof(QBP_ThreadState), [](const void* p) {
+                     const auto& r = as<QBP_ThreadState>(p);
+                     EXPECT_EQ(std::string(r.name), repeat('t', 19));
+                     EXPECT_EQ(r.cpu_pct, 12.3f);
+                     EXPECT_EQ(r.stack_free, 4096u);
+                 }});
+    Payload uart;
+    for (int ch = 0; ch < 3; ++ch)
+        uart.f32(1.5f * static_cast<float>(ch + 1)).f32(-2.0f).u16(static_cast<uint16_t>(ch + 10)).u16(65535)
+            .u8(255).u8(51);
+    uart.i32(1500).i32(-250).i32(2000).i32(1).i32(1000).i32(900).i32(1100).i32(-1000);
+    c.push_back({"UartState", QBP_MSG_UART_STATE, uart, sizeof(QBP_UartState), [](const void* p) {
+                     const auto& r = as<QBP_UartState>(p);
+                     for (int ch = 0; ch < 3; ++ch) {
+                         EXPECT_EQ(r.channel[ch].tx_throughput, 1.5f * static_cast<float>(ch + 1)) << ch;
+                         EXPECT_EQ(r.channel[ch].rx_throughput, -2.0f) << ch;
+                         EXPECT_EQ(r.channel[ch].crc_error_count, ch + 10) << ch;
+                         EXPECT_EQ(r.channel[ch].io_error_count, 65535) << ch;
+                         EXPECT_EQ(r.channel[ch].tx_buffer_level, 1.0f) << ch;
+                         EXPECT_EQ(r.channel[ch].rx_buffer_level, 0.2f) << ch;
+                     }
+                     EXPECT_EQ(r.latency_avg, 1.5f);
+                     EXPECT_EQ(r.latency_lmin, -0.25f);
+                     EXPECT_EQ(r.latency_lmax, 2.0f);
+                     EXPECT_EQ(r.latency_current, 0.001f);
+                     EXPECT_EQ(r.period_avg, 1.0f);
+                     EXPECT_EQ(r.period_pmin, 0.9f);
+                     EXPECT_EQ(r.period_pmax, 1.1f);
+                     EXPECT_EQ(r.period_current, -1.0f);
+                 }});
+    c.push_back({"DeviceMonitor", QBP_MSG_DEVICE_MONITOR, Payload().i16(5000).i16(1200).i16(-1800).i16(4567).i16(-1234),
+                 sizeof(QBP_DeviceMonitor), [](const void* p) {
+                     const auto& r = as<QBP_DeviceMonitor>(p);
+                     EXPECT_EQ(r.dev_vin_v, 5.0f);
+                     EXPECT_EQ(r.cpu_vint_v, 1.2f);
+                     EXPECT_EQ(r.cpu_vaux_v, -1.8f);
+                     EXPECT_EQ(r.cpu_temperature_c, 45.67f);
+                     EXPECT_EQ(r.fe_temperature_c, -12.34f);
+                 }});
+    // 2^24 + 1 ms is not a single-precision value: it goes to 2^24 before the division.
+    c.push_back({"NetBandwidth", QBP_MSG_NET_BANDWIDTH_USAGE,
+                 Payload().u64(1500).u64(0x100000000ull).u32(70000).u32(3).str(repeat('e', 16), false)
+                     .u64((1ull << 24) + 1).u64(5).u32(1).u32(2).str("wlan0").zeros(10).u8(0x99),
+                 sizeof(QBP_NetBandwidth), [](const void* p) {
+                     const auto& r = as<QBP_NetBandwidth>(p);
+                     ASSERT_EQ(r.n_entries, 2);
+                     EXPECT_EQ(r.entries[0].duration_s, 1.5f);
+                     EXPECT_EQ(r.entries[0].total_bytes, 0x100000000ull);
+                     EXPECT_EQ(r.entries[0].rx_bytes, 70000u);
+                     EXPECT_EQ(r.entries[0].tx_bytes, 3u);
+                     EXPECT_EQ(std::string(r.entries[0].interface_name), repeat('e', 15));
+                     EXPECT_EQ(r.entries[1].duration_s, 16777216.0f / 1000.0f);
+                     EXPECT_STREQ(r.entries[1].interface_name, "wlan0");
+                 }});
+    c.push_back({"CellModem", QBP_MSG_CELL_MODEM_STATUS, Payload().i8(-70).f32(0.25f), sizeof(QBP_CellModem),
+                 [](const void* p) {
+                     const auto& r = as<QBP_CellModem>(p);
+                     EXPECT_EQ(r.signal_strength, -70);
+                     EXPECT_EQ(r.signal_error_rate, 0.25f);
+                 }});
+    c.push_back({"ImuRaw", QBP_MSG_IMU_RAW,
+                 Payload().u32(0x80000010).u8(200).i16(-1).i16(2).i16(-32768).i16(32767).i16(-300).i16(400),
+                 sizeof(QBP_ImuRaw), [](const void* p) {
+                     const auto& r = as<QBP_ImuRaw>(p);
+                     EXPECT_EQ(r.tow, 0x80000010u);
+                     EXPECT_EQ(r.tow_f, 200);
+                     EXPECT_EQ(r.acc_x, -1);
+                     EXPECT_EQ(r.acc_y, 2);
+                     EXPECT_EQ(r.acc_z, -32768);
+                     EXPECT_EQ(r.gyr_x, 32767);
+                     EXPECT_EQ(r.gyr_y, -300);
+                     EXPECT_EQ(r.gyr_z, 400);
+                 }});
+    c.push_back({"ImuAux", QBP_MSG_IMU_AUX, Payload().u8(1).i16(512).u8(0x21), sizeof(QBP_ImuAux), [](const void* p) {
+                     const auto& r = as<QBP_ImuAux>(p);
+                     EXPECT_EQ(r.imu_type, 1);
+                     EXPECT_EQ(r.temp_valid, 1);
+                     EXPECT_EQ(r.temp_c, 24.0f);
+                     EXPECT_EQ(r.acc_range_g, 4);
+                     EXPECT_EQ(r.gyr_range_dps, 500);
+                 }});
+    c.push_back({"ImuAuxNoTemperature", QBP_MSG_IMU_AUX, Payload().u8(0).i16(-32768).u8(0x43), sizeof(QBP_ImuAux),
+                 [](const void* p) {
+                     const auto& r = as<QBP_ImuAux>(p);
+                     EXPECT_EQ(r.temp_valid, 0);
+                     EXPECT_EQ(r.temp_c, 0.0f);
+                     EXPECT_EQ(r.acc_range_g, 16);
+                     EXPECT_EQ(r.gyr_range_dps, 125);
+                 }});
+    c.push_back({"ImuAuxRangesOutsideTables", QBP_MSG_IMU_AUX, Payload().u8(0).i16(-2560).u8(0x5F),
+                 sizeof(QBP_ImuAux), [](const void* p) {
+                     const auto& r = as<QBP_ImuAux>(p);
+                     EXPECT_EQ(r.temp_valid, 1);
+                     EXPECT_EQ(r.temp_c, 18.0f);
+                     EXPECT_EQ(r.acc_range_g, 0);
+                     EXPECT_EQ(r.gyr_range_dps, 0);
+                 }});
+    c.push_back({"ImuAuxFirstEntries", QBP_MSG_IMU_AUX, Payload().u8(0).i16(0).u8(0x04), sizeof(QBP_ImuAux),
+                 [](const void* p) {
+                     const auto& r = as<QBP_ImuAux>(p);
+                     EXPECT_EQ(r.temp_c, 23.0f);
+                     EXPECT_EQ(r.acc_range_g, 0);  // index 4 has no accelerometer entry
+                     EXPECT_EQ(r.gyr_range_dps, 2000);
+                 }});
+    c.push_back({"MagRaw", QBP_MSG_MAG_RAW, Payload().u32(16000).u8(7).i16(-45).i16(12).i16(-32000),
+                 sizeof(QBP_MagRaw), [](const void* p) {
+                     const auto& r = as<QBP_MagRaw>(p);
+                     EXPECT_EQ(r.tow, 16000u);
+                     EXPECT_EQ(r.tow_f, 7);
+                     EXPECT_EQ(r.mag_x, -45);
+                     EXPECT_EQ(r.mag_y, 12);
+                     EXPECT_EQ(r.mag_z, -32000);
+                 }});
+    c.push_back({"Startup", QBP_MSG_STARTUP, Payload().u8(1).u8(2).u16(0xBEEF), sizeof(QBP_Startup),
+                 [](const void* p) {
+                     const auto& r = as<QBP_Startup>(p);
+                     EXPECT_EQ(r.cause, 1);
+                     EXPECT_EQ(r.startup_type, 2);
+                     EXPECT_EQ(r.reserved, 0xBEEF);
+                 }});
+    c.push_back({"DgnssStatus", QBP_MSG_DGNSS_STATUS, Payload().u8(0x02).u16(25).u8(18).str("NTRIP caster", false),
+                 sizeof(QBP_DgnssStatus), [](const void* p) {
+                     const auto& r = as<QBP_DgnssStatus>(p);
+                     EXPECT_EQ(r.flags, 0x02);
+                     EXPECT_EQ(r.latency_s, 2.5f);
+                     EXPECT_EQ(r.num_signals, 18);
+                     EXPECT_STREQ(r.source, "NTRIP caster");
+                 }});
+    c.push_back({"InsStatus", QBP_MSG_INS_STATUS, Payload().u32(0x6AC), sizeof(QBP_InsStatus), [](const void* p) {
+                     const auto& r = as<QBP_InsStatus>(p);
+                     EXPECT_EQ(r.mode, 4);
+                     EXPECT_EQ(r.gnss_fix, 1);
+                     EXPECT_EQ(r.error, 0x0A);
+                     EXPECT_EQ(r.odo_status, 2);
+                     EXPECT_EQ(r.odo_synch, 1);
+                 }});
+    c.push_back({"Heartbeat", QBP_MSG_HEARTBEAT, Payload().u32(0xC0000001), sizeof(QBP_Heartbeat),
+                 [](const void* p) { EXPECT_EQ(as<QBP_Heartbeat>(p).flags, 0xC0000001u); }});
+    return c;
+}
+
+std::vector<Case> all_cases()
+{
+    std::vector<Case> all = time_and_position_cases();
+    for (auto part : {tracking_cases(), settings_and_system_cases()}) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+class DecodeType : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DecodeType, ConvertsEveryField)
+{
+    const Case& c = GetParam();
+    RecordBuffer buf;
+    uint32_t size = 0;
+    ASSERT_EQ(decode(c.payload, c.type, buf, &size), 0u);
+    ASSERT_EQ(size, c.record_size);
+    c.check(buf.bytes);
+    EXPECT_TRUE(buf.all(FILL, size, sizeof buf.bytes)) << "written past the record";
+}
+
+// Every prefix of the payload decodes without reading past it (the decode
+// copies it to an exact-size heap block), and a prefix that stops before a
+// field leaves that field zero.
+TEST_P(DecodeType, TruncatedPayloadsStayInsideAndReadZero)
+{
+    const Case& c = GetParam();
+    for (size_t n = 0; n < c.payload.size(); ++n) {
+        SCOPED_TRACE(n);
+        RecordBuffer buf;
+        uint32_t size = 0;
+        const std::vector<uint8_t> prefix(c.payload.begin(), c.payload.begin() + static_cast<long>(n));
+        ASSERT_EQ(decode(prefix, c.type, buf, &size), 0u);
+        ASSERT_EQ(size, c.record_size);
+    }
+}
+
+// The decode frames the same payload and comes to the same record.
+TEST_P(DecodeType, FramedMessageGivesSenderIdentifierAndSameRecord)
+{
+    const Case& c = GetParam();
+    if (c.payload.size() > 255) GTEST_SKIP();
+    const std::vector<uint8_t> m = testsupport::message_part(c.type, 0xBEEF, c.payload);
+    RecordBuffer buf;
+    uint32_t size = QBP_RECORD_BUFFER_SIZE;
+    uint32_t sender = 0;
+    uint32_t id = 0;
+    ASSERT_EQ(GT_PROTO_QBP_Decode(m.data(), static_cast<uint32_t>(m.size()), &sender, &id, buf.bytes, &size), 0u);
+    EXPECT_EQ(sender, 0xBEEFu);
+    EXPECT_EQ(id, 0x30000000u + c.type);
+    ASSERT_EQ(size, c.record_size);
+    c.check(buf.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTypes, DecodeType, ::testing::ValuesIn(all_cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// An empty payload gives an all-zero record, except where a zero raw value is
+// itself meaningful: a corrections age of 0 and an IMU temperature of 23 degrees
+// with the first entries of both range tables.
+TEST(DecodeShortPayload, EmptyPayloadClearsTheWholeRecord)
+{
+    for (const Case& c : all_cases()) {
+        if (c.type == QBP_MSG_CORR_AGE || c.type == QBP_MSG_IMU_AUX) continue;
+        SCOPED_TRACE(c.name);
+        RecordBuffer buf;
+        uint32_t size = 0;
+        ASSERT_EQ(decode({}, c.type, buf, &size), 0u);
+        ASSERT_EQ(size, c.record_size);
+        EXPECT_TRUE(buf.all(0, 0, size));
+    }
+
+    RecordBuffer buf;
+    uint32_t size = 0;
+    ASSERT_EQ(decode({}, QBP_MSG_CORR_AGE, buf, &size), 0u);
+    EXPECT_EQ(as<QBP_CorrAge>(buf.bytes).age_valid, 1);
+    EXPECT_EQ(as<QBP_CorrAge>(buf.bytes).age_s, 0.0);
+    ASSERT_EQ(decode({}, QBP_MSG_IMU_AUX, buf, &size), 0u);
+    const auto& aux = as<QBP_ImuAux>(buf.bytes);
+    EXPECT_EQ(aux.temp_valid, 1);
+    EXPECT_EQ(aux.temp_c, 23.0f);
+    EXPECT_EQ(aux.acc_range_g, 2);
+    EXPECT_EQ(aux.gyr_range_dps, 2000);
+}
+
+TEST(DecodeShortPayload, FieldsPartlyOrWhollyMissingReadAsZero)
+{
+    RecordBuffer buf;
+    uint32_t size = 0;
+
+    // Three bytes do not hold the time of week: nothing of it is taken.
+    ASSERT_EQ(decode(Payload().u8(1).u8(2).u8(3), QBP_MSG_POS_LLA, buf, &size), 0u);
+    EXPECT_EQ(size, sizeof(QBP_PosLla));
+    EXPECT_TRUE(buf.all(0, 0, size));
+
+    // POS LLA cut after the latitude.
+    ASSERT_EQ(decode(Payload().u32(77).f64(12.5).u8(0xFF), QBP_MSG_POS_LLA, buf, &size), 0u);
+    const auto& lla = as<QBP_PosLla>(buf.bytes);
+    EXPECT_EQ(lla.tow_ms, 77u);
+    EXPECT_EQ(lla.lat_deg, 12.5);
+    EXPECT_EQ(lla.lon_deg, 0.0);
+    EXPECT_EQ(lla.flags, 0);
+
+    // A one-byte settings payload without a terminator.
+    ASSERT_EQ(decode(Payload().str("A", false), QBP_MSG_SETTINGS_READ_RESP, buf, &size), 0u);
+    const auto& set = as<QBP_Settings>(buf.bytes);
+    EXPECT_STREQ(set.section, "A");
+    EXPECT_STREQ(set.name, "");
+    EXPECT_STREQ(set.value, "");
+
+    ASSERT_EQ(decode(Payload().u8(9), QBP_MSG_SETTINGS_WRITE_RESP, buf, &size), 0u);
+    EXPECT_EQ(set.status, 9);
+    EXPECT_STREQ(set.section, "");
+
+    ASSERT_EQ(decode(Payload().u8(1).u16(10).u8(2), QBP_MSG_DGNSS_STATUS, buf, &size), 0u);
+    EXPECT_EQ(as<QBP_DgnssStatus>(buf.bytes).latency_s, 1.0f);
+    EXPECT_STREQ(as<QBP_DgnssStatus>(buf.bytes).source, "");
+
+    // A thread name shorter than its field ends with the payload.
+    ASSERT_EQ(decode(Payload().str("idle", false), QBP_MSG_THREAD_STATE, buf, &size), 0u);
+    EXPECT_STREQ(as<QBP_ThreadState>(buf.bytes).name, "idle");
+    EXPECT_EQ(as<QBP_ThreadState>(buf.bytes).cpu_pct, 0.0f);
+}
+
+struct ListLimit {
+    uint16_t type;
+    uint32_t limit;
+    uint32_t entries_at_limit;
+};
+
+class DecodeListLimit : public ::testing::TestWithParam<ListLimit> {};
+
+TEST_P(DecodeListLimit, LimitDecodesFullRecordAndOneMoreFailsWithAllZeroRecord)
+{
+    const ListLimit& l = GetParam();
+    const std::vector<uint8_t> payload(l.limit + 1, 0x21);
+    RecordBuffer buf;
+    uint32_t size = 0;
+
+    ASSERT_EQ(decode(std::vector<uint8_t>(payload.begin(), payload.end() - 1), l.type, buf, &size), 0u);
+    uint32_t n_entries = 0;
+    std::memcpy(&n_entries, buf.bytes, sizeof n_entries);
+    EXPECT_EQ(n_entries, l.entries_at_limit);
+    const uint32_t record_size = size;
+
+    RecordBuffer over;
+    EXPECT_EQ(decode(payload, l.type, over, &size), 1u);
+    EXPECT_EQ(size, record_size);
+    EXPECT_TRUE(over.all(0, 0, size));
+    EXPECT_TRUE(over.all(FILL, size, sizeof over.bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(ListMessages, DecodeListLimit,
+                         ::testing::Values(ListLimit{QBP_MSG_TRK_STATE_DEP_B, 296, 32},
+                                           ListLimit{QBP_MSG_TRK_STATE, 259, 64},
+                                           ListLimit{QBP_MSG_MEAS_STATE, 257, 85},
+                                           ListLimit{QBP_MSG_SV_AZ_EL, 255, 63}));
+
+TEST(DecodeList, MeasStateOf258BytesFailsWithZeroEntries)
+{
+    RecordBuffer buf;
+    uint32_t size = 0;
+    EXPECT_EQ(decode(std::vector<uint8_t>(258, 0x40), QBP_MSG_MEAS_STATE, buf, &size), 1u);
+    EXPECT_EQ(size, sizeof(QBP_MeasState));
+    EXPECT_EQ(as<QBP_MeasState>(buf.bytes).n_entries, 0u);
+    EXPECT_EQ(as<QBP_MeasState>(buf.bytes).entries[0].cn0, 0.0f);
+}
+
+// A JSON line carries up to 1024 bytes: OBS keeps every entry, and a longer
+// payload handed straight to the decoder still stays inside the record.
+TEST(DecodeList, ObsKeepsEveryEntryOfALongPayload)
+{
+    for (const uint32_t len : {1024u, 4000u}) {
+        SCOPED_TRACE(len);
+        std::vector<uint8_t> payload(len, 0);
+        for (uint32_t i = 11; i + 17 <= len; i += 17) payload[i + 15] = static_cast<uint8_t>((i - 11) / 17 + 1);
+        RecordBuffer buf;
+        uint32_t size = 0;
+        ASSERT_EQ(decode(payload, QBP_MSG_OBS, buf, &size), 0u);
+        const auto& obs = as<QBP_Obs>(buf.bytes);
+        ASSERT_EQ(obs.n_entries, QBP_OBS_MAX);
+        EXPECT_EQ(obs.entries[0].sat, 1);
+        EXPECT_EQ(obs.entries[QBP_OBS_MAX - 1].sat, QBP_OBS_MAX);
+    }
+}
+
+TEST(DecodeList, NetBandwidthKeepsAtMostSixEntries)
+{
+    Payload p;
+    for (uint32_t i = 0; i < 7; ++i) p.u64(1000 * (i + 1)).zeros(32);
+    RecordBuffer buf;
+    uint32_t size = 0;
+    ASSERT_EQ(decode(p, QBP_MSG_NET_BANDWIDTH_USAGE, buf, &size), 0u);
+    const auto& net = as<QBP_NetBandwidth>(buf.bytes);
+    ASSERT_EQ(net.n_entries, 6);
+    EXPECT_EQ(net.entries[5].duration_s, 6.0f);
+}
+
+TEST(DecodeText, LogKeepsAtMost255PrintableCharacters)
+{
+    Payload p;
+    p.u8(3);
+    for (int i = 0; i < 300; ++i) p.u8(i % 2 ? 'x' : '\n');
+    p.str(repeat('y', 300), false);
+    RecordBuffer buf;
+    uint32_t size = 0;
+    ASSERT_EQ(decode(p, QBP_MSG_LOG, buf, &size), 0u);
+    const auto& log = as<QBP_Log>(buf.bytes);
+    EXPECT_EQ(std::string(log.text), repeat('x', 150) + repeat('y', 105));
+}
+
+TEST(DecodeText, SettingsValueOf200CharactersKeepsItsFirst127)
+{
+    RecordBuffer buf;
+    uint32_t size = 0;
+    const std::string value = repeat('a', 100) + repeat('b', 100);
+    ASSERT_EQ(decode(Payload().str("sec").str("name").str(value), QBP_MSG_SETTINGS_READ_RESP, buf, &size), 0u);
+    EXPECT_EQ(std::string(as<QBP_Settings>(buf.bytes).value), value.substr(0, 127));
+}
+
+TEST(DecodeText, DgnssSourceIsCopiedUnchangedUpToItsField)
+{
+    RecordBuffer buf;
+    uint32_t size = 0;
+    ASSERT_EQ(decode(Payload().u8(0).u16(0).u8(0).str("a\tb", false).u8(0xC3), QBP_MSG_DGNSS_STATUS, buf, &size), 0u);
+    EXPECT_STREQ(as<QBP_DgnssStatus>(buf.bytes).source, "a\tb\xC3");
+
+    // 1020 characters from the longest JSON payload; a longer one is cut at the field.
+    for (const uint32_t len : {1024u, 2000u}) {
+        std::vector<uint8_t> payload(len, 'z');
+        ASSERT_EQ(decode(payload, QBP_MSG_DGNSS_STATUS, buf, &size), 0u);
+        EXPECT_EQ(std::strlen(as<QBP_DgnssStatus>(buf.bytes).source), std::min(len - 4, 1023u));
+    }
+}
+
+TEST(DecodeFailure, UnknownTypesGiveNoRecord)
+{
+    for (const uint32_t type : {0u, 17u, 30u, 112u, 166u, 1024u, 1026u, 1600u, 30583u, 65534u, 0x10102u}) {
+        SCOPED_TRACE(type);
+        RecordBuffer buf;
+        uint32_t size = 0;
+        EXPECT_EQ(decode(Payload().u32(1).u32(2), type, buf, &size), 1u);
+        EXPECT_EQ(size, 0u);
+        EXPECT_TRUE(buf.all(FILL, 0, sizeof buf.bytes));
+    }
+}
+
+TEST(DecodeFailure, CapacityBelowPayloadOrRecordLeavesBufferUntouched)
+{
+    const std::vector<uint8_t> lla = Payload().u32(1).zeros(30);
+    RecordBuffer buf;
+    uint32_t size = 0;
+
+    EXPECT_EQ(decode(lla, QBP_MSG_POS_LLA, buf, &size, static_cast<uint32_t>(lla.size()) - 1), 1u);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(decode(lla, QBP_MSG_POS_LLA, buf, &size, sizeof(QBP_PosLla) - 1), 1u);
+    EXPECT_EQ(size, 0u);
+    EXPECT_TRUE(buf.all(FILL, 0, sizeof buf.bytes));
+
+    EXPECT_EQ(decode(lla, QBP_MSG_POS_LLA, buf, &size, sizeof(QBP_PosLla)), 0u);
+    EXPECT_EQ(size, sizeof(QBP_PosLla));
+    EXPECT_TRUE(buf.all(FILL, sizeof(QBP_PosLla), sizeof buf.bytes));
+
+    // A list message over its limit is still checked against the capacity first.
+    EXPECT_EQ(decode(std::vector<uint8_t>(258, 1), QBP_MSG_MEAS_STATE, buf, &size, sizeof(QBP_MeasState) - 1), 1u);
+    EXPECT_EQ(size, 0u);
+}
+
+TEST(DecodeFrame, BadFramesAndSmallCapacityLeaveSenderAndIdentifierAlone)
+{
+    const std::vector<uint8_t> m = testsupport::message_part(QBP_MSG_GPS_TIME, 0x42, Payload().zeros(11));
+    struct Bad {
+        const char* what;
+        uint32_t frame_len;
+        uint32_t capacity;
+    };
+    const Bad bad[] = {
+        {"no header", 4, QBP_RECORD_BUFFER_SIZE},
+        {"length byte beyond frame", 15, QBP_RECORD_BUFFER_SIZE},
+        {"frame longer than length byte", 17, QBP_RECORD_BUFFER_SIZE},
+        {"payload over capacity", 16, 10},
+    };
+    std::vector<uint8_t> padded = m;
+    padded.push_back(0);
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.what);
+        RecordBuffer buf;
+        uint32_t size = b.capacity;
+        uint32_t sender = 7;
+        uint32_t id = 8;
+        EXPECT_EQ(GT_PROTO_QBP_Decode(padded.data(), b.frame_len, &sender, &id, buf.bytes, &size), 1u);
+        EXPECT_EQ(size, 0u);
+        EXPECT_EQ(sender, 7u);
+        EXPECT_EQ(id, 8u);
+        EXPECT_TRUE(buf.all(FILL, 0, sizeof buf.bytes));
+    }
+}
+
+TEST(DecodeFrame, UnknownTypeStillNamesSenderAndIdentifier)
+{
+    const std::vector<uint8_t> m = testsupport::message_part(1600, 0x1234, Payload().zeros(3));
+    RecordBuffer buf;
+    uint32_t size = QBP_RECORD_BUFFER_SIZE;
+    uint32_t sender = 0;
+    uint32_t id = 0;
+    EXPECT_EQ(GT_PROTO_QBP_Decode(m.data(), static_cast<uint32_t>(m.size()), &sender, &id, buf.bytes, &size), 1u);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(sender, 0x1234u);
+    EXPECT_EQ(id, 0x30000640u);
+}
+
+TEST(DecodeFrame, EmptyPayloadFrame)
+{
+    const std::vector<uint8_t> m = testsupport::message_part(QBP_MSG_HEARTBEAT, 0, {});
+    RecordBuffer buf;
+    uint32_t size = QBP_RECORD_BUFFER_SIZE;
+    uint32_t sender = 1;
+    uint32_t id = 0;
+    ASSERT_EQ(GT_PROTO_QBP_Decode(m.data(), 5, &sender, &id, buf.bytes, &size), 0u);
+    EXPECT_EQ(sender, 0u);
+    EXPECT_EQ(id, 0x3000FFFFu);
+    EXPECT_EQ(size, sizeof(QBP_Heartbeat));
+    EXPECT_EQ(as<QBP_Heartbeat>(buf.bytes).flags, 0u);
+}
+
+}  // namespace

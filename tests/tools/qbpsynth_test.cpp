@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "protocol/decoder.h"
+#include "protocol/parser.h"
+#include "protocol/qbp_records.h"
+#include "support/support.h"
+#include "util/base64.h"
+#include "util/geodesy.h"
+
+using namespace testsupport;
+
+namespace {
+
+struct Message {
+    uint32_t type;
+    uint32_t sender;
+    std::vector<uint8_t> payload;
+};
+
+struct Parsed {
+    std::vector<Message> messages;
+    std::vector<uint8_t> bad;   // bytes dropped while looking for frames
+    uint32_t tail = 0;          // bytes left over at the end
+};
+
+// Cuts a binary log into frames the way the conversion run does.
+Parsed parse_binary(const std::vector<uint8_t>& log)
+{
+    Parsed out;
+    size_t pos = 0;
+    while (pos < log.size()) {
+        uint32_t consumed = 0;
+        const uint8_t* frame = nullptr;
+        uint32_t msg_len = 0;
+        const uint32_t r = GT_PROTO_QBP_Parser(log.data() + pos, static_cast<uint32_t>(log.size() - pos), &consumed,
+                                               &frame, &msg_len);
+        if (r == QBP_PARSER_NEED_MORE_DATA) {
+            out.tail = static_cast<uint32_t>(log.size() - pos);
+            break;
+        }
+        if (r != 0) {
+            out.bad.insert(out.bad.end(), log.begin() + pos, log.begin() + pos + consumed);
+        } else {
+            Message m;
+            m.type = frame[0] | (frame[1] << 8);
+            m.sender = frame[2] | (frame[3] << 8);
+            m.payload.assign(frame + 5, frame + msg_len);
+            out.messages.push_back(m);
+        }
+        pos += consumed;
+    }
+    return out;
+}
+
+uint32_t json_number(const std::string& line, const std::string& key)
+{
+    const size_t at = line.find("\"" + key + "\":");
+    return at == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(line.substr(at + key.size() + 3)));
+}
+
+std::vector<Message> parse_json(const std::string& text)
+{
+    std::vector<Message> messages;
+    for (const std::string& line : split_lines(text, "\n")) {
+        const size_t at = line.find("\"payload\":\"");
+        if (at == std::string::npos) continue;
+        const size_t start = at + 11;
+        const size_t end = line.find('"', start);
+        if (end == std::string::npos) continue;
+        Message m;
+        m.type = json_number(line, "msg_type");
+        m.sender = json_number(line, "sender");
+        m.payload.resize(1024);
+        uint32_t size = 1024;
+        if (GT_UTIL_Base64_Decode(line.data() + start, static_cast<uint32_t>(end - start), m.payload.data(), &size))
+            continue;
+        m.payload.resize(size);
+        messages.push_back(m);
+    }
+    return messages;
+}
+
+std::vector<uint8_t> synthesise(const TempDir& dir, const std::string& name, const std::string& options)
+{
+    const RunResult r = run_command(tool_path("qbpsynth") + " -o " + name + " " + options, dir.path());
+    EXPECT_EQ(r.status, 0) << r.output;
+    return read_bytes(dir.file(name));
+}
+
+template <typename R>
+const R& decode(const Message& m, uint8_t* buf)
+{
+    uint32_t size = QBP_RECORD_BUFFER_SIZE;
+    EXPECT_EQ(GT_PROTO_QBP_DecodeMsg(m.payload.data(), static_cast<uint32_t>(m.payload.size()), m.type, buf, &size),
+              0u)
+        << m.type;
+    return *reinterpret_cast<const R*>(buf);
+}
+
+TEST(Qbpsynth, SameSeedSameBytesOtherSeedOtherBytes)
+{
+    TempDir dir;
+    const auto a = synthesise(dir, "a.qbp", "--seconds 20 --seed 3");
+    const auto b = synthesise(dir, "b.qbp", "--seconds 20 --seed 3");
+    const auto c = synthesise(dir, "c.qbp", "--seconds 20 --seed 4");
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+}
+
+TEST(Qbpsynth, DriveDecodesWithEveryFrameIntactAndTheScenarioFields)
+{
+    TempDir dir;
+    const Parsed log = parse_binary(synthesise(dir, "drive.qbp", "--rate 10 --seconds 130 --seed 9"));
+    EXPECT_TRUE(log.bad.empty());
+    EXPECT_EQ(log.tail, 0u);
+
+    std::map<uint32_t, uint32_t> counts;
+    std::set<uint32_t> fix_modes, ins_modes;
+    std::vector<uint32_t> tows;
+    std::map<std::string, std::string> settings;
+    alignas(std::max_align_t) uint8_t buf[QBP_RECORD_BUFFER_SIZE];
+    bool constellations[5] = {};
+    for (const Message& m : log.messages) {
+        ++counts[m.type];
+        switch (m.type) {
+        case QBP_MSG_GPS_TIME: {
+            const auto& t = decode<QBP_GpsTime>(m, buf);
+            EXPECT_EQ(t.flags & 7, 1);
+            tows.push_back(t.tow_ms);
+            break;
+        }
+        case QBP_MSG_POS_LLA: {
+            const auto& p = decode<QBP_PosLla>(m, buf);
+            fix_modes.insert(p.flags & 7);
+            ins_modes.insert((p.flags >> 3) & 3);
+            EXPECT_NEAR(p.lat_deg, 48.14, 0.2);
+            EXPECT_NEAR(p.lon_deg, 11.58, 0.2);
+            break;
+        }
+        case QBP_MSG_MEAS_STATE: {
+            const auto& s = decode<QBP_MeasState>(m, buf);
+            for (uint32_t i = 0; i < s.n_entries; ++i) {
+                const uint8_t code = s.entries[i].code;
+                if (code == 0 || code == 1) constellations[0] = true;
+                if (code == 3 || code == 4) constellations[1] = s.entries[i].sat >= 93 && s.entries[i].sat <= 106;
+                if (code == 14 || code == 20) constellations[2] = true;
+                if (code == 12 || code == 13) constellations[3] = true;
+                if (code == 2) constellations[4] = true;
+            }
+            break;
+        }
+        case QBP_MSG_SETTINGS_READ_RESP: {
+            const auto& s = decode<QBP_Settings>(m, buf);
+            settings[std::string(s.section) + ":" + s.name] = s.value;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    // Every epoch at the solution rate, 100 ms apart.
+    ASSERT_EQ(tows.size(), 1300u);
+    for (size_t i = 1; i < tows.size(); ++i) ASSERT_EQ(tows[i] - tows[i - 1], 100u) << i;
+
+    const uint32_t per_epoch[] = {QBP_MSG_GPS_TIME,     QBP_MSG_UTC_TIME,     QBP_MSG_POS_LLA, QBP_MSG_VEL_NED,
+                                  QBP_MSG_DOPS,         QBP_MSG_BASELINE_NED, QBP_MSG_BASELINE_HDG,
+                                  QBP_MSG_CORR_AGE,     QBP_MSG_ORIENT_EULER, QBP_MSG_MEAS_STATE};
+    for (uint32_t type : per_epoch) EXPECT_EQ(counts[type], 1300u) << type;
+    EXPECT_EQ(counts[QBP_MSG_IMU_RAW], 1300u * 4);
+    EXPECT_GT(counts[QBP_MSG_MAG_RAW], 0u);
+    EXPECT_GT(counts[QBP_MSG_IMU_AUX], 0u);
+    const uint32_t now_and_then[] = {QBP_MSG_TRK_STATE, QBP_MSG_BASE_POS_ECEF, QBP_MSG_HEARTBEAT, QBP_MSG_OBS,
+                                     QBP_MSG_LOG, QBP_MSG_EXT_EVENT, QBP_MSG_DEVICE_MONITOR, QBP_MSG_THREAD_STATE,
+                                     QBP_MSG_UART_STATE, QBP_MSG_DGNSS_STATUS, QBP_MSG_INS_STATUS,
+                                     QBP_MSG_NET_BANDWIDTH_USAGE, QBP_MSG_CELL_MODEM_STATUS, QBP_MSG_STARTUP};
+    for (uint32_t type : now_and_then) EXPECT_GT(counts[type], 0u) << type;
+
+    EXPECT_EQ(fix_modes, (std::set<uint32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(ins_modes, (std::set<uint32_t>{0, 1}));
+    for (bool c : constellations) EXPECT_TRUE(c);
+    EXPECT_EQ(settings["solution:soln_freq"], "10");
+    EXPECT_EQ(settings["system_info:product_id"], "QX-2 RTK");
+    EXPECT_EQ(settings["system_info:firmware_version"], "v4.11.3");
+}
+
+TEST(Qbpsynth, UtcTimeIsGpsTimeLessTheLeapSeconds)
+{
+    TempDir dir;
+    const Parsed log = parse_binary(synthesise(dir, "drive.qbp", "--rate 5 --seconds 5 --faults rollover"));
+    alignas(std::max_align_t) uint8_t buf[QBP_RECORD_BUFFER_SIZE];
+    uint32_t week = 0;
+    uint32_t checked = 0;
+    for (const Message& m : log.messages) {
+        if (m.type == QBP_MSG_GPS_TIME) week = decode<QBP_GpsTime>(m, buf).wn;
+        if (m.type != QBP_MSG_UTC_TIME) continue;
+        const auto u = decode<QBP_UtcTime>(m, buf);
+        uint16_t w = 0;
+        double tow = 0;
+        GT_UTIL_UtcToGpsTime(u.year, u.month, u.day, u.hours, u.minutes, &w, &tow, u.seconds);
+        // A whole week boundary gives the earlier week with TOW 604800.
+        const double gps = w * 604800.0 + tow;
+        EXPECT_NEAR(gps, week * 604800.0 + u.tow_ms / 1000.0, 1e-6);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 25u);
+}
+
+TEST(Qbpsynth, RolloverStartsANewWeek)
+{
+    TempDir dir;
+    const Parsed log = parse_binary(synthesise(dir, "drive.qbp", "--rate 2 --seconds 20 --faults rollover"));
+    alignas(std::max_align_t) uint8_t buf[QBP_RECORD_BUFFER_SIZE];
+    std::set<uint32_t> weeks;
+    bool wrapped = false;
+    uint32_t prev = 0;
+    for (const Message& m : log.messages) {
+        if (m.type != QBP_MSG_GPS_TIME) continue;
+        const auto& t = decode<QBP_GpsTime>(m, buf);
+        weeks.insert(t.wn);
+        if (t.tow_ms < prev) wrapped = true;
+        prev = t.tow_ms;
+    }
+    EXPECT_EQ(weeks.size(), 2u);
+    EXPECT_TRUE(wrapped);
+}
+
+TEST(Qbpsynth, FaultedLogDropsExactlyTheInjectedBytes)
+{
+    TempDir dir;
+    const RunResult r = run_command(tool_path("qbpsynth") +
+                                        " -o f.qbp --rate 10 --seconds 60 --faults junk,crc,truncate,unknown,gap "
+                                        "--bad-bytes injected.bin",
+                                    dir.path());
+    ASSERT_EQ(r.status, 0) << r.output;
+    const Parsed log = parse_binary(read_bytes(dir.file("f.qbp")));
+    const std::vector<uint8_t> injected = read_bytes(dir.file("injected.bin"));
+    EXPECT_GT(injected.size(), 100u);
+    EXPECT_EQ(log.bad, injected);
+    EXPECT_GT(log.tail, 0u);
+
+    std::set<uint32_t> unknown;
+    for (const Message& m : log.messages)
+        if (m.type == 0x7A31) unknown.insert(m.type);
+    EXPECT_EQ(unknown.size(), 1u);
+}
+
+TEST(Qbpsynth, JsonFormCarriesTheSameMessages)
+{
+    TempDir dir;
+    const Parsed bin = parse_binary(synthesise(dir, "d.qbp", "--rate 5 --seconds 30 --seed 2"));
+    synthesise(dir, "d.qbp.json", "--json --rate 5 --seconds 30 --seed 2");
+    const std::vector<Message> json = parse_json(read_file(dir.file("d.qbp.json")));
+    ASSERT_EQ(json.size(), bin.messages.size());
+    for (size_t i = 0; i < json.size(); ++i) {
+        EXPECT_EQ(json[i].type, bin.messages[i].type) << i;
+        EXPECT_EQ(json[i].sender, bin.messages[i].sender) << i;
+        EXPECT_EQ(json[i].payload, bin.messages[i].payload) << i;
+    }
+}
+
+TEST(Qbpsynth, SizeModeWritesAboutTheSizeAsked)
+{
+    TempDir dir;
+    const auto log = synthesise(dir, "s.qbp", "--size-mb 3");
+    EXPECT_GE(log.size(), 3u << 20);
+    EXPECT_LT(log.size(), (3u << 20) + 64 * 1024);
+    EXPECT_EQ(parse_binary(log).bad.size(), 0u);
+}
+
+}  // namespace
