@@ -1,8 +1,65 @@
 #include "platform/plm.h"
 
-char GT_PLM_FS_DIR_Separator() { return 0x2F; }
-uint32_t GT_PLM_FS_DIR_Create(const char*) { return 1; }
-uint32_t GT_PLM_FS_FILE_Delete(const char*) { return 0; }
-int GT_PLM_OS_SYS_KbNoEcho(int) { return 0; }
-int GT_PLM_OS_SYS_KbHit() { return 0; }
-uint64_t GT_PLM_OS_TimeFromStartMs() { return 0; }
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <sys/select.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// Saved and modified attributes of standard input; errors of the terminal
+// calls (standard input is no terminal) leave them untouched and harmless.
+termios oldt{};
+termios newt{};
+// Only attributes actually read are ever written back.
+bool oldt_saved = false;
+
+}  // namespace
+
+char GT_PLM_FS_DIR_Separator()
+{
+    return '/';
+}
+
+uint32_t GT_PLM_FS_DIR_Create(const char* path)
+{
+    if (mkdir(path, 0755) == 0) return 0;
+    if (errno != EEXIST) return 1;
+    // An existing file of another kind is no directory to write into.
+    struct stat st;
+    if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+    return 1;
+}
+
+uint32_t GT_PLM_FS_FILE_Delete(const char* path)
+{
+    std::remove(path);
+    return 0;
+}
+
+int GT_PLM_OS_SYS_KbNoEcho(int on)
+{
+    if (on == 0) return oldt_saved ? tcsetattr(STDIN_FILENO, TCSANOW, &oldt) : -1;
+    if (tcgetattr(STDIN_FILENO, &oldt) != 0) return -1;
+    oldt_saved = true;
+    newt = oldt;
+    newt.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    return tcsetattr(STDIN_FILENO, TCSANOW, &newt);
+}
+
+int GT_PLM_OS_SYS_KbHit()
+{
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(STDIN_FILENO, &readable);
+    timeval no_wait{0, 0};
+    return select(STDIN_FILENO + 1, &readable, nullptr, nullptr, &no_wait) > 0 ? 1 : 0;
+}
+
+uint64_t GT_PLM_OS_TimeFromStartMs()
+{
+    return static_cast<uint64_t>(std::clock());
+}

@@ -1,5 +1,180 @@
 #include "protocol/msglog.h"
 
-uint32_t GT_PROTO_QBP_CSV_Open(const char*) { return 0; }
-uint32_t GT_PROTO_QBP_CSV_Line(uint32_t, uint32_t, const void*, uint32_t) { return 0; }
-uint32_t GT_PROTO_QBP_CSV_Close() { return 1; }
+#include <clocale>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "protocol/catalog.h"
+#include "protocol/msglog_render.h"
+#include "protocol/parser.h"
+
+namespace {
+
+FILE* qbp_csv_file = nullptr;
+
+constexpr char header_line[] = "Sender ID,Msg ID (dec),Msg ID (hex),Msg Name,Msg Length [B],TOW [s],Data\r\n";
+
+constexpr char packet_error_prefix[] = "PACKET ERROR | Data (hex):";
+constexpr char checksum_error_prefix[] = "CHECKSUM ERROR | Data (hex):";
+constexpr char hex_digit[] = "0123456789ABCDEF";
+
+// Sender, identifier twice, name and length: four numbers of at most 10
+// characters and a catalogue name of at most 63 fit well within this.
+constexpr uint32_t PREFIX_MAX = 160;
+
+using Renderer = bool (*)(uint32_t type, const void* record, MsgText& text);
+constexpr Renderer renderers[] = {GT_PROTO_QBP_CSV_RenderNav, GT_PROTO_QBP_CSV_RenderTrack,
+                                  GT_PROTO_QBP_CSV_RenderStatus};
+
+MsgText msg_text;
+char line_buf[PREFIX_MAX + MSGLOG_TOW_MAX + 1 + MSGLOG_DATA_MAX + 2];
+
+// Appends to a text of capacity cap (terminator included), cutting at the end.
+void append_v(char* buf, uint32_t cap, uint32_t& len, const char* fmt, va_list args)
+{
+    if (len + 1 >= cap) return;
+    const int n = std::vsnprintf(buf + len, cap - len, fmt, args);
+    if (n <= 0) return;
+    const uint32_t room = cap - len - 1;
+    len += static_cast<uint32_t>(n) < room ? static_cast<uint32_t>(n) : room;
+}
+
+void write_line(uint32_t prefix_len)
+{
+    char* p = line_buf + prefix_len;
+    std::memcpy(p, msg_text.tow, msg_text.tow_len);
+    p += msg_text.tow_len;
+    *p++ = ',';
+    std::memcpy(p, msg_text.data, msg_text.data_len);
+    p += msg_text.data_len;
+    *p++ = '\r';
+    *p++ = '\n';
+    std::fwrite(line_buf, 1, static_cast<size_t>(p - line_buf), qbp_csv_file);
+}
+
+uint32_t prefix_length(int n)
+{
+    if (n < 0) return 0;
+    return static_cast<uint32_t>(n) < PREFIX_MAX ? static_cast<uint32_t>(n) : PREFIX_MAX - 1;
+}
+
+// The Data text is the prefix, then " XX" per byte up to a limit that keeps
+// the text within its maximum, then " ..." when bytes were left out.
+void bad_data_line(uint32_t code, const uint8_t* bytes, uint32_t length)
+{
+    const char* prefix = "";
+    if (code == QBP_PARSER_PACKET_ERROR) prefix = packet_error_prefix;
+    if (code == QBP_PARSER_CHECKSUM_ERROR) prefix = checksum_error_prefix;
+
+    const uint32_t prefix_len = static_cast<uint32_t>(std::strlen(prefix));
+    const uint32_t limit = (sizeof msg_text.data - prefix_len) / 3 - 5;
+    uint32_t n = length < limit ? length : limit;
+    if (bytes == nullptr) n = 0;
+
+    char* p = msg_text.data;
+    std::memcpy(p, prefix, prefix_len);
+    p += prefix_len;
+    for (uint32_t i = 0; i < n; ++i) {
+        *p++ = ' ';
+        *p++ = hex_digit[bytes[i] >> 4];
+        *p++ = hex_digit[bytes[i] & 0x0F];
+    }
+    if (n < length) {
+        std::memcpy(p, " ...", 4);
+        p += 4;
+    }
+    msg_text.data_len = static_cast<uint32_t>(p - msg_text.data);
+
+    const int written = std::snprintf(line_buf, PREFIX_MAX, ",,,Bad Data,%u,", length);
+    write_line(prefix_length(written));
+}
+
+void message_line(uint32_t sender, uint32_t key, const void* record, uint32_t length)
+{
+    const uint32_t id = key & 0x80FFFFFFu;
+    if (record != nullptr) {
+        for (const Renderer render : renderers) {
+            if (render(id, record, msg_text)) break;
+        }
+    }
+    const int written = std::snprintf(line_buf, PREFIX_MAX, "%u,%u,0x%04X,%s,%u,", sender, id, id,
+                                      GT_PROTO_QBP_UTIL_GetMsgName(id), length);
+    write_line(prefix_length(written));
+}
+
+}  // namespace
+
+void GT_PROTO_QBP_CSV_TowMs(MsgText& text, uint32_t tow_ms)
+{
+    GT_PROTO_QBP_CSV_Tow(text, "%.3f", tow_ms / 1000.0);
+}
+
+void GT_PROTO_QBP_CSV_Tow(MsgText& text, const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    append_v(text.tow, sizeof text.tow, text.tow_len, fmt, args);
+    va_end(args);
+}
+
+void GT_PROTO_QBP_CSV_Data(MsgText& text, const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    append_v(text.data, sizeof text.data, text.data_len, fmt, args);
+    va_end(args);
+}
+
+void GT_PROTO_QBP_CSV_DataStr(MsgText& text, const char* str)
+{
+    const size_t room = sizeof text.data - 1 - text.data_len;
+    const size_t n = strnlen(str, room);
+    std::memcpy(text.data + text.data_len, str, n);
+    text.data_len += static_cast<uint32_t>(n);
+    text.data[text.data_len] = '\0';
+}
+
+void GT_PROTO_QBP_CSV_Printable(char* dst, size_t dst_size, const char* src, size_t src_max)
+{
+    if (dst_size == 0) return;
+    size_t out = 0;
+    for (size_t i = 0; i < src_max && src[i] != '\0' && out + 1 < dst_size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(src[i]);
+        if (c >= 0x20 && c <= 0x7E) dst[out++] = static_cast<char>(c);
+    }
+    dst[out] = '\0';
+}
+
+uint32_t GT_PROTO_QBP_CSV_Open(const char* path)
+{
+    std::setlocale(LC_NUMERIC, "C");
+    GT_PROTO_QBP_CSV_Close();
+    qbp_csv_file = std::fopen(path, "wb");
+    if (qbp_csv_file == nullptr) return 1;
+    std::fwrite(header_line, 1, sizeof header_line - 1, qbp_csv_file);
+    return 0;
+}
+
+uint32_t GT_PROTO_QBP_CSV_Line(uint32_t sender, uint32_t key, const void* data, uint32_t length)
+{
+    if (qbp_csv_file == nullptr) return 0;
+    msg_text.tow_len = 0;
+    msg_text.tow[0] = '\0';
+    msg_text.data_len = 0;
+    msg_text.data[0] = '\0';
+    if (sender == QBP_ERROR_SENDER) {
+        bad_data_line(key, static_cast<const uint8_t*>(data), length);
+    } else {
+        message_line(sender, key, data, length);
+    }
+    return 0;
+}
+
+uint32_t GT_PROTO_QBP_CSV_Close()
+{
+    if (qbp_csv_file == nullptr) return 1;
+    std::fclose(qbp_csv_file);
+    qbp_csv_file = nullptr;
+    return 0;
+}

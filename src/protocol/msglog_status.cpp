@@ -1,0 +1,177 @@
+// Message log renderings of the receiver, device, thread, port and network
+// status messages, the log texts and the settings responses.
+#include "protocol/msglog_render.h"
+#include "protocol/qbp_records.h"
+#include "util/present.h"
+
+namespace {
+
+constexpr const char* log_level_txt[8] = {"EMERGENCY", "ALERT", "CRITICAL", "ERROR",
+                                          "WARNING",   "NOTICE", "INFO",   "DEBUG"};
+constexpr const char* startup_cause_name_txt[3] = {"Power On", "Software Reset", "Watchdog Reset"};
+constexpr const char* startup_type_name_txt[3] = {"Cold Start", "Warm Start", "Hot Start"};
+constexpr const char* dgnss_stat_type_name_txt[16] = {
+    "Invalid", "Code Diff", "RTK",     "Unknown", "Unknown", "Unknown", "Unknown", "Unknown",
+    "Unknown", "Unknown",   "Unknown", "Unknown", "Unknown", "Unknown", "Unknown", "Unknown"};
+constexpr const char* settings_status_txt[7] = {"Accepted",
+                                                "Value unparsable or out-of-range",
+                                                "Setting does not exist",
+                                                "Name could not be parsed",
+                                                "Setting is read only",
+                                                "Modifcation is temporarily disabled",
+                                                "Unspecifed error"};
+
+// Room for a duration or byte-count text of a network interface.
+constexpr uint32_t AMOUNT_TEXT_SIZE = 30;
+
+template <size_t N>
+const char* name_of(const char* const (&table)[N], uint32_t index)
+{
+    return index < N ? table[index] : "Unknown";
+}
+
+void heartbeat(const QBP_Heartbeat& r, MsgText& t)
+{
+    const uint32_t f = r.flags;
+    const char* antenna = "NO ANT";
+    if (f & 0x80000000u) antenna = "ANT OK";
+    if (f & 0x40000000u) antenna = "ANT SHORT";
+    GT_PROTO_QBP_CSV_Data(t, "%s | %s | %s | %s", antenna, (f & 0x04) ? "NAP Error" : "NAP OK",
+                          (f & 0x02) ? "IO Error" : "IO OK", (f & 0x01) ? "SYS Error" : "SYS OK");
+}
+
+void startup(const QBP_Startup& r, MsgText& t)
+{
+    GT_PROTO_QBP_CSV_Data(t, "%s | %s", name_of(startup_cause_name_txt, r.cause),
+                          name_of(startup_type_name_txt, r.startup_type));
+}
+
+void dgnss_status(const QBP_DgnssStatus& r, MsgText& t)
+{
+    const uint8_t type = r.flags & 0x0F;
+    if (type == 0) {
+        GT_PROTO_QBP_CSV_DataStr(t, "Invalid");
+        return;
+    }
+    char source[sizeof r.source];
+    GT_PROTO_QBP_CSV_Printable(source, sizeof source, r.source, sizeof r.source);
+    GT_PROTO_QBP_CSV_Data(t, "%s | Signals: %u | Latency: %.1f s | \"%s\"", dgnss_stat_type_name_txt[type],
+                          r.num_signals, r.latency_s, source);
+}
+
+void ins_status(const QBP_InsStatus& r, MsgText& t)
+{
+    static constexpr const char* mode_str[8] = {"Awaiting Init", "Aligning", "Running", "Timeout", "4", "5", "6", "7"};
+    static constexpr const char* gnss_fix_str[2] = {"GNSS", "No GNSS"};
+    static constexpr const char* ins_error_str[16] = {"OK", "IMU Data Error", "INS License Error",
+                                                      "IMU Calibration Error", "4", "5", "6", "7", "8", "9", "10",
+                                                      "11", "12", "13", "14", "15"};
+    GT_PROTO_QBP_CSV_Data(t, "Mode: %s | %s | Status: %s | ODO: %u | ODO LATE: %u", mode_str[r.mode & 0x07],
+                          gnss_fix_str[r.gnss_fix & 0x01], ins_error_str[r.error & 0x0F], r.odo_status, r.odo_synch);
+}
+
+void log_text(const QBP_Log& r, MsgText& t)
+{
+    char text[sizeof r.text];
+    GT_PROTO_QBP_CSV_Printable(text, sizeof text, r.text, sizeof r.text);
+    GT_PROTO_QBP_CSV_Data(t, "%s: \"%s\"", log_level_txt[r.level & 0x07], text);
+}
+
+// Texts copied from a payload keep only their printable characters.
+struct SettingTexts {
+    char section[sizeof QBP_Settings::section];
+    char name[sizeof QBP_Settings::name];
+    char value[sizeof QBP_Settings::value];
+};
+
+SettingTexts setting_texts(const QBP_Settings& r)
+{
+    SettingTexts s;
+    GT_PROTO_QBP_CSV_Printable(s.section, sizeof s.section, r.section, sizeof r.section);
+    GT_PROTO_QBP_CSV_Printable(s.name, sizeof s.name, r.name, sizeof r.name);
+    GT_PROTO_QBP_CSV_Printable(s.value, sizeof s.value, r.value, sizeof r.value);
+    return s;
+}
+
+void settings_read(const QBP_Settings& r, MsgText& t)
+{
+    const SettingTexts s = setting_texts(r);
+    GT_PROTO_QBP_CSV_Data(t, "%s:%s=\"%s\"", s.section, s.name, s.value);
+}
+
+void settings_write(const QBP_Settings& r, MsgText& t)
+{
+    const SettingTexts s = setting_texts(r);
+    GT_PROTO_QBP_CSV_Data(t, "%u (%s) | %s:%s=\"%s\"", r.status, name_of(settings_status_txt, r.status), s.section,
+                          s.name, s.value);
+}
+
+void thread_state(const QBP_ThreadState& r, MsgText& t)
+{
+    char name[sizeof r.name];
+    GT_PROTO_QBP_CSV_Printable(name, sizeof name, r.name, sizeof r.name - 1);
+    GT_PROTO_QBP_CSV_Data(t, "%s | %.1f %% | %u B", name, r.cpu_pct, r.stack_free);
+}
+
+void uart_state(const QBP_UartState& r, MsgText& t)
+{
+    for (const QBP_UartChannel& c : r.channel) {
+        GT_PROTO_QBP_CSV_Data(t, "%.1f %.1f %u %u %.1f %.1f | ", c.tx_throughput, c.rx_throughput, c.crc_error_count,
+                              c.io_error_count, c.tx_buffer_level, c.rx_buffer_level);
+    }
+    GT_PROTO_QBP_CSV_Data(t, "%.1f %.1f %.1f %.1f | %.1f %.1f %.1f %.1f", r.latency_avg, r.latency_lmin,
+                          r.latency_lmax, r.latency_current, r.period_avg, r.period_pmin, r.period_pmax,
+                          r.period_current);
+}
+
+void device_monitor(const QBP_DeviceMonitor& r, MsgText& t)
+{
+    GT_PROTO_QBP_CSV_Data(t, "Vin: %.2f V | Tcpu: %.1f C", r.dev_vin_v, r.cpu_temperature_c);
+}
+
+void net_bandwidth(const QBP_NetBandwidth& r, MsgText& t)
+{
+    const uint32_t n = r.n_entries < QBP_NET_BANDWIDTH_MAX ? r.n_entries : QBP_NET_BANDWIDTH_MAX;
+    for (uint32_t i = 0; i < n; ++i) {
+        const QBP_NetBandwidthEntry& e = r.entries[i];
+        char name[sizeof e.interface_name];
+        char duration[AMOUNT_TEXT_SIZE];
+        char total[AMOUNT_TEXT_SIZE];
+        char rx[AMOUNT_TEXT_SIZE];
+        char tx[AMOUNT_TEXT_SIZE];
+        GT_PROTO_QBP_CSV_Printable(name, sizeof name, e.interface_name, sizeof e.interface_name);
+        GT_UTIL_SecToDHMS(duration, sizeof duration, e.duration_s);
+        GT_UTIL_BytesToKMGB(e.total_bytes, total, sizeof total);
+        GT_UTIL_BytesToKMGB(e.rx_bytes, rx, sizeof rx);
+        GT_UTIL_BytesToKMGB(e.tx_bytes, tx, sizeof tx);
+        GT_PROTO_QBP_CSV_Data(t, "[%s | %s | %s | %s | %s] ", name, duration, total, rx, tx);
+    }
+}
+
+void cell_modem(const QBP_CellModem& r, MsgText& t)
+{
+    if (r.signal_strength == 0) return;
+    GT_PROTO_QBP_CSV_Data(t, "%d dBm | %.1f %%", r.signal_strength, r.signal_error_rate);
+}
+
+}  // namespace
+
+bool GT_PROTO_QBP_CSV_RenderStatus(uint32_t type, const void* rec, MsgText& t)
+{
+    switch (type) {
+    case QBP_MSG_HEARTBEAT: heartbeat(msglog_record<QBP_Heartbeat>(rec), t); return true;
+    case QBP_MSG_STARTUP: startup(msglog_record<QBP_Startup>(rec), t); return true;
+    case QBP_MSG_DGNSS_STATUS: dgnss_status(msglog_record<QBP_DgnssStatus>(rec), t); return true;
+    case QBP_MSG_INS_STATUS: ins_status(msglog_record<QBP_InsStatus>(rec), t); return true;
+    case QBP_MSG_LOG: log_text(msglog_record<QBP_Log>(rec), t); return true;
+    case QBP_MSG_SETTINGS_READ_RESP:
+    case QBP_MSG_SETTINGS_READ_BY_IDX_RESP: settings_read(msglog_record<QBP_Settings>(rec), t); return true;
+    case QBP_MSG_SETTINGS_WRITE_RESP: settings_write(msglog_record<QBP_Settings>(rec), t); return true;
+    case QBP_MSG_THREAD_STATE: thread_state(msglog_record<QBP_ThreadState>(rec), t); return true;
+    case QBP_MSG_UART_STATE: uart_state(msglog_record<QBP_UartState>(rec), t); return true;
+    case QBP_MSG_DEVICE_MONITOR: device_monitor(msglog_record<QBP_DeviceMonitor>(rec), t); return true;
+    case QBP_MSG_NET_BANDWIDTH_USAGE: net_bandwidth(msglog_record<QBP_NetBandwidth>(rec), t); return true;
+    case QBP_MSG_CELL_MODEM_STATUS: cell_modem(msglog_record<QBP_CellModem>(rec), t); return true;
+    default: return false;
+    }
+}

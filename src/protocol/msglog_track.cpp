@@ -1,0 +1,213 @@
+// Message log renderings of the observation, tracking and ephemeris messages.
+#include <bit>
+#include <cstdio>
+
+#include "protocol/msglog_render.h"
+#include "protocol/qbp_records.h"
+
+namespace {
+
+constexpr char constellation_name_chr[] = "GGSRRGGGGGGGBBEEEEEEE";
+constexpr const char* signal_name_txt[21] = {"L1C", "L2C", "L1C", "G1C", "G2C", "L1P", "L2P",
+                                             "L2C", "L2C", "L5I", "L5Q", "L5X", "B1",  "B2",
+                                             "E1B", "E1C", "E1X", "E6B", "E6C", "E6X", "E7I"};
+constexpr uint32_t SIGNAL_CODE_MAX = 20;
+
+// An entry counts towards the signal counts only above this C/N0 (dB-Hz).
+constexpr float CN0_COUNT_MIN = 10.0f;
+
+char constellation_letter(uint8_t code) { return code <= SIGNAL_CODE_MAX ? constellation_name_chr[code] : '?'; }
+const char* signal_name(uint8_t code) { return code <= SIGNAL_CODE_MAX ? signal_name_txt[code] : "?"; }
+
+template <typename Count>
+uint32_t clamp_entries(Count n, uint32_t max)
+{
+    return static_cast<uint32_t>(n) < max ? static_cast<uint32_t>(n) : max;
+}
+
+char flag_letter(uint8_t flags, uint8_t bit, char upper)
+{
+    return (flags & (1u << bit)) ? upper : static_cast<char>(upper - 'A' + 'a');
+}
+
+void obs(const QBP_Obs& r, MsgText& t)
+{
+    GT_PROTO_QBP_CSV_TowMs(t, r.tow_ms);
+    const uint32_t n = clamp_entries(r.n_entries, QBP_OBS_MAX);
+    GT_PROTO_QBP_CSV_Data(t, "Msg %u of %u (%u)", r.n_obs_index + 1u, r.n_obs_total, r.n_entries);
+    for (uint32_t i = 0; i < n && t.data_len < MSGLOG_DATA_MAX; ++i) {
+        const QBP_ObsEntry& e = r.entries[i];
+        GT_PROTO_QBP_CSV_Data(t, " [%c%u-%s:%c%c%c%c%c:%.1f]", constellation_letter(e.code), e.sat,
+                              signal_name(e.code), flag_letter(e.flags, 0, 'P'), flag_letter(e.flags, 1, 'C'),
+                              flag_letter(e.flags, 3, 'D'), flag_letter(e.flags, 2, 'A'),
+                              flag_letter(e.flags, 7, 'R'), e.cn0);
+    }
+}
+
+// Bit (satellite - 1) of a 36-satellite set; satellite 0 has none.
+uint64_t wide_sat_bit(uint32_t sat) { return sat >= 1 && sat <= 36 ? uint64_t{1} << (sat - 1u) : 0; }
+
+// GPS satellites 1..32 are bits 0..31, (satellite - 1) modulo 32, so that a
+// satellite 0 shares bit 31 with satellite 32; GLONASS 1..28, Galileo and
+// BeiDou 1..36 likewise from bit 0. Satellite 0 of Galileo or BeiDou counts in
+// its band but has no bit.
+void meas_state(const QBP_MeasState& r, MsgText& t)
+{
+    uint32_t gps = 0;
+    uint32_t glo = 0;
+    uint64_t gal = 0;
+    uint64_t bds = 0;
+    uint32_t l1 = 0, l2 = 0, g1 = 0, g2 = 0, e1 = 0, e2 = 0, b1 = 0, b2 = 0, sbas = 0;
+
+    const uint32_t n = clamp_entries(r.n_entries, QBP_MEAS_STATE_MAX);
+    for (uint32_t i = 0; i < n; ++i) {
+        const QBP_MeasStateEntry& e = r.entries[i];
+        if (!(e.cn0 > CN0_COUNT_MIN)) continue;
+        const uint32_t sat = e.sat;
+        const uint32_t gps_bit = 1u << ((sat - 1u) % 32u);
+        switch (e.code) {
+        case 0:
+        case 5:
+            if (sat <= 32) {
+                ++l1;
+                gps |= gps_bit;
+            }
+            break;
+        case 1:
+        case 6:
+            if (sat <= 32) {
+                ++l2;
+                gps |= gps_bit;
+            }
+            break;
+        case 2: ++sbas; break;
+        case 3:
+        case 4:
+            if (sat >= 1 && sat <= 28) {
+                ++(e.code == 3 ? g1 : g2);
+                glo |= 1u << (sat - 1u);
+            }
+            break;
+        case 14:
+        case 20:
+            if (sat <= 36) {
+                ++(e.code == 14 ? e1 : e2);
+                gal |= wide_sat_bit(sat);
+            }
+            break;
+        case 12:
+        case 13:
+            if (sat <= 36) {
+                ++(e.code == 12 ? b1 : b2);
+                bds |= wide_sat_bit(sat);
+            }
+            break;
+        default: break;
+        }
+    }
+    const uint32_t total = static_cast<uint32_t>(std::popcount(gps) + std::popcount(glo) + std::popcount(gal) +
+                                                 std::popcount(bds)) + sbas;
+    GT_PROTO_QBP_CSV_Data(t, "Total SVs: %u | L1: %u | L2: %u | G1: %u | G2: %u | E1: %u | E2: %u | B1: %u | B2: %u | "
+                             "SBAS: %u",
+                          total, l1, l2, g1, g2, e1, e2, b1, b2, sbas);
+}
+
+// GPS satellites are numbered 0..31 here; GLONASS satellites are told apart
+// by frequency channel 1..14.
+void trk_state(const QBP_TrkState& r, MsgText& t)
+{
+    uint32_t gps = 0;
+    uint32_t glo = 0;
+    uint32_t l1 = 0, l2 = 0, g1 = 0, g2 = 0, sbas = 0;
+
+    const uint32_t n = clamp_entries(r.n_entries, QBP_TRK_STATE_MAX);
+    for (uint32_t i = 0; i < n; ++i) {
+        const QBP_TrkStateEntry& e = r.entries[i];
+        if (!(e.cn0 > CN0_COUNT_MIN)) continue;
+        switch (e.code) {
+        case 0:
+        case 5:
+        case 1:
+        case 6:
+            if (e.sat <= 31) {
+                ++(e.code == 0 || e.code == 5 ? l1 : l2);
+                gps |= 1u << e.sat;
+            }
+            break;
+        case 2: ++sbas; break;
+        case 3:
+        case 4:
+            if (e.fcn >= 1 && e.fcn <= 14) {
+                ++(e.code == 3 ? g1 : g2);
+                glo |= 1u << (e.fcn - 1u);
+            }
+            break;
+        default: break;
+        }
+    }
+    const uint32_t total = static_cast<uint32_t>(std::popcount(gps) + std::popcount(glo)) + sbas;
+    GT_PROTO_QBP_CSV_Data(t, "Total: %u | L1: %u | L2: %u | G1: %u | G2: %u | SBAS: %u", total, l1, l2, g1, g2, sbas);
+}
+
+// The entry's code field holds the band: 0 for L1, 1 for L2.
+void trk_state_dep_b(const QBP_TrkStateDepB& r, MsgText& t)
+{
+    uint32_t sats = 0;
+    uint32_t l1 = 0, l2 = 0;
+
+    const uint32_t n = clamp_entries(r.n_entries, QBP_TRK_STATE_DEP_B_MAX);
+    for (uint32_t i = 0; i < n; ++i) {
+        const QBP_TrkStateDepBEntry& e = r.entries[i];
+        if (e.state == 0 || !(e.cn0 > CN0_COUNT_MIN) || e.sat >= 32) continue;
+        sats |= 1u << e.sat;
+        if (e.code == 0) ++l1;
+        if (e.code == 1) ++l2;
+    }
+    GT_PROTO_QBP_CSV_Data(t, "Total: %u | L1: %u | L2: %u", static_cast<uint32_t>(std::popcount(sats)), l1, l2);
+}
+
+void sv_az_el(const QBP_SvAzEl& r, MsgText& t)
+{
+    const uint32_t n = clamp_entries(r.n_entries, QBP_SV_AZ_EL_MAX);
+    GT_PROTO_QBP_CSV_Data(t, "(%u)", r.n_entries);
+    for (uint32_t i = 0; i < n && t.data_len < MSGLOG_DATA_MAX; ++i) {
+        const QBP_SvAzElEntry& e = r.entries[i];
+        GT_PROTO_QBP_CSV_Data(t, " [%c%u %u %d]", constellation_letter(e.code), e.sat, e.az_deg, e.el_deg);
+    }
+}
+
+void glo_biases(const QBP_GloBiases& r, MsgText& t)
+{
+    char part[4][24] = {"L1C: ---", "L1P: ---", "L2C: ---", "L2P: ---"};
+    if (r.mask & 0x08) std::snprintf(part[0], sizeof part[0], "L1C: %.2f m", r.l1ca_bias_m);
+    if (r.mask & 0x04) std::snprintf(part[1], sizeof part[1], "L1P: %.2f m", r.l1p_bias_m);
+    if (r.mask & 0x02) std::snprintf(part[2], sizeof part[2], "L2C: %.2f m", r.l2ca_bias_m);
+    if (r.mask & 0x01) std::snprintf(part[3], sizeof part[3], "L2P: %.2f m", r.l2p_bias_m);
+    GT_PROTO_QBP_CSV_Data(t, "%s | %s | %s | %s", part[0], part[1], part[2], part[3]);
+}
+
+void ephemeris(const QBP_EphHeader& r, MsgText& t)
+{
+    GT_PROTO_QBP_CSV_Data(t, "%u | %u %u | %.1f %u | %u %u", r.sat, r.toe_wn, r.toe_tow, r.ura, r.fit_interval, r.valid,
+                          r.health_bits);
+}
+
+}  // namespace
+
+bool GT_PROTO_QBP_CSV_RenderTrack(uint32_t type, const void* rec, MsgText& t)
+{
+    switch (type) {
+    case QBP_MSG_OBS: obs(msglog_record<QBP_Obs>(rec), t); return true;
+    case QBP_MSG_MEAS_STATE: meas_state(msglog_record<QBP_MeasState>(rec), t); return true;
+    case QBP_MSG_TRK_STATE: trk_state(msglog_record<QBP_TrkState>(rec), t); return true;
+    case QBP_MSG_TRK_STATE_DEP_B: trk_state_dep_b(msglog_record<QBP_TrkStateDepB>(rec), t); return true;
+    case QBP_MSG_SV_AZ_EL: sv_az_el(msglog_record<QBP_SvAzEl>(rec), t); return true;
+    case QBP_MSG_GLO_BIASES: glo_biases(msglog_record<QBP_GloBiases>(rec), t); return true;
+    case QBP_MSG_EPH_BDS:
+    case QBP_MSG_EPH_GPS:
+    case QBP_MSG_EPH_GLO:
+    case QBP_MSG_EPH_SBAS:
+    case QBP_MSG_EPH_GAL: ephemeris(msglog_record<QBP_EphHeader>(rec), t); return true;
+    default: return false;
+    }
+}

@@ -1,0 +1,153 @@
+#include "writers/writer_text.h"
+
+#include <clocale>
+#include <cstdarg>
+#include <iterator>
+
+namespace {
+
+// Takes the part of snprintf's output that fit (it reports what it wanted).
+size_t fitted(int wanted, size_t room)
+{
+    if (wanted < 0 || room == 0) return 0;
+    const size_t n = static_cast<size_t>(wanted);
+    return n < room ? n : room - 1;
+}
+
+void put_quoted(FILE* file, const char* text)
+{
+    if (!text) return;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\'') std::fputc('\'', file);
+        std::fputc(*p, file);
+    }
+}
+
+const char* const mode_labels[] = {
+    "set label 'Purple - SBAS' at graph 0.03, graph 0.16",
+    "set label 'Cyan - DGPS' at graph 0.03, graph 0.13",
+    "set label 'Blue - RTK Float' at graph 0.03, graph 0.10",
+    "set label 'Green - RTK Fixed' at graph 0.03, graph 0.07",
+    "set label 'Black - DR' at graph 0.03, graph 0.04",
+};
+
+const char* const correction_labels[] = {
+    "set label 'Cyan - DGPS' at graph 0.03, graph 0.10",
+    "set label 'Blue - RTK Float' at graph 0.03, graph 0.07",
+    "set label 'Green - RTK Fixed' at graph 0.03, graph 0.04",
+};
+
+void put_lines(FILE* file, const char* const* lines, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        std::fputs(lines[i], file);
+        std::fputs("\r\n", file);
+    }
+}
+
+}  // namespace
+
+TextLine& TextLine::put(char c)
+{
+    if (len_ + 1 < size_) buf_[len_++] = c;
+    return *this;
+}
+
+TextLine& TextLine::put(const char* text)
+{
+    while (*text && len_ + 1 < size_) buf_[len_++] = *text++;
+    return *this;
+}
+
+TextLine& TextLine::u32(uint32_t value, int width)
+{
+    const size_t room = size_ - len_;
+    len_ += fitted(std::snprintf(buf_ + len_, room, "%0*u", width, value), room);
+    return *this;
+}
+
+TextLine& TextLine::fixed(double value, int decimals, int width)
+{
+    const size_t room = size_ - len_;
+    len_ += fitted(std::snprintf(buf_ + len_, room, "%0*.*f", width, decimals, value), room);
+    return *this;
+}
+
+TextLine& TextLine::rgb(uint32_t color)
+{
+    const size_t room = size_ - len_;
+    len_ += fitted(std::snprintf(buf_ + len_, room, "0x%06X", color), room);
+    return *this;
+}
+
+FILE* GT_GTM_PLT_CreateScript(const char* path)
+{
+    std::setlocale(LC_NUMERIC, "C");
+    FILE* file = std::fopen(path, "wb");
+    if (!file) return nullptr;
+    std::fputs("#!/usr/local/bin/gnuplot\n", file);
+    return file;
+}
+
+void GT_GTM_PLT_Line(FILE* file, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    for (const char* p = format; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            put_quoted(file, va_arg(args, const char*));
+            ++p;
+        } else if (p[0] == '%' && p[1] == 'u') {
+            char buf[16];
+            TextLine(buf, sizeof buf).u32(va_arg(args, unsigned)).write(file);
+            ++p;
+        } else {
+            std::fputc(*p, file);
+        }
+    }
+    va_end(args);
+    std::fputs("\r\n", file);
+}
+
+void GT_GTM_PLT_Legend(FILE* file, PltLegend legend)
+{
+    switch (legend) {
+    case PltLegend::SixAltitude:
+        GT_GTM_PLT_Line(file, "set label 'Red - SPS' at graph 0.03, graph 0.19");
+        put_lines(file, mode_labels, std::size(mode_labels));
+        break;
+    case PltLegend::Six:
+        GT_GTM_PLT_Line(file, "set label 'Red  - SPS' at graph 0.03, graph 0.19");
+        put_lines(file, mode_labels, std::size(mode_labels));
+        break;
+    case PltLegend::Corrections:
+        put_lines(file, correction_labels, std::size(correction_labels));
+        break;
+    }
+}
+
+void GT_GTM_PLT_FileLabel(FILE* file, const char* input_path)
+{
+    GT_GTM_PLT_Line(file, "set label 'File: %s' at graph 0, graph -0.06", input_path);
+}
+
+void GT_GTM_PLT_Data(FILE* file, double x, int x_decimals, double y, int y_decimals, uint32_t color)
+{
+    // Two doubles of up to 309 digits each, the colour and the line end.
+    char buf[768];
+    TextLine line(buf, sizeof buf);
+    line.fixed(x, x_decimals).put(' ').fixed(y, y_decimals).put(' ').rgb(color).crlf();
+    line.write(file);
+}
+
+void GT_GTM_PLT_Finish(FILE* file)
+{
+    std::fputs("e\r\n", file);
+    GT_GTM_PLT_FinishNoData(file);
+}
+
+void GT_GTM_PLT_FinishNoData(FILE* file)
+{
+    std::fputs("pause mouse keypress 'Press ENTER to quit gnuplot'\r\n", file);
+    std::fclose(file);
+}

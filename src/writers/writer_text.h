@@ -1,0 +1,62 @@
+// Text output shared by the tracking and inertial CSV and the gnuplot
+// writers: a line assembled in a fixed buffer (every number that these
+// writers print is formatted in writer_text.cpp), and the pieces that all
+// gnuplot scripts have in common.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// One output line built in a caller-owned buffer and written with a single
+// fwrite. A piece that does not fit is cut; the buffer is never overrun.
+class TextLine {
+public:
+    TextLine(char* buf, size_t size) : buf_(buf), size_(size) {}
+
+    TextLine& put(char c);
+    TextLine& put(const char* text);
+    // "%u", zero-padded to width.
+    TextLine& u32(uint32_t value, int width = 0);
+    // "%.<decimals>f", zero-padded to width.
+    TextLine& fixed(double value, int decimals, int width = 0);
+    // "0x%06X": a 0xRRGGBB colour as gnuplot reads it.
+    TextLine& rgb(uint32_t color);
+    TextLine& crlf() { return put("\r\n"); }
+
+    size_t length() const { return len_; }
+    void write(FILE* file) const { std::fwrite(buf_, 1, len_, file); }
+
+private:
+    char* buf_;
+    size_t size_;
+    size_t len_ = 0;
+};
+
+// Creates (truncates) a gnuplot script in binary mode with the numeric
+// locale set to "C" and writes its first line, which alone ends in LF.
+// Null when the file cannot be created.
+FILE* GT_GTM_PLT_CreateScript(const char* path);
+
+// Writes one script line followed by CR LF. The format knows only %s and %u.
+// Every %s of a script stands inside a single-quoted gnuplot string, so an
+// apostrophe in its text is written as two apostrophes, gnuplot's escape.
+void GT_GTM_PLT_Line(FILE* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The mode legends: six labels starting with "Red - SPS" (altitude), six
+// labels starting with "Red  - SPS" (speed, satellites, trajectories), or the
+// three labels of the correction modes (corrections age, baseline).
+enum class PltLegend { SixAltitude, Six, Corrections };
+void GT_GTM_PLT_Legend(FILE* file, PltLegend legend);
+
+// The "File: ..." label with the input file path.
+void GT_GTM_PLT_FileLabel(FILE* file, const char* input_path);
+
+// One inline data line "x y 0xRRGGBB" with the given decimals.
+void GT_GTM_PLT_Data(FILE* file, double x, int x_decimals, double y, int y_decimals, uint32_t color);
+
+// Ends the inline data and the script ("e", then the pause line) and closes it.
+void GT_GTM_PLT_Finish(FILE* file);
+
+// Ends a script that has no inline data with the pause line and closes it.
+void GT_GTM_PLT_FinishNoData(FILE* file);

@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "protocol/qbp_records.h"
+#include "support/frontend_support.h"
+#include "support/support.h"
+
+namespace {
+
+using testsupport::file_exists;
+using testsupport::list_dir;
+using testsupport::run_navdigest;
+using testsupport::RunResult;
+using testsupport::TempDir;
+using testsupport::write_file;
+
+const std::string banner = "navdigest v2.3.6.";
+
+const std::string usage =
+    "Usage:\n"
+    "  navdigest [options] filename[.ext]\n"
+    "    filename            QBP binary or QBP JSON input file. Wildcards are allowed. Default extensions are .qbp "
+    "and .qbp.json.\n"
+    "\n"
+    "Options:\n"
+    "  -r rate               Override solution data rate [Hz]. Default 10.0 Hz.\n"
+    "  -kr rate              KML file output rate [Hz]. Can be 1, 2, 5 or 10.\n"
+    "  -b                    Display base station position in KML file.\n"
+    "  -hm                   Heading mode.\n"
+    "  -ho offset            Heading offset [deg]. Default 0. Range: -180 to 180 deg.\n"
+    "  -tow begin end        TOW range [begin,end) for output [s].\n"
+    "  -t title              Title for the output files. Max 20 chars.\n"
+    "  -gicons               Use Google original icons in KML.\n"
+    "  -ig                   Ignore position and speed messages with INS flag cleared.\n"
+    "  -ii                   Ignore position and speed messages with INS flag set.\n"
+    "\n"
+    "Output Files:           Files are saved in the current directory or in sub-directory if -tow option is used.\n"
+    "  filename.csv          Navigation data in CSV format.\n"
+    "  filename-trk.csv      Tracking data in CSV format.\n"
+    "  filename-ins.csv      Inertial sensors data in CSV format.\n"
+    "  filename-msg.csv      All messages in CSV format.\n"
+    "  filename.kml          Trajectory in Google Earth format.\n"
+    "  filename-alt.plt      Altitude graph in gnuplot format.\n"
+    "  filename-bsln.plt     RTK baseline graph in gnuplot format.\n"
+    "  filename-bsln-trj.plt RTK baseline trajectory graph in gnuplot format.\n"
+    "  filename-corr-age.plt Corrections age graph in gnuplot format.\n"
+    "  filename-spd.plt      Speed graph in gnuplot format.\n"
+    "  filename-svs.plt      Used satellites graph in gnuplot format.\n"
+    "  filename-trj.plt      Trajectory graph in gnuplot format.\n"
+    "  filename-trk.plt      Tracked satellites graph in gnuplot format. filename-trk.csv required in the same "
+    "directory.\n"
+    "  filename-trk-xxx.plt  Tracked satellites signal level in gnuplot format. One file per constellation. "
+    "filename-trk.csv required in the same directory.\n"
+    "  filename-stats.txt    General statistic information.\n"
+    "\n";
+
+const std::string press_esc = " Press ESC to stop.\n";
+const std::string not_found = "\nERROR: no file(s) found.\n\n";
+
+// The console output without the percentages drawn over each other.
+std::string WithoutProgress(std::string text)
+{
+    const std::string erase = "\b\b\b\b\b     \b\b\b\b\b";
+    for (size_t at; (at = text.find(erase)) != std::string::npos;) text.erase(at, erase.size());
+    for (size_t at; (at = text.find("\b\b\b\b\b(")) != std::string::npos;) text.erase(at, 10);
+    return text;
+}
+
+// The console output of a batch that converted the given paths in order.
+std::string Converted(const std::vector<std::string>& paths)
+{
+    std::string out = banner + press_esc;
+    for (const std::string& p : paths) out += p + "      \n";
+    return out;
+}
+
+TEST(CliUsage, NoArgumentsPrintsTheUsage)
+{
+    TempDir dir;
+    const RunResult r = run_navdigest({}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, banner +
+                            "  Converts Quill Binary Protocol log file(s) to CSV, KML, PLT and statistic files.\n"
+                            "ERROR: not enough parameters.\n\n" +
+                            usage);
+}
+
+struct OptionError {
+    std::vector<std::string> args;
+    const char* message;
+};
+
+TEST(CliOptions, MissingAndBadValuesPrintTheUsage)
+{
+    const OptionError cases[] = {
+        {{"-r"}, "\nERROR: not enough parameters for -r option.\n"},
+        {{"-kr"}, "\nERROR: not enough parameters for -kr option.\n"},
+        {{"-ho"}, "\nERROR: not enough parameters for -ho option.\n"},
+        {{"-tow"}, "\nERROR: not enough parameters for -tow option.\n"},
+        {{"-tow", "100"}, "\nERROR: not enough parameters for -tow option.\n"},
+        {{"-t"}, "\nERROR: not enough parameters for -t option.\n"},
+        {{"run", "-r"}, "\nERROR: not enough parameters for -r option.\n"},
+        {{"-r", "0", "run"}, "\nERROR: incorrect value for -r option.\n"},
+        {{"-r", "-1"}, "\nERROR: incorrect value for -r option.\n"},
+        {{"-r", "abc"}, "\nERROR: incorrect value for -r option.\n"},
+        {{"-r", "nan"}, "\nERROR: incorrect value for -r option.\n"},
+        {{"-kr", "0"}, "\nERROR: incorrect value for -kr option.\n"},
+        {{"-kr", "3"}, "\nERROR: incorrect value for -kr option.\n"},
+        {{"-kr", "-1"}, "\nERROR: incorrect value for -kr option.\n"},
+        {{"-kr", "abc"}, "\nERROR: incorrect value for -kr option.\n"},
+        {{"-kr", "4294967297"}, "\nERROR: incorrect value for -kr option.\n"},  // would wrap to 1 as an int
+        {{"-ho", "180.5"}, "\nERROR: incorrect value for -ho option.\n"},
+        {{"-ho", "-180.5"}, "\nERROR: incorrect value for -ho option.\n"},
+        {{"-ho", "nan"}, "\nERROR: incorrect value for -ho option.\n"},
+        {{"-tow", "604800", "0"}, "\nERROR: incorrect value for -tow option.\n"},
+        {{"-tow", "-1", "0"}, "\nERROR: incorrect value for -tow option.\n"},
+        {{"-tow", "0", "604800"}, "\nERROR: incorrect value for -tow option.\n"},
+        {{"-tow", "0", "-1"}, "\nERROR: incorrect value for -tow option.\n"},
+        {{"-tow", "4294967296", "0"}, "\nERROR: incorrect value for -tow option.\n"},  // would wrap to 0
+        // A value is taken whatever it looks like, an option word included.
+        {{"-kr", "-b"}, "\nERROR: incorrect value for -kr option.\n"},
+        {{"-b", "-t"}, "\nERROR: not enough parameters for -t option.\n"},
+    };
+    TempDir dir;
+    for (const OptionError& c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        const RunResult r = run_navdigest(c.args, dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.output, banner + c.message + "\n" + usage);
+    }
+    EXPECT_TRUE(list_dir(dir.path()).empty());
+}
+
+TEST(CliOptions, BoundaryValuesThatAreAccepted)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"-kr", "1"},         {"-kr", "2"},        {"-kr", "5"},      {"-kr", "10"},
+        {"-r", "0.5"},        {"-r", "20"},        {"-ho", "180"},    {"-ho", "-180"},
+        {"-ho", "abc"},       {"-tow", "604799", "0"}, {"-tow", "0", "604799"}, {"-t", ""},
+        {"-b", "-hm", "-gicons", "-ig", "-ii"},
+    };
+    TempDir dir;
+    for (std::vector<std::string> args : cases) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        args.push_back("missing");
+        const RunResult r = run_navdigest(args, dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.output, banner + not_found);
+    }
+}
+
+TEST(CliFiles, EmptyFileNameAndDirectoryThatCannotBeOpened)
+{
+    TempDir dir;
+    RunResult r = run_navdigest({"-b"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, banner + "\nERROR: file name is empty.\n\n");
+    r = run_navdigest({""}, dir.path());
+    EXPECT_EQ(r.output, banner + "\nERROR: file name is empty.\n\n");
+    r = run_navdigest({"nodir/run.qbp"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, banner + "\nERROR: Cannot open selected directory.\n\n");
+}
+
+TEST(CliFiles, NameWithoutDotSearchesJsonThenBinary)
+{
+    TempDir dir;
+    write_file(dir.file("run.qbp"), "");
+    write_file(dir.file("run.qbp.json"), "");
+    write_file(dir.file("run"), "");
+    const RunResult r = run_navdigest({"run"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(WithoutProgress(r.output), Converted({"./run.qbp.json", "./run.qbp"}));
+
+    // "./run" holds a dot: it is searched as it is, and "run" is no log.
+    const RunResult plain = run_navdigest({"./run"}, dir.path());
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(WithoutProgress(plain.output), Converted({"./run"}));
+}
+
+TEST(CliFiles, NoMatchAndSymbolicLinksAreSkipped)
+{
+    TempDir dir;
+    write_file(dir.file("real.dat"), "");
+    ASSERT_EQ(symlink("real.dat", dir.file("link.qbp").c_str()), 0);
+    ASSERT_EQ(mkdir(dir.file("folder.qbp").c_str(), 0755), 0);
+    for (const char* name : {"link", "folder", "none", "*.qbp"}) {
+        SCOPED_TRACE(name);
+        const RunResult r = run_navdigest({name}, dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.output, banner + not_found);
+    }
+}
+
+TEST(CliFiles, DirectoryPartIsListedForBothPatterns)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("data").c_str(), 0755), 0);
+    write_file(dir.file("data/run1.qbp"), "junk bytes without a frame");
+    write_file(dir.file("data/run2.qbp.json"), "");
+    write_file(dir.file("data/other.qbp"), "");
+    const RunResult r = run_navdigest({"data/run*"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(WithoutProgress(r.output), Converted({"data/run2.qbp.json", "data/run1.qbp"}));
+    // The outputs land in the working directory, not beside the input.
+    EXPECT_EQ(testsupport::read_file(dir.file("run1-errors.bin")), "junk bytes without a frame");
+    EXPECT_FALSE(file_exists(dir.file("data/run1-errors.bin")));
+}
+
+TEST(CliFiles, UnknownOptionIsTheFileNameAndTheLastNameWins)
+{
+    TempDir dir;
+    write_file(dir.file("-x.qbp"), "x");
+    write_file(dir.file("a.qbp"), "a");
+    write_file(dir.file("b.qbp"), "b");
+    RunResult r = run_navdigest({"-x"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(WithoutProgress(r.output), Converted({"./-x.qbp"}));
+    r = run_navdigest({"a", "-b", "b"}, dir.path());
+    EXPECT_EQ(WithoutProgress(r.output), Converted({"./b.qbp"}));
+    r = run_navdigest({"-y"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, banner + not_found);
+}
+
+TEST(CliFiles, FailedConversionStillCountsAsConverted)
+{
+    TempDir dir;
+    write_file(dir.file("run.txt"), "");
+    write_file(dir.file("run.QBP"), "");
+    for (const char* name : {"run.txt", "run.QBP"}) {
+        const RunResult r = run_navdigest({name}, dir.path());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.output, Converted({std::string("./") + name}));  // no progress drawn at all
+    }
+    EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"run.QBP", "run.txt"}));
+}
+
+TEST(CliProgress, EveryFileEndsByErasingItsPercentage)
+{
+    TempDir dir;
+    write_file(dir.file("run.qbp"), "");
+    const RunResult r = run_navdigest({"run.qbp"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    // The 100 % call at the end always comes, and erases the field.
+    const std::string head = banner + press_esc + "./run.qbp      ";
+    ASSERT_EQ(r.output.compare(0, head.size(), head), 0);
+    EXPECT_NE(r.output.find("\b\b\b\b\b     \b\b\b\b\b\n"), std::string::npos);
+}
+
+// ---- Output files: every report is created by its writer ----
+
+class CliOutputs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string missing = testsupport::missing_writers();
+        if (!missing.empty()) GTEST_SKIP() << "pending, not built yet: " << missing;
+    }
+};
+
+const std::vector<std::string> plain_outputs = {
+    "run-alt.plt", "run-bsln-trj.plt", "run-bsln.plt", "run-corr-age.plt", "run-errors.bin", "run-ins.csv",
+    "run-msg.csv", "run-spd.plt",      "run-stats.txt", "run-svs.plt",     "run-trj.plt",    "run-trk.csv",
+    "run.csv",     "run.kml"};
+
+std::vector<std::string> Without(std::vector<std::string> names, const std::string& name)
+{
+    std::erase(names, name);
+    return names;
+}
+
+std::vector<std::string> With(std::vector<std::string> names, const std::string& name)
+{
+    names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(CliOutputs, PlainRun)
+{
+    TempDir dir;
+    write_file(dir.file("run.qbp"), "");
+    ASSERT_EQ(run_navdigest({"run.qbp"}, dir.path()).status, 0);
+    // No tracking data: no tracking script beyond the signals one may exist,
+    // so compare the fixed set only.
+    std::vector<std::string> names = list_dir(dir.path());
+    std::erase_if(names, [](const std::string& n) { return n.rfind("run-trk", 0) == 0 && n.ends_with(".plt"); });
+    EXPECT_EQ(names, With(plain_outputs, "run.qbp"));
+}
+
+TEST_F(CliOutputs, TowHeadingModeAndKmlRate)
+{
+    TempDir dir;
+    write_file(dir.file("run.qbp"), "");
+    ASSERT_EQ(run_navdigest({"-tow", "100", "200", "-hm", "-kr", "5", "run.qbp"}, dir.path()).status, 0);
+    EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"run-[000100-000200]", "run.qbp"}));
+    std::vector<std::string> names = list_dir(dir.file("run-[000100-000200]"));
+    std::erase_if(names, [](const std::string& n) { return n.find("-trk") != std::string::npos && n.ends_with(".plt"); });
+    const std::string t = "run-[000100-000200]";
+    EXPECT_EQ(names, (std::vector<std::string>{t + "-alt-hm.plt", t + "-bsln-trj.plt", t + "-bsln.plt",
+                                               t + "-corr-age-hm.plt", t + "-ins.csv", t + "-msg.csv",
+                                               t + "-r5.kml", t + "-spd-hm.plt", t + "-stats.txt",
+                                               t + "-svs-hm.plt", t + "-trj-hm.plt", t + "-trk.csv", t + ".csv",
+                                               "run-errors.bin"}));
+}
+
+TEST_F(CliOutputs, JsonKindsAndTheBackslashBaseName)
+{
+    TempDir dir;
+    write_file(dir.file("run.json"), "");
+    write_file(dir.file("x\\run.qbp.json"), "");
+    ASSERT_EQ(run_navdigest({"run.json"}, dir.path()).status, 0);
+    // A JSON log has no errors file; a plain .json file is an empty log.
+    std::vector<std::string> names = list_dir(dir.path());
+    std::erase_if(names, [](const std::string& n) { return n.rfind("run-trk", 0) == 0 && n.ends_with(".plt"); });
+    EXPECT_EQ(names, With(With(Without(plain_outputs, "run-errors.bin"), "run.json"), "x\\run.qbp.json"));
+    // A backslash in a pattern escapes the next character, so match it with a wildcard.
+    ASSERT_EQ(run_navdigest({"x*run.qbp.json"}, dir.path()).status, 0);
+    EXPECT_FALSE(file_exists(dir.file("x\\run-msg.csv")));
+    EXPECT_TRUE(file_exists(dir.file("run-msg.csv")));
+}
+
+TEST_F(CliOutputs, TitleIsCutToTwentyCharacters)
+{
+    TempDir dir;
+    write_file(dir.file("run.qbp"), "");
+    ASSERT_EQ(run_navdigest({"-t", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "run.qbp"}, dir.path()).status, 0);
+    EXPECT_EQ(testsupport::split_lines(testsupport::read_file(dir.file("run-stats.txt"))).at(0),
+              "ABCDEFGHIJKLMNOPQRSTGNSS Statistic Report");
+    ASSERT_EQ(run_navdigest({"-t", "abc", "run.qbp"}, dir.path()).status, 0);
+    EXPECT_EQ(testsupport::split_lines(testsupport::read_file(dir.file("run-stats.txt"))).at(0),
+              "abc - GNSS Statistic Report");
+    EXPECT_NE(testsupport::read_file(dir.file("run-alt.plt")).find("set title 'abc - Altitude' font ',18'"),
+              std::string::npos);
+}
+
+}  // namespace

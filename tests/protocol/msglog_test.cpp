@@ -1,0 +1,1088 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "protocol/msglog.h"
+#include "protocol/parser.h"
+#include "protocol/qbp_records.h"
+#include "support/support.h"
+
+namespace {
+
+using testsupport::read_file;
+using testsupport::split_lines;
+using testsupport::TempDir;
+
+const std::string header = "Sender ID,Msg ID (dec),Msg ID (hex),Msg Name,Msg Length [B],TOW [s],Data";
+
+constexpr uint32_t GTM_TAG = 0x30000000u;
+
+template <typename Record>
+Record& as(void* record)
+{
+    return *static_cast<Record*>(record);
+}
+
+// One message from sender 4660, its record filled on a zeroed buffer as the
+// decoder leaves it, and the whole line expected (without its CR LF).
+struct Case {
+    const char* what;
+    uint16_t type;
+    uint32_t length;
+    void (*fill)(void* record);
+    std::string line;
+};
+
+// Writes the cases to a fresh log and returns its lines after the header,
+// checking that every line ends in CR LF.
+std::vector<std::string> render(const std::vector<Case>& cases)
+{
+    TempDir dir;
+    const std::string path = dir.file("log-msg.csv");
+    EXPECT_EQ(GT_PROTO_QBP_CSV_Open(path.c_str()), 0u);
+    alignas(8) static unsigned char record[QBP_RECORD_BUFFER_SIZE];
+    for (const Case& c : cases) {
+        std::memset(record, 0, sizeof record);
+        c.fill(record);
+        EXPECT_EQ(GT_PROTO_QBP_CSV_Line(4660, GTM_TAG + c.type, record, c.length), 0u);
+    }
+    EXPECT_EQ(GT_PROTO_QBP_CSV_Close(), 0u);
+
+    const std::string content = read_file(path);
+    EXPECT_EQ(content.substr(content.size() - 2), "\r\n");
+    std::vector<std::string> lines = split_lines(content);
+    EXPECT_EQ(lines.front(), header);
+    lines.erase(lines.begin());
+    return lines;
+}
+
+void check(const std::vector<Case>& cases)
+{
+    const std::vector<std::string> lines = render(cases);
+    ASSERT_EQ(lines.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(lines[i], cases[i].line) << cases[i].what;
+    }
+}
+
+TEST(MsgLogNav, Positions)
+{
+    check({
+        {"fix 0 keeps the TOW", QBP_MSG_POS_LLA, 42,
+         [](void* p) {
+             auto& r = as<QBP_PosLla>(p);
+             r.tow_ms = 1000;
+             r.lat_deg = 47.0;
+             r.n_sats = 3;
+         },
+         "4660,522,0x020A,POS LLA,42,1.000,No Fix"},
+        {"SPS with INS mode 1", QBP_MSG_POS_LLA, 42,
+         [](void* p) {
+             auto& r = as<QBP_PosLla>(p);
+             r.tow_ms = 123456;
+             r.lat_deg = 47.1234567;
+             r.lon_deg = -8.7654321;
+             r.height_m = 500.1234;
+             r.n_sats = 12;
+             r.flags = 0x09;
+         },
+         "4660,522,0x020A,POS LLA,42,123.456,SPS + INS | Lat: 47.1234567 deg | Lon: -8.7654321 deg | "
+         "Alt: 500.123 m | Used SVs: 12"},
+        {"DR takes no INS suffix", QBP_MSG_POS_ECEF, 40,
+         [](void* p) {
+             auto& r = as<QBP_PosEcef>(p);
+             r.tow_ms = 2000;
+             r.x_m = 1.5;
+             r.y_m = -2.25;
+             r.z_m = 3.0;
+             r.n_sats = 7;
+             r.flags = 0x0D;
+         },
+         "4660,521,0x0209,POS ECEF,40,2.000,DR | X: 1.500 m | Y: -2.250 m | Z: 3.000 m | Used SVs: 7"},
+        {"POS ECEF fix 0", QBP_MSG_POS_ECEF, 40, [](void* p) { as<QBP_PosEcef>(p).tow_ms = 5; },
+         "4660,521,0x0209,POS ECEF,40,0.005,No Fix"},
+        {"POS LLA COV", QBP_MSG_POS_LLA_COV, 62,
+         [](void* p) {
+             auto& r = as<QBP_PosCov>(p);
+             r.tow_ms = 3000;
+             r.pos[0] = 1.0;
+             r.pos[1] = 2.0;
+             r.pos[2] = 3.0;
+             const float cov[6] = {0.5f, 0.25f, 0.125f, 1.0f, 2.0f, 4.0f};
+             std::memcpy(r.cov, cov, sizeof cov);
+             r.n_sats = 9;
+             r.flags = 0x04;
+         },
+         "4660,529,0x0211,POS LLA COV,62,3.000,RTK Fixed | Lat: 1.0000000 deg | Lon: 2.0000000 deg | Alt: 3.000 m | "
+         "COV NN: 0.500 NE: 0.250 ND: 0.125 EE: 1.000 ED: 2.000 DD: 4.000 | Used SVs: 9"},
+        {"POS ECEF COV with INS mode 2", QBP_MSG_POS_ECEF_COV, 62,
+         [](void* p) {
+             auto& r = as<QBP_PosCov>(p);
+             r.tow_ms = 4000;
+             r.pos[0] = -1.0;
+             r.pos[1] = 0.5;
+             r.pos[2] = 10.0;
+             const float cov[6] = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f};
+             std::memcpy(r.cov, cov, sizeof cov);
+             r.n_sats = 4;
+             r.flags = 0x12;
+         },
+         "4660,532,0x0214,POS ECEF COV,62,4.000,DGNSS Unknown INS | X: -1.000 m | Y: 0.500 m | Z: 10.000 m | "
+         "COV XX: 1.000 XY: 2.000 XZ: 3.000 YY: 4.000 YZ: 5.000 ZZ: 6.000 | Used SVs: 4"},
+        {"POS COV fix 0", QBP_MSG_POS_LLA_COV, 62, [](void* p) { as<QBP_PosCov>(p).tow_ms = 3000; },
+         "4660,529,0x0211,POS LLA COV,62,3.000,No Fix"},
+        {"DOPS without fix", QBP_MSG_DOPS, 23, [](void* p) { as<QBP_Dops>(p).tow_ms = 1000; },
+         "4660,520,0x0208,DOPS,23,,"},
+        {"DOPS", QBP_MSG_DOPS, 23,
+         [](void* p) {
+             auto& r = as<QBP_Dops>(p);
+             r.tow_ms = 1000;
+             r.hdop = 0.87;
+             r.pdop = 1.62;
+             r.flags = 0x03;
+         },
+         "4660,520,0x0208,DOPS,23,1.000,HDOP: 0.9 | PDOP: 1.6"},
+        {"base position with its geodetic coordinates", QBP_MSG_BASE_POS_ECEF, 32,
+         [](void* p) {
+             auto& r = as<QBP_BasePosEcef>(p);
+             r.x_m = 6378237.0;
+         },
+         "4660,72,0x0048,BASE POS ECEF,32,,X: 6378237.000 m | Y: 0.000 m | Z: 0.000 m "
+         "(Lat: 0.0000000 deg | Lon: 0.0000000 deg | Alt: 100.000 m)"},
+    });
+}
+
+TEST(MsgLogNav, Baselines)
+{
+    check({
+        {"NED fix 1 is reserved", QBP_MSG_BASELINE_NED, 30,
+         [](void* p) {
+             auto& r = as<QBP_VecNed>(p);
+             r.tow_ms = 1000;
+             r.n = 1.0;
+             r.flags = 0x01;
+         },
+         "4660,524,0x020C,BASELINE NED,30,,"},
+        {"NED fix 0", QBP_MSG_BASELINE_NED, 30, [](void* p) { as<QBP_VecNed>(p).tow_ms = 1000; },
+         "4660,524,0x020C,BASELINE NED,30,,"},
+        {"NED fixed", QBP_MSG_BASELINE_NED, 30,
+         [](void* p) {
+             auto& r = as<QBP_VecNed>(p);
+             r.tow_ms = 1000;
+             r.n = 3.0;
+             r.e = 4.0;
+             r.d = 12.0;
+             r.flags = 0x04;
+         },
+         "4660,524,0x020C,BASELINE NED,30,1.000,RTK Fixed | N: 3.000 m | E: 4.000 m | D: 12.000 m | "
+         "Baseline: 13.000 m"},
+        {"ECEF float", QBP_MSG_BASELINE_ECEF, 28,
+         [](void* p) {
+             auto& r = as<QBP_VecEcef>(p);
+             r.tow_ms = 2500;
+             r.x = 1.0;
+             r.y = 2.0;
+             r.z = -3.5;
+             r.flags = 0x03;
+         },
+         "4660,523,0x020B,BASELINE ECEF,28,2.500,RTK Float | X: 1.000 m | Y: 2.000 m | Z: -3.500 m"},
+        {"ECEF fix 5", QBP_MSG_BASELINE_ECEF, 28,
+         [](void* p) {
+             auto& r = as<QBP_VecEcef>(p);
+             r.tow_ms = 2500;
+             r.flags = 0x05;
+         },
+         "4660,523,0x020B,BASELINE ECEF,28,,"},
+        {"heading prints any fix but 0", QBP_MSG_BASELINE_HDG, 18,
+         [](void* p) {
+             auto& r = as<QBP_BaselineHdg>(p);
+             r.tow_ms = 7000;
+             r.heading_deg = 123.456;
+             r.flags = 0x01;
+         },
+         "4660,527,0x020F,BASELINE HDG,18,7.000,Reserved | Hdg: 123.46 deg"},
+        {"heading fix 0", QBP_MSG_BASELINE_HDG, 18,
+         [](void* p) {
+             auto& r = as<QBP_BaselineHdg>(p);
+             r.tow_ms = 7000;
+             r.heading_deg = 10.0;
+         },
+         "4660,527,0x020F,BASELINE HDG,18,,"},
+    });
+}
+
+TEST(MsgLogNav, Velocities)
+{
+    check({
+        {"mode 0 has no TOW", QBP_MSG_VEL_NED, 30,
+         [](void* p) {
+             auto& r = as<QBP_VecNed>(p);
+             r.tow_ms = 1000;
+             r.n = 3.0;
+         },
+         "4660,526,0x020E,VEL NED,30,,Invalid"},
+        {"north and down: 3-D speed", QBP_MSG_VEL_NED, 30,
+         [](void* p) {
+             auto& r = as<QBP_VecNed>(p);
+             r.tow_ms = 1000;
+             r.n = 3.0;
+             r.d = -4.0;
+             r.flags = 0x01;
+         },
+         "4660,526,0x020E,VEL NED,30,1.000,Meas. Doppler | COG: 0.00 deg | SOG: 5.00 m/s | Vert Vel: 4.00 m/s"},
+        {"due west", QBP_MSG_VEL_NED, 30,
+         [](void* p) {
+             auto& r = as<QBP_VecNed>(p);
+             r.tow_ms = 1000;
+             r.e = -2.0;
+             r.d = 1.5;
+             r.flags = 0x0A;
+         },
+         "4660,526,0x020E,VEL NED,30,1.000,Comp. Doppler + INS | COG: 270.00 deg | SOG: 2.50 m/s | "
+         "Vert Vel: -1.50 m/s"},
+        {"DR takes no INS suffix", QBP_MSG_VEL_NED, 30,
+         [](void* p) {
+             auto& r = as<QBP_VecNed>(p);
+             r.tow_ms = 1000;
+             r.n = -1.0;
+             r.e = 1.0;
+             r.d = 0.5;
+             r.flags = 0x0B;
+         },
+         "4660,526,0x020E,VEL NED,30,1.000,DR | COG: 135.00 deg | SOG: 1.50 m/s | Vert Vel: -0.50 m/s"},
+        {"ECEF", QBP_MSG_VEL_ECEF, 28,
+         [](void* p) {
+             auto& r = as<QBP_VecEcef>(p);
+             r.tow_ms = 1500;
+             r.x = 0.1;
+             r.y = -0.2;
+             r.z = 0.3;
+             r.flags = 0x1C;
+         },
+         "4660,525,0x020D,VEL ECEF,28,1.500,Mode 4 Unknown INS | X: 0.100 | Y: -0.200 | Z: 0.300 [m/s]"},
+        {"ECEF mode 0", QBP_MSG_VEL_ECEF, 28, [](void* p) { as<QBP_VecEcef>(p).flags = 0x08; },
+         "4660,525,0x020D,VEL ECEF,28,,Invalid"},
+        {"NED COV", QBP_MSG_VEL_NED_COV, 50,
+         [](void* p) {
+             auto& r = as<QBP_VelCov>(p);
+             r.tow_ms = 2000;
+             r.vel[1] = 1.0;
+             r.vel[2] = -0.5;
+             const float cov[6] = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f};
+             std::memcpy(r.cov, cov, sizeof cov);
+             r.flags = 0x01;
+         },
+         "4660,530,0x0212,VEL NED COV,50,2.000,Meas. Doppler | COG: 90.00 deg | SOG: 1.12 m/s | Vert Vel: 0.50 m/s | "
+         "COV NN: 1.000 NE: 2.000 ND: 3.000 EE: 4.000 ED: 5.000 DD: 6.000"},
+        {"ECEF COV", QBP_MSG_VEL_ECEF_COV, 50,
+         [](void* p) {
+             auto& r = as<QBP_VelCov>(p);
+             r.tow_ms = 2000;
+             r.vel[0] = 1.0;
+             r.vel[1] = 2.0;
+             r.vel[2] = 3.0;
+             const float cov[6] = {0.5f, 0.0f, 0.0f, 0.5f, 0.0f, 2.0f};
+             std::memcpy(r.cov, cov, sizeof cov);
+             r.flags = 0x02;
+         },
+         "4660,533,0x0215,VEL ECEF COV,50,2.000,Comp. Doppler | X: 1.000 | Y: 2.000 | Z: 3.000 [m/s] | "
+         "COV XX: 0.500 XY: 0.000 XZ: 0.000 YY: 0.500 YZ: 0.000 ZZ: 2.000"},
+        {"COV mode 0", QBP_MSG_VEL_NED_COV, 50, [](void* p) { as<QBP_VelCov>(p).tow_ms = 2000; },
+         "4660,530,0x0212,VEL NED COV,50,,Invalid"},
+        {"body", QBP_MSG_VEL_BODY, 50,
+         [](void* p) {
+             auto& r = as<QBP_VelBody>(p);
+             r.tow_ms = 3000;
+             r.vel_mode = 1;
+             r.ins_mode = 1;
+             r.x = 1.24;
+             r.y = -0.34;
+             r.z = 0.04;
+         },
+         "4660,531,0x0213,VEL BODY,50,3.000,Meas. Doppler + INS | X: 1.2 | Y: -0.3 | Z: 0.0 [m/s]"},
+        {"body mode 0", QBP_MSG_VEL_BODY, 50,
+         [](void* p) {
+             auto& r = as<QBP_VelBody>(p);
+             r.tow_ms = 3000;
+             r.ins_mode = 1;
+         },
+         "4660,531,0x0213,VEL BODY,50,,Invalid"},
+    });
+}
+
+TEST(MsgLogNav, CorrectionsAndAttitude)
+{
+    check({
+        {"age unavailable", QBP_MSG_CORR_AGE, 14, [](void* p) { as<QBP_CorrAge>(p).tow_ms = 1000; },
+         "4660,528,0x0210,CORR AGE,14,,"},
+        {"age", QBP_MSG_CORR_AGE, 14,
+         [](void* p) {
+             auto& r = as<QBP_CorrAge>(p);
+             r.tow_ms = 1000;
+             r.age_valid = 1;
+             r.age_s = 2.3;
+         },
+         "4660,528,0x0210,CORR AGE,14,1.000,2.3 s"},
+        {"quaternion", QBP_MSG_ORIENT_QUAT, 45,
+         [](void* p) {
+             auto& r = as<QBP_OrientQuat>(p);
+             r.flags = 1;
+             r.tow_ms = 1000;
+             r.w = 1.0;
+             r.z = -0.0004;
+             r.w_acc = 0.5f;
+             r.x_acc = 0.25f;
+             r.y_acc = 0.125f;
+             r.z_acc = 1.0f;
+         },
+         "4660,544,0x0220,ORIENT QUAT,45,1.000,w: 1.000 | x: 0.000 | y: 0.000 | z: -0.000 | "
+         "(0.500 | 0.250 | 0.125 | 1.000)"},
+        {"quaternion without INS", QBP_MSG_ORIENT_QUAT, 45,
+         [](void* p) {
+             auto& r = as<QBP_OrientQuat>(p);
+             r.flags = 2;
+             r.tow_ms = 1000;
+         },
+         "4660,544,0x0220,ORIENT QUAT,45,,"},
+        {"euler", QBP_MSG_ORIENT_EULER, 37,
+         [](void* p) {
+             auto& r = as<QBP_OrientEuler>(p);
+             r.flags = 1;
+             r.tow_ms = 1000;
+             r.roll_deg = 1.23;
+             r.pitch_deg = -4.56;
+             r.yaw_deg = 359.94;
+             r.roll_acc = 0.5f;
+             r.pitch_acc = 0.75f;
+             r.yaw_acc = 2.0f;
+         },
+         "4660,545,0x0221,ORIENT EULER,37,1.000,Roll: 1.2 | Pitch: -4.6 | Yaw: 359.9 | (0.50 | 0.75 | 2.00) [deg]"},
+        {"euler invalid", QBP_MSG_ORIENT_EULER, 37, [](void* p) { as<QBP_OrientEuler>(p).tow_ms = 1; },
+         "4660,545,0x0221,ORIENT EULER,37,,"},
+        {"angular rate", QBP_MSG_ANGULAR_RATE, 25,
+         [](void* p) {
+             auto& r = as<QBP_AngularRate>(p);
+             r.flags = 1;
+             r.tow_ms = 1000;
+             r.x = 1.04;
+             r.y = -2.06;
+         },
+         "4660,546,0x0222,ANGULAR RATE,25,1.000,Roll Rate: 1.0 | Pitch Rate: -2.1 | Yaw Rate: 0.0 [deg/s]"},
+        {"angular rate without INS", QBP_MSG_ANGULAR_RATE, 25, [](void* p) { as<QBP_AngularRate>(p).flags = 3; },
+         "4660,546,0x0222,ANGULAR RATE,25,,"},
+    });
+}
+
+TEST(MsgLogTime, TimeMessages)
+{
+    check({
+        {"GPS TIME", QBP_MSG_GPS_TIME, 19,
+         [](void* p) {
+             auto& r = as<QBP_GpsTime>(p);
+             r.wn = 2000;
+             r.tow_ms = 123456;
+             r.ns_residual = 999;
+             r.flags = 0x01;
+         },
+         "4660,258,0x0102,GPS TIME,19,123.456,Wk: 2000 (GNSS)"},
+        {"GPS TIME without source", QBP_MSG_GPS_TIME, 19,
+         [](void* p) {
+             auto& r = as<QBP_GpsTime>(p);
+             r.wn = 2000;
+             r.tow_ms = 123456;
+             r.flags = 0xF8;
+         },
+         "4660,258,0x0102,GPS TIME,19,,"},
+        {"GPS TIME propagated", QBP_MSG_GPS_TIME, 19,
+         [](void* p) {
+             auto& r = as<QBP_GpsTime>(p);
+             r.wn = 1;
+             r.flags = 0x02;
+         },
+         "4660,258,0x0102,GPS TIME,19,0.000,Wk: 1 (Propagated)"},
+        {"GPS TIME source 5", QBP_MSG_GPS_TIME, 19, [](void* p) { as<QBP_GpsTime>(p).flags = 0x05; },
+         "4660,258,0x0102,GPS TIME,19,0.000,Wk: 0 (Unknown)"},
+        {"UTC TIME", QBP_MSG_UTC_TIME, 24,
+         [](void* p) {
+             auto& r = as<QBP_UtcTime>(p);
+             r.flags = 0x11;
+             r.tow_ms = 1000;
+             r.year = 2024;
+             r.month = 3;
+             r.day = 5;
+             r.hours = 7;
+             r.minutes = 8;
+             r.seconds = 9.0 + 999900000 * 1e-9;
+         },
+         "4660,259,0x0103,UTC TIME,24,1.000,2024-03-05 07:08:09.999 (GNSS) | UTC Offset: Decoded"},
+        {"UTC seconds are cut to milliseconds", QBP_MSG_UTC_TIME, 24,
+         [](void* p) {
+             auto& r = as<QBP_UtcTime>(p);
+             r.flags = 0x1A;
+             r.tow_ms = 2000;
+             r.year = 2023;
+             r.month = 12;
+             r.day = 31;
+             r.hours = 23;
+             r.minutes = 59;
+             r.seconds = 59.0 + 999999999 * 1e-9;
+         },
+         "4660,259,0x0103,UTC TIME,24,2.000,2023-12-31 23:59:59.999 (Propagated) | UTC Offset: Unknown"},
+        {"UTC TIME without source", QBP_MSG_UTC_TIME, 24,
+         [](void* p) {
+             auto& r = as<QBP_UtcTime>(p);
+             r.flags = 0x08;
+             r.year = 2024;
+         },
+         "4660,259,0x0103,UTC TIME,24,,"},
+        {"event wraps into the next week", QBP_MSG_EXT_EVENT, 20,
+         [](void* p) {
+             auto& r = as<QBP_ExtEvent>(p);
+             r.wn = 2000;
+             r.tow_ms = 604799000;
+             r.ns_residual = 1500000000;
+             r.flags = 0x03;
+             r.pin = 2;
+         },
+         "4660,257,0x0101,EXT EVENT,20,0.500000000,Time: Good | Pin: 2 | Edge: Rising"},
+        {"event wraps into the previous week", QBP_MSG_EXT_EVENT, 20,
+         [](void* p) {
+             auto& r = as<QBP_ExtEvent>(p);
+             r.ns_residual = -500000000;
+             r.flags = 0x02;
+         },
+         "4660,257,0x0101,EXT EVENT,20,604799.500000000,Time: Good | Pin: 0 | Edge: Falling"},
+        {"event time unknown", QBP_MSG_EXT_EVENT, 20,
+         [](void* p) {
+             auto& r = as<QBP_ExtEvent>(p);
+             r.tow_ms = 1000;
+             r.flags = 0x01;
+             r.pin = 1;
+         },
+         "4660,257,0x0101,EXT EVENT,20,,Time: Unknown | Pin: 1 | Edge: Rising"},
+    });
+}
+
+TEST(MsgLogSensors, InertialAndOdometry)
+{
+    check({
+        {"IMU RAW", QBP_MSG_IMU_RAW, 25,
+         [](void* p) {
+             auto& r = as<QBP_ImuRaw>(p);
+             r.tow = 5000;
+             r.acc_x = 100;
+         },
+         "4660,2304,0x0900,IMU RAW,25,5.000,"},
+        {"IMU RAW without time", QBP_MSG_IMU_RAW, 25, [](void* p) { as<QBP_ImuRaw>(p).tow = 0x80001388u; },
+         "4660,2304,0x0900,IMU RAW,25,,"},
+        {"MAG RAW", QBP_MSG_MAG_RAW, 19, [](void* p) { as<QBP_MagRaw>(p).tow = 604799999; },
+         "4660,2306,0x0902,MAG RAW,19,604799.999,"},
+        {"MAG RAW without time", QBP_MSG_MAG_RAW, 19, [](void* p) { as<QBP_MagRaw>(p).tow = 0xFFFFFFFFu; },
+         "4660,2306,0x0902,MAG RAW,19,,"},
+        {"IMU AUX without temperature", QBP_MSG_IMU_AUX, 12,
+         [](void* p) {
+             auto& r = as<QBP_ImuAux>(p);
+             r.acc_range_g = 4;
+             r.gyr_range_dps = 500;
+         },
+         "4660,2305,0x0901,IMU AUX,12,,Acc: 4 g | Gyr: 500 deg/s"},
+        {"IMU AUX with temperature", QBP_MSG_IMU_AUX, 12,
+         [](void* p) {
+             auto& r = as<QBP_ImuAux>(p);
+             r.temp_valid = 1;
+             r.temp_c = 31.5f;
+             r.acc_range_g = 16;
+             r.gyr_range_dps = 2000;
+         },
+         "4660,2305,0x0901,IMU AUX,12,,Acc: 16 g | Gyr: 2000 deg/s | Timu: 31.5 C"},
+        {"IMU AUX with unknown ranges", QBP_MSG_IMU_AUX, 12, [](void*) {},
+         "4660,2305,0x0901,IMU AUX,12,,Acc: 0 g | Gyr: 0 deg/s"},
+        {"odometry without time source", QBP_MSG_ODOMETRY, 17,
+         [](void* p) {
+             auto& r = as<QBP_Odometry>(p);
+             r.tow_ms = 1234;
+             r.velocity_mps = -1.5;
+             r.vel_source = 2;
+         },
+         "4660,2307,0x0903,ODOMETRY,17,,Time Src: 0 | Vel Src: 2 | Time: 1.234 s | Vel: -1.500 m/s"},
+        {"odometry with GNSS time", QBP_MSG_ODOMETRY, 17,
+         [](void* p) {
+             auto& r = as<QBP_Odometry>(p);
+             r.tow_ms = 1234;
+             r.velocity_mps = 12.345;
+             r.time_source = 1;
+             r.vel_source = 1;
+         },
+         "4660,2307,0x0903,ODOMETRY,17,1.234,Time Src: 1 | Vel Src: 1 | Time: 1.234 s | Vel: 12.345 m/s"},
+    });
+}
+
+TEST(MsgLogStatus, ReceiverStatus)
+{
+    check({
+        {"heartbeat all clear", QBP_MSG_HEARTBEAT, 12, [](void*) {},
+         "4660,65535,0xFFFF,HEARTBEAT,12,,NO ANT | NAP OK | IO OK | SYS OK"},
+        {"heartbeat errors", QBP_MSG_HEARTBEAT, 12, [](void* p) { as<QBP_Heartbeat>(p).flags = 0x80000007u; },
+         "4660,65535,0xFFFF,HEARTBEAT,12,,ANT OK | NAP Error | IO Error | SYS Error"},
+        {"heartbeat short wins", QBP_MSG_HEARTBEAT, 12, [](void* p) { as<QBP_Heartbeat>(p).flags = 0xC0000002u; },
+         "4660,65535,0xFFFF,HEARTBEAT,12,,ANT SHORT | NAP OK | IO Error | SYS OK"},
+        {"heartbeat system error only", QBP_MSG_HEARTBEAT, 12,
+         [](void* p) { as<QBP_Heartbeat>(p).flags = 0x40000001u; },
+         "4660,65535,0xFFFF,HEARTBEAT,12,,ANT SHORT | NAP OK | IO OK | SYS Error"},
+        {"startup", QBP_MSG_STARTUP, 12,
+         [](void* p) {
+             auto& r = as<QBP_Startup>(p);
+             r.cause = 1;
+             r.startup_type = 2;
+         },
+         "4660,65280,0xFF00,STARTUP,12,,Software Reset | Hot Start"},
+        {"startup unknown", QBP_MSG_STARTUP, 12,
+         [](void* p) {
+             auto& r = as<QBP_Startup>(p);
+             r.cause = 3;
+             r.startup_type = 255;
+         },
+         "4660,65280,0xFF00,STARTUP,12,,Unknown | Unknown"},
+        {"DGNSS invalid", QBP_MSG_DGNSS_STATUS, 16,
+         [](void* p) {
+             auto& r = as<QBP_DgnssStatus>(p);
+             r.flags = 0x30;
+             r.num_signals = 3;
+             std::strcpy(r.source, "base");
+         },
+         "4660,65282,0xFF02,DGNSS STATUS,16,,Invalid"},
+        {"DGNSS RTK", QBP_MSG_DGNSS_STATUS, 30,
+         [](void* p) {
+             auto& r = as<QBP_DgnssStatus>(p);
+             r.flags = 0x02;
+             r.latency_s = 1.5f;
+             r.num_signals = 10;
+             std::strcpy(r.source, "ntrip,\"mount\"");
+         },
+         "4660,65282,0xFF02,DGNSS STATUS,30,,RTK | Signals: 10 | Latency: 1.5 s | \"ntrip,\"mount\"\""},
+        {"DGNSS type 15", QBP_MSG_DGNSS_STATUS, 12, [](void* p) { as<QBP_DgnssStatus>(p).flags = 0x0F; },
+         "4660,65282,0xFF02,DGNSS STATUS,12,,Unknown | Signals: 0 | Latency: 0.0 s | \"\""},
+        {"INS running", QBP_MSG_INS_STATUS, 12,
+         [](void* p) {
+             auto& r = as<QBP_InsStatus>(p);
+             r.mode = 2;
+             r.error = 1;
+             r.odo_status = 2;
+             r.odo_synch = 1;
+         },
+         "4660,65283,0xFF03,INS STATUS,12,,Mode: Running | GNSS | Status: IMU Data Error | ODO: 2 | ODO LATE: 1"},
+        {"INS numbered states", QBP_MSG_INS_STATUS, 12,
+         [](void* p) {
+             auto& r = as<QBP_InsStatus>(p);
+             r.mode = 7;
+             r.gnss_fix = 1;
+             r.error = 15;
+         },
+         "4660,65283,0xFF03,INS STATUS,12,,Mode: 7 | No GNSS | Status: 15 | ODO: 0 | ODO LATE: 0"},
+        {"LOG", QBP_MSG_LOG, 24,
+         [](void* p) {
+             auto& r = as<QBP_Log>(p);
+             r.level = 0x0C;
+             std::strcpy(r.text, "said \"hi\", ok");
+         },
+         "4660,1025,0x0401,LOG,24,,WARNING: \"said \"hi\", ok\""},
+        {"LOG level bits 0-2", QBP_MSG_LOG, 9, [](void* p) { as<QBP_Log>(p).level = 0xFF; },
+         "4660,1025,0x0401,LOG,9,,DEBUG: \"\""},
+    });
+}
+
+void fill_setting(QBP_Settings& r, const char* value)
+{
+    std::strcpy(r.section, "solution");
+    std::strcpy(r.name, "elevation_mask");
+    std::strcpy(r.value, value);
+}
+
+TEST(MsgLogStatus, Settings)
+{
+    check({
+        {"read", QBP_MSG_SETTINGS_READ_RESP, 35, [](void* p) { fill_setting(as<QBP_Settings>(p), "10"); },
+         "4660,165,0x00A5,SETTINGS READ RESP,35,,solution:elevation_mask=\"10\""},
+        {"read by index", QBP_MSG_SETTINGS_READ_BY_IDX_RESP, 37,
+         [](void* p) {
+             auto& r = as<QBP_Settings>(p);
+             r.index = 42;
+             fill_setting(r, "a,b");
+         },
+         "4660,167,0x00A7,SETTINGS READ BY IDX RESP,37,,solution:elevation_mask=\"a,b\""},
+        {"write accepted", QBP_MSG_SETTINGS_WRITE_RESP, 36, [](void* p) { fill_setting(as<QBP_Settings>(p), "10"); },
+         "4660,175,0x00AF,SETTINGS WRITE RESP,36,,0 (Accepted) | solution:elevation_mask=\"10\""},
+        {"write status 5", QBP_MSG_SETTINGS_WRITE_RESP, 36,
+         [](void* p) {
+             auto& r = as<QBP_Settings>(p);
+             r.status = 5;
+             fill_setting(r, "10");
+         },
+         "4660,175,0x00AF,SETTINGS WRITE RESP,36,,5 (Modifcation is temporarily disabled) | "
+         "solution:elevation_mask=\"10\""},
+        {"write status 6", QBP_MSG_SETTINGS_WRITE_RESP, 36,
+         [](void* p) {
+             auto& r = as<QBP_Settings>(p);
+             r.status = 6;
+             fill_setting(r, "10");
+         },
+         "4660,175,0x00AF,SETTINGS WRITE RESP,36,,6 (Unspecifed error) | solution:elevation_mask=\"10\""},
+        {"write status 9", QBP_MSG_SETTINGS_WRITE_RESP, 36,
+         [](void* p) {
+             auto& r = as<QBP_Settings>(p);
+             r.status = 9;
+             fill_setting(r, "10");
+         },
+         "4660,175,0x00AF,SETTINGS WRITE RESP,36,,9 (Unknown) | solution:elevation_mask=\"10\""},
+        {"empty texts", QBP_MSG_SETTINGS_READ_RESP, 11, [](void*) {}, "4660,165,0x00A5,SETTINGS READ RESP,11,,:=\"\""},
+    });
+}
+
+// Texts the receiver sends keep only printable characters, so that one
+// message stays one line.
+TEST(MsgLogStatus, PayloadTextsKeepPrintableCharacters)
+{
+    check({
+        {"setting", QBP_MSG_SETTINGS_READ_RESP, 40,
+         [](void* p) {
+             auto& r = as<QBP_Settings>(p);
+             std::strcpy(r.section, "sys\r\n");
+             std::strcpy(r.name, "n\tame");
+             std::strcpy(r.value, "a\r\nb\x7F\xC3\xA9");
+         },
+         "4660,165,0x00A5,SETTINGS READ RESP,40,,sys:name=\"ab\""},
+        {"DGNSS source", QBP_MSG_DGNSS_STATUS, 20,
+         [](void* p) {
+             auto& r = as<QBP_DgnssStatus>(p);
+             r.flags = 0x01;
+             std::strcpy(r.source, "caster\r\n2");
+         },
+         "4660,65282,0xFF02,DGNSS STATUS,20,,Code Diff | Signals: 0 | Latency: 0.0 s | \"caster2\""},
+        {"thread name", QBP_MSG_THREAD_STATE, 34,
+         [](void* p) {
+             auto& r = as<QBP_ThreadState>(p);
+             std::strcpy(r.name, "\nmain\r");
+             r.cpu_pct = 12.3f;
+             r.stack_free = 1024;
+         },
+         "4660,23,0x0017,THREAD STATE,34,,main | 12.3 % | 1024 B"},
+        {"interface name", QBP_MSG_NET_BANDWIDTH_USAGE, 48,
+         [](void* p) {
+             auto& r = as<QBP_NetBandwidth>(p);
+             r.n_entries = 1;
+             std::strcpy(r.entries[0].interface_name, "eth\n0");
+         },
+         "4660,189,0x00BD,NET BANDWIDTH USAGE,48,,[eth0 | 0.0s | 0 B | 0 B | 0 B] "},
+        {"log text", QBP_MSG_LOG, 12,
+         [](void* p) {
+             auto& r = as<QBP_Log>(p);
+             r.level = 6;
+             std::strcpy(r.text, "x\ry");
+         },
+         "4660,1025,0x0401,LOG,12,,INFO: \"xy\""},
+    });
+}
+
+TEST(MsgLogStatus, DeviceAndNetwork)
+{
+    check({
+        {"thread", QBP_MSG_THREAD_STATE, 34,
+         [](void* p) {
+             auto& r = as<QBP_ThreadState>(p);
+             std::memset(r.name, 'T', sizeof r.name);  // 19 characters are the name
+             r.cpu_pct = 100.0f;
+             r.stack_free = 4000000000u;
+         },
+         "4660,23,0x0017,THREAD STATE,34,,TTTTTTTTTTTTTTTTTTT | 100.0 % | 4000000000 B"},
+        {"uart", QBP_MSG_UART_STATE, 82,
+         [](void* p) {
+             auto& r = as<QBP_UartState>(p);
+             r.channel[0] = {1.5f, 2.0f, 3, 4, 0.5f, 1.0f};
+             r.channel[2] = {10.0f, 20.0f, 65535, 1, 0.0f, 0.0f};
+             r.latency_avg = 1.5f;
+             r.latency_lmin = 1.0f;
+             r.latency_lmax = 2.0f;
+             r.latency_current = 1.5f;
+             r.period_avg = 1000.0f;
+             r.period_pmin = 999.0f;
+             r.period_pmax = 1001.0f;
+             r.period_current = 1000.0f;
+         },
+         "4660,29,0x001D,UART STATE,82,,1.5 2.0 3 4 0.5 1.0 | 0.0 0.0 0 0 0.0 0.0 | 10.0 20.0 65535 1 0.0 0.0 | "
+         "1.5 1.0 2.0 1.5 | 1000.0 999.0 1001.0 1000.0"},
+        {"device monitor", QBP_MSG_DEVICE_MONITOR, 18,
+         [](void* p) {
+             auto& r = as<QBP_DeviceMonitor>(p);
+             r.dev_vin_v = 12.5f;
+             r.cpu_vint_v = 1.0f;
+             r.cpu_temperature_c = 45.67f;
+             r.fe_temperature_c = 30.0f;
+         },
+         "4660,181,0x00B5,DEVICE MONITOR,18,,Vin: 12.50 V | Tcpu: 45.7 C"},
+        {"bandwidth without entries", QBP_MSG_NET_BANDWIDTH_USAGE, 8, [](void*) {},
+         "4660,189,0x00BD,NET BANDWIDTH USAGE,8,,"},
+        {"bandwidth", QBP_MSG_NET_BANDWIDTH_USAGE, 88,
+         [](void* p) {
+             auto& r = as<QBP_NetBandwidth>(p);
+             r.n_entries = 2;
+             r.entries[0] = {3725.5f, 1024, 1023, 1048576, "eth0"};
+             r.entries[1] = {90061.5f, 1073741824ull, 0, 4294967295u, "ppp0"};
+         },
+         "4660,189,0x00BD,NET BANDWIDTH USAGE,88,,[eth0 | 1h 2m 5.5s | 1.0 KB | 1023 B | 1.0 MB] "
+         "[ppp0 | 1d 1h 1m 1.5s | 1.0 GB | 0 B | 4.0 GB] "},
+        {"modem without signal", QBP_MSG_CELL_MODEM_STATUS, 13,
+         [](void* p) { as<QBP_CellModem>(p).signal_error_rate = 2.5f; }, "4660,190,0x00BE,CELL MODEM STATUS,13,,"},
+        {"modem", QBP_MSG_CELL_MODEM_STATUS, 13,
+         [](void* p) {
+             auto& r = as<QBP_CellModem>(p);
+             r.signal_strength = -71;
+             r.signal_error_rate = 2.5f;
+         },
+         "4660,190,0x00BE,CELL MODEM STATUS,13,,-71 dBm | 2.5 %"},
+    });
+}
+
+TEST(MsgLogStatus, BandwidthPrintsAtMostSixInterfaces)
+{
+    const std::vector<std::string> lines =
+        render({{"seven interfaces", QBP_MSG_NET_BANDWIDTH_USAGE, 255, [](void* p) {
+                     auto& r = as<QBP_NetBandwidth>(p);
+                     r.n_entries = 7;  // more than the record holds
+                     for (uint32_t i = 0; i < QBP_NET_BANDWIDTH_MAX; ++i) {
+                         r.entries[i] = {1.0f, 1, 2, 3, ""};
+                         std::snprintf(r.entries[i].interface_name, sizeof r.entries[i].interface_name, "if%u", i);
+                     }
+                 },
+                 ""}});
+    std::string data;
+    for (int i = 0; i < 6; ++i) data += "[if" + std::to_string(i) + " | 1.0s | 1 B | 2 B | 3 B] ";
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "4660,189,0x00BD,NET BANDWIDTH USAGE,255,," + data);
+}
+
+void fill_obs_entry(QBP_ObsEntry& e, uint8_t sat, uint8_t code, uint8_t flags, float cn0)
+{
+    e.sat = sat;
+    e.code = code;
+    e.flags = flags;
+    e.cn0 = cn0;
+    e.pseudorange_m = 2.0e7;
+}
+
+TEST(MsgLogTrack, Observations)
+{
+    check({
+        {"one observation", QBP_MSG_OBS, 39,
+         [](void* p) {
+             auto& r = as<QBP_Obs>(p);
+             r.tow_ms = 100000;
+             r.n_obs_total = 1;
+             r.n_entries = 1;
+             fill_obs_entry(r.entries[0], 5, 0, 0x0F, 45.0f);
+         },
+         "4660,74,0x004A,OBS,39,100.000,Msg 1 of 1 (1) [G5-L1C:PCDAr:45.0]"},
+        {"flag letters, constellations and unknown codes", QBP_MSG_OBS, 81,
+         [](void* p) {
+             auto& r = as<QBP_Obs>(p);
+             r.tow_ms = 100200;
+             r.n_obs_total = 2;
+             r.n_obs_index = 1;
+             r.n_entries = 5;
+             fill_obs_entry(r.entries[0], 7, 25, 0x80, 12.5f);
+             fill_obs_entry(r.entries[1], 11, 14, 0x02, 30.5f);
+             fill_obs_entry(r.entries[2], 120, 2, 0x08, 40.0f);
+             fill_obs_entry(r.entries[3], 3, 4, 0x04, 0.0f);
+             fill_obs_entry(r.entries[4], 19, 13, 0x01, 50.0f);
+         },
+         "4660,74,0x004A,OBS,81,100.200,Msg 2 of 2 (5) [?7-?:pcdaR:12.5] [E11-E1B:pCdar:30.5] [S120-L1C:pcDar:40.0] "
+         "[R3-G2C:pcdAr:0.0] [B19-B2:Pcdar:50.0]"},
+        {"header only", QBP_MSG_OBS, 19,
+         [](void* p) {
+             auto& r = as<QBP_Obs>(p);
+             r.tow_ms = 604799999;
+             r.n_obs_total = 1;
+         },
+         "4660,74,0x004A,OBS,19,604799.999,Msg 1 of 1 (0)"},
+        {"azimuth and elevation", QBP_MSG_SV_AZ_EL, 20,
+         [](void* p) {
+             auto& r = as<QBP_SvAzEl>(p);
+             r.n_entries = 3;
+             r.entries[0] = {5, 0, 180, 45};
+             r.entries[1] = {2, 3, 358, -5};
+             r.entries[2] = {9, 30, 0, 0};
+         },
+         "4660,151,0x0097,SV AZ EL,20,,(3) [G5 180 45] [R2 358 -5] [?9 0 0]"},
+        {"no azimuths", QBP_MSG_SV_AZ_EL, 8, [](void*) {}, "4660,151,0x0097,SV AZ EL,8,,(0)"},
+    });
+}
+
+void fill_meas(QBP_MeasState& r, std::initializer_list<QBP_MeasStateEntry> entries)
+{
+    for (const QBP_MeasStateEntry& e : entries) r.entries[r.n_entries++] = e;
+}
+
+TEST(MsgLogTrack, MeasurementState)
+{
+    check({
+        {"C/N0 must be above 10.0", QBP_MSG_MEAS_STATE, 14,
+         [](void* p) { fill_meas(as<QBP_MeasState>(p), {{3, 0, 10.0f}, {4, 0, 10.25f}}); },
+         "4660,97,0x0061,MEAS STATE,14,,Total SVs: 1 | L1: 1 | L2: 0 | G1: 0 | G2: 0 | E1: 0 | E2: 0 | B1: 0 | B2: 0 | "
+         "SBAS: 0"},
+        {"a satellite on two bands counts once", QBP_MSG_MEAS_STATE, 14,
+         [](void* p) { fill_meas(as<QBP_MeasState>(p), {{5, 0, 40.0f}, {5, 6, 40.0f}}); },
+         "4660,97,0x0061,MEAS STATE,14,,Total SVs: 1 | L1: 1 | L2: 1 | G1: 0 | G2: 0 | E1: 0 | E2: 0 | B1: 0 | B2: 0 | "
+         "SBAS: 0"},
+        {"GLONASS 1 to 28 only", QBP_MSG_MEAS_STATE, 20,
+         [](void* p) {
+             fill_meas(as<QBP_MeasState>(p), {{93, 3, 40.0f}, {1, 3, 40.0f}, {1, 4, 40.0f}, {28, 4, 40.0f}});
+         },
+         "4660,97,0x0061,MEAS STATE,20,,Total SVs: 2 | L1: 0 | L2: 0 | G1: 1 | G2: 2 | E1: 0 | E2: 0 | B1: 0 | B2: 0 | "
+         "SBAS: 0"},
+        {"Galileo and BeiDou; satellite 0 has no bit", QBP_MSG_MEAS_STATE, 29,
+         [](void* p) {
+             fill_meas(as<QBP_MeasState>(p), {{0, 14, 40.0f},
+                                              {36, 20, 40.0f},
+                                              {37, 14, 40.0f},
+                                              {5, 12, 40.0f},
+                                              {5, 13, 40.0f},
+                                              {0, 13, 40.0f},
+                                              {36, 12, 40.0f}});
+         },
+         "4660,97,0x0061,MEAS STATE,29,,Total SVs: 3 | L1: 0 | L2: 0 | G1: 0 | G2: 0 | E1: 1 | E2: 1 | B1: 2 | B2: 2 | "
+         "SBAS: 0"},
+        {"GPS up to 32, SBAS per entry, other codes ignored", QBP_MSG_MEAS_STATE, 26,
+         [](void* p) {
+             fill_meas(as<QBP_MeasState>(p), {{32, 0, 40.0f},
+                                              {33, 0, 40.0f},
+                                              {1, 1, 40.0f},
+                                              {7, 7, 40.0f},
+                                              {120, 2, 40.0f},
+                                              {120, 2, 40.0f}});
+         },
+         "4660,97,0x0061,MEAS STATE,26,,Total SVs: 4 | L1: 1 | L2: 1 | G1: 0 | G2: 0 | E1: 0 | E2: 0 | B1: 0 | B2: 0 | "
+         "SBAS: 2"},
+        {"empty", QBP_MSG_MEAS_STATE, 8, [](void*) {},
+         "4660,97,0x0061,MEAS STATE,8,,Total SVs: 0 | L1: 0 | L2: 0 | G1: 0 | G2: 0 | E1: 0 | E2: 0 | B1: 0 | B2: 0 | "
+         "SBAS: 0"},
+    });
+}
+
+void fill_trk(QBP_TrkState& r, std::initializer_list<QBP_TrkStateEntry> entries)
+{
+    for (const QBP_TrkStateEntry& e : entries) r.entries[r.n_entries++] = e;
+}
+
+TEST(MsgLogTrack, TrackingState)
+{
+    check({
+        {"GPS 0 to 31, GLONASS by channel", QBP_MSG_TRK_STATE, 52,
+         [](void* p) {
+             fill_trk(as<QBP_TrkState>(p), {{0, 0, 0, 40.0f},
+                                            {31, 1, 0, 40.0f},
+                                            {32, 0, 0, 40.0f},
+                                            {0, 5, 0, 40.0f},
+                                            {120, 2, 0, 40.0f},
+                                            {3, 3, 1, 40.0f},
+                                            {4, 4, 1, 40.0f},
+                                            {5, 3, 14, 40.0f},
+                                            {6, 3, 15, 40.0f},
+                                            {7, 4, 0, 40.0f},
+                                            {8, 0, 0, 10.0f}});
+         },
+         "4660,65,0x0041,TRK STATE,52,,Total: 5 | L1: 2 | L2: 1 | G1: 2 | G2: 1 | SBAS: 1"},
+        {"empty", QBP_MSG_TRK_STATE, 8, [](void*) {},
+         "4660,65,0x0041,TRK STATE,8,,Total: 0 | L1: 0 | L2: 0 | G1: 0 | G2: 0 | SBAS: 0"},
+        {"deprecated tracking state", QBP_MSG_TRK_STATE_DEP_B, 62,
+         [](void* p) {
+             auto& r = as<QBP_TrkStateDepB>(p);
+             const QBP_TrkStateDepBEntry entries[] = {
+                 {1, 3, 0, 0, 40.0f},  {1, 3, 1, 0, 40.0f},  {0, 4, 0, 0, 40.0f},
+                 {1, 32, 0, 0, 40.0f}, {1, 5, 0, 0, 10.0f}, {1, 6, 2, 0, 40.0f},
+             };
+             for (const QBP_TrkStateDepBEntry& e : entries) r.entries[r.n_entries++] = e;
+         },
+         "4660,19,0x0013,TRK STATE DEP B,62,,Total: 2 | L1: 1 | L2: 1"},
+    });
+}
+
+TEST(MsgLogTrack, BiasesAndEphemerides)
+{
+    check({
+        {"no bias", QBP_MSG_GLO_BIASES, 17,
+         [](void* p) {
+             auto& r = as<QBP_GloBiases>(p);
+             r.l1ca_bias_m = 1.0;
+             r.l2p_bias_m = 1.0;
+         },
+         "4660,117,0x0075,GLO BIASES,17,,L1C: --- | L1P: --- | L2C: --- | L2P: ---"},
+        {"mask bits 3 and 1", QBP_MSG_GLO_BIASES, 17,
+         [](void* p) {
+             auto& r = as<QBP_GloBiases>(p);
+             r.mask = 0x0A;
+             r.l1ca_bias_m = 0.12;
+             r.l1p_bias_m = 9.0;
+             r.l2ca_bias_m = -0.5;
+             r.l2p_bias_m = 9.0;
+         },
+         "4660,117,0x0075,GLO BIASES,17,,L1C: 0.12 m | L1P: --- | L2C: -0.50 m | L2P: ---"},
+        {"every bias", QBP_MSG_GLO_BIASES, 17,
+         [](void* p) {
+             auto& r = as<QBP_GloBiases>(p);
+             r.mask = 0x0F;
+             r.l1ca_bias_m = 1.0;
+             r.l1p_bias_m = 2.0;
+             r.l2ca_bias_m = 3.0;
+             r.l2p_bias_m = -655.36;
+         },
+         "4660,117,0x0075,GLO BIASES,17,,L1C: 1.00 m | L1P: 2.00 m | L2C: 3.00 m | L2P: -655.36 m"},
+        {"GPS ephemeris", QBP_MSG_EPH_GPS, 147,
+         [](void* p) {
+             auto& r = as<QBP_EphHeader>(p);
+             r = {7, 0, 345600, 2200, 2.0f, 14400, 1, 0};
+         },
+         "4660,138,0x008A,EPH GPS,147,,7 | 2200 345600 | 2.0 14400 | 1 0"},
+        {"Galileo ephemeris", QBP_MSG_EPH_GAL, 161,
+         [](void* p) {
+             auto& r = as<QBP_EphHeader>(p);
+             r = {30, 14, 604790, 1200, 3.5f, 240, 0, 3};
+         },
+         "4660,149,0x0095,EPH GAL,161,,30 | 1200 604790 | 3.5 240 | 0 3"},
+        {"BeiDou ephemeris", QBP_MSG_EPH_BDS, 155, [](void*) {}, "4660,137,0x0089,EPH BDS,155,,0 | 0 0 | 0.0 0 | 0 0"},
+        {"GLONASS ephemeris", QBP_MSG_EPH_GLO, 127, [](void* p) { as<QBP_EphHeader>(p).sat = 24; },
+         "4660,139,0x008B,EPH GLO,127,,24 | 0 0 | 0.0 0 | 0 0"},
+        {"SBAS ephemeris", QBP_MSG_EPH_SBAS, 118, [](void* p) { as<QBP_EphHeader>(p).sat = 131; },
+         "4660,140,0x008C,EPH SBAS,118,,131 | 0 0 | 0.0 0 | 0 0"},
+    });
+}
+
+// Bad-data lines: the expected hex dump is built independently here.
+std::string hex_dump(const std::string& prefix, const std::vector<uint8_t>& bytes, size_t shown)
+{
+    std::string text = prefix;
+    char pair[4];
+    for (size_t i = 0; i < shown; ++i) {
+        std::snprintf(pair, sizeof pair, " %02X", bytes[i]);
+        text += pair;
+    }
+    if (shown < bytes.size()) text += " ...";
+    return text;
+}
+
+std::vector<uint8_t> counting_bytes(size_t n)
+{
+    std::vector<uint8_t> bytes(n);
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 0xA0);
+    return bytes;
+}
+
+TEST(MsgLogBadData, HexDumpLimits)
+{
+    struct BadCase {
+        uint32_t code;
+        size_t length;
+        const char* prefix;
+        size_t shown;
+    };
+    const BadCase cases[] = {
+        {QBP_PARSER_PACKET_ERROR, 2000, "PACKET ERROR | Data (hex):", 1653},
+        {QBP_PARSER_PACKET_ERROR, 1653, "PACKET ERROR | Data (hex):", 1653},
+        {QBP_PARSER_PACKET_ERROR, 1654, "PACKET ERROR | Data (hex):", 1653},
+        {QBP_PARSER_CHECKSUM_ERROR, 1700, "CHECKSUM ERROR | Data (hex):", 1652},
+        {QBP_PARSER_CHECKSUM_ERROR, 1652, "CHECKSUM ERROR | Data (hex):", 1652},
+        {QBP_PARSER_NEED_MORE_DATA, 1700, "", 1661},
+        {0, 1661, "", 1661},
+        {QBP_PARSER_PACKET_ERROR, 3, "PACKET ERROR | Data (hex):", 3},
+    };
+
+    TempDir dir;
+    const std::string path = dir.file("bad-msg.csv");
+    ASSERT_EQ(GT_PROTO_QBP_CSV_Open(path.c_str()), 0u);
+    std::vector<std::string> expected;
+    for (const BadCase& c : cases) {
+        const std::vector<uint8_t> bytes = counting_bytes(c.length);
+        EXPECT_EQ(GT_PROTO_QBP_CSV_Line(QBP_ERROR_SENDER, c.code, bytes.data(), static_cast<uint32_t>(c.length)), 0u);
+        const std::string data = hex_dump(c.prefix, bytes, c.shown);
+        EXPECT_LE(data.size(), 4999u);
+        expected.push_back(",,,Bad Data," + std::to_string(c.length) + ",," + data);
+    }
+    ASSERT_EQ(GT_PROTO_QBP_CSV_Close(), 0u);
+
+    const std::vector<std::string> lines = split_lines(read_file(path));
+    ASSERT_EQ(lines.size(), expected.size() + 1);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(lines[i + 1], expected[i]) << "case " << i;
+    }
+}
+
+TEST(MsgLogBadData, OneChecksumByte)
+{
+    TempDir dir;
+    const std::string path = dir.file("crc-msg.csv");
+    ASSERT_EQ(GT_PROTO_QBP_CSV_Open(path.c_str()), 0u);
+    const uint8_t preamble = 0x55;
+    GT_PROTO_QBP_CSV_Line(QBP_ERROR_SENDER, QBP_PARSER_CHECKSUM_ERROR, &preamble, 1);
+    GT_PROTO_QBP_CSV_Close();
+    EXPECT_EQ(read_file(path), header + "\r\n,,,Bad Data,1,,CHECKSUM ERROR | Data (hex): 55\r\n");
+}
+
+TEST(MsgLogFile, HeaderAndLifecycle)
+{
+    EXPECT_EQ(GT_PROTO_QBP_CSV_Close(), 1u);
+
+    TempDir dir;
+    const std::string path = dir.file("empty-msg.csv");
+    ASSERT_EQ(GT_PROTO_QBP_CSV_Open(path.c_str()), 0u);
+    EXPECT_EQ(GT_PROTO_QBP_CSV_Close(), 0u);
+    EXPECT_EQ(GT_PROTO_QBP_CSV_Close(), 1u);
+    EXPECT_EQ(read_file(path), header + "\r\n");
+
+    EXPECT_EQ(GT_PROTO_QBP_CSV_Open(dir.file("missing/x-msg.csv").c_str()), 1u);
+    EXPECT_EQ(GT_PROTO_QBP_CSV_Close(), 1u);
+    EXPECT_EQ(GT_PROTO_QBP_CSV_Line(1, GTM_TAG + QBP_MSG_HEARTBEAT, nullptr, 12), 0u);
+}
+
+TEST(MsgLogFile, CommonColumns)
+{
+    TempDir dir;
+    const std::string path = dir.file("common-msg.csv");
+    ASSERT_EQ(GT_PROTO_QBP_CSV_Open(path.c_str()), 0u);
+    alignas(8) unsigned char record[QBP_RECORD_BUFFER_SIZE] = {};
+    auto& gps_time = as<QBP_GpsTime>(record);
+    gps_time.wn = 2000;
+    gps_time.tow_ms = 123456;
+    gps_time.flags = 1;
+
+    GT_PROTO_QBP_CSV_Line(4660, GTM_TAG + QBP_MSG_GPS_TIME, nullptr, 19);  // no record
+    GT_PROTO_QBP_CSV_Line(4660, QBP_MSG_GPS_TIME, record, 19);  // JSON key form
+    GT_PROTO_QBP_CSV_Line(0, GTM_TAG + 0xFFFE, record, 8);  // not catalogued
+    GT_PROTO_QBP_CSV_Line(65535, GTM_TAG + 1024, record, 264);  // catalogued, no rule
+    GT_PROTO_QBP_CSV_Line(66, GTM_TAG + 0x12345, record, 10);  // five hex digits
+    GT_PROTO_QBP_CSV_Line(66, 0x7F000000u + QBP_MSG_GPS_TIME, record, 19);  // bits 24-30 ignored
+    GT_PROTO_QBP_CSV_Close();
+
+    EXPECT_EQ(read_file(path), header +
+                                   "\r\n"
+                                   "4660,258,0x0102,GPS TIME,19,,\r\n"
+                                   "4660,258,0x0102,GPS TIME,19,123.456,Wk: 2000 (GNSS)\r\n"
+                                   "0,65534,0xFFFE,Unknown,8,,\r\n"
+                                   "65535,1024,0x0400,NDB EVENT,264,,\r\n"
+                                   "66,74565,0x12345,Unknown,10,,\r\n"
+                                   "66,258,0x0102,GPS TIME,19,123.456,Wk: 2000 (GNSS)\r\n");
+}
+
+TEST(MsgLogFile, OpenStartsAFreshFile)
+{
+    TempDir dir;
+    const std::string path = dir.file("again-msg.csv");
+    ASSERT_EQ(GT_PROTO_QBP_CSV_Open(path.c_str()), 0u);
+    GT_PROTO_QBP_CSV_Line(1, GTM_TAG + QBP_MSG_HEARTBEAT, nullptr, 12);
+    ASSERT_EQ(GT_PROTO_QBP_CSV_Close(), 0u);
+    ASSERT_EQ(GT_PROTO_QBP_CSV_Open(path.c_str()), 0u);
+    ASSERT_EQ(GT_PROTO_QBP_CSV_Close(), 0u);
+    EXPECT_EQ(read_file(path), header + "\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,369 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/plots_support.h"
+#include "support/support.h"
+#include "writers/plt_series.h"
+
+using namespace testsupport;
+
+namespace {
+
+const std::string pause_line = "pause mouse keypress 'Press ENTER to quit gnuplot'";
+
+PLT_Options options_with(const char* title, uint8_t heading_mode = 0)
+{
+    PLT_Options options{};
+    options.heading_mode = heading_mode;
+    std::snprintf(options.title, sizeof options.title, "%s", title);
+    return options;
+}
+
+// An epoch with time and position mode, and every plotted quantity valid.
+GTM_DataSet epoch(uint32_t tow_ms, uint8_t pos_mode)
+{
+    GTM_DataSet d{};
+    d.gps_tow_ms_valid = true;
+    d.gps_tow_ms = tow_ms;
+    d.pos_mode_valid = true;
+    d.pos_mode = pos_mode;
+    d.alt_ellips_m_valid = true;
+    d.alt_ellips_m = 100.0;
+    d.sog_mps_valid = true;
+    d.sog_mps = 1.5;
+    d.svs_used_valid = true;
+    d.svs_used = 12;
+    d.corr_age_s_valid = true;
+    d.corr_age_s = 2.25;
+    d.baseline_valid = true;
+    d.baseline_3d_m = 5.0;
+    d.baseline_mode = GTM_MODE_RTK_FIXED;
+    return d;
+}
+
+struct Writer {
+    const char* name;
+    uint32_t (*open)(const char*, const char*, const PLT_Options*);
+    uint32_t (*point)(const GTM_DataSet*);
+    uint32_t (*close)();
+};
+
+const Writer writers[] = {
+    {"alt", GT_GTM_PLT_ALT_Open, GT_GTM_PLT_ALT_Point, GT_GTM_PLT_ALT_Close},
+    {"spd", GT_GTM_PLT_SPD_Open, GT_GTM_PLT_SPD_Point, GT_GTM_PLT_SPD_Close},
+    {"svs", GT_GTM_PLT_SVS_Open, GT_GTM_PLT_SVS_Point, GT_GTM_PLT_SVS_Close},
+    {"corr-age", GT_GTM_PLT_CORR_AGE_Open, GT_GTM_PLT_CORR_AGE_Point, GT_GTM_PLT_CORR_AGE_Close},
+    {"bsln", GT_GTM_PLT_BSLN_Open, GT_GTM_PLT_BSLN_Point, GT_GTM_PLT_BSLN_Close},
+};
+const Writer& alt = writers[0];
+
+// Writes one script from the epochs and returns its lines (the first ends in LF only).
+std::vector<std::string> write_script(const TempDir& dir, const Writer& w, const PLT_Options& options,
+                                      const std::vector<GTM_DataSet>& epochs)
+{
+    const std::string path = dir.file(std::string(w.name) + ".plt");
+    EXPECT_EQ(w.open(path.c_str(), "log.qbp", &options), 0u);
+    for (const GTM_DataSet& d : epochs) EXPECT_EQ(w.point(&d), 0u);
+    EXPECT_EQ(w.close(), 0u);
+    const std::string text = read_file(path);
+    EXPECT_EQ(text.rfind("#!/usr/local/bin/gnuplot\nset term", 0), 0u) << w.name;
+    return split_lines(text.substr(text.find('\n') + 1));
+}
+
+// The first line that starts with the prefix, or "" when there is none.
+std::string line_starting(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    for (const std::string& line : lines)
+        if (line.rfind(prefix, 0) == 0) return line;
+    return "";
+}
+
+// The inline data lines: between the plot command and the closing "e".
+std::vector<std::string> data_lines(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> data;
+    bool in_data = false;
+    for (const std::string& line : lines) {
+        if (line == "e") break;
+        if (in_data) data.push_back(line);
+        if (line.rfind("plot '-'", 0) == 0) in_data = true;
+    }
+    return data;
+}
+
+TEST(PltSeries, AltitudeScriptIsWrittenExactly)
+{
+    TempDir dir;
+    const std::string path = dir.file("run-alt.plt");
+    const PLT_Options options = options_with("Test - ");
+    ASSERT_EQ(GT_GTM_PLT_ALT_Open(path.c_str(), "logs/drive.qbp", &options), 0u);
+
+    GTM_DataSet d = epoch(345600000, GTM_MODE_RTK_FIXED);
+    d.alt_ellips_m = 123.4564;
+    GT_GTM_PLT_ALT_Point(&d);
+    d = epoch(345600100, GTM_MODE_NO_FIX);
+    d.alt_ellips_m = 123.5;
+    GT_GTM_PLT_ALT_Point(&d);
+    d = epoch(345600200, GTM_MODE_SPS);
+    d.alt_ellips_m = -5.25;
+    GT_GTM_PLT_ALT_Point(&d);
+    d = epoch(345600300, GTM_MODE_SPS);
+    d.gps_tow_ms_valid = false;  // a UTC time alone does not place a point
+    d.utc_time_valid = true;
+    GT_GTM_PLT_ALT_Point(&d);
+    d = epoch(345600350, GTM_MODE_SPS);
+    d.alt_ellips_m_valid = false;
+    GT_GTM_PLT_ALT_Point(&d);
+    d = epoch(345600400, GTM_MODE_RTK_FLOAT);
+    d.alt_ellips_m = 10.0;
+    GT_GTM_PLT_ALT_Point(&d);
+    ASSERT_EQ(GT_GTM_PLT_ALT_Close(), 0u);
+
+    EXPECT_EQ(read_file(path), read_file(source_dir() + "/tests/data/plt_alt_expected.plt"));
+}
+
+TEST(PltSeries, MembersDifferInHeadPlotLineAndDataFormat)
+{
+    struct Case {
+        const Writer& writer;
+        std::vector<std::string> head;  // lines 4 to 12 (the script lines after "set size 1,1")
+        std::string data;
+    };
+    const std::vector<std::string> six_after_red = {
+        "set label 'Purple - SBAS' at graph 0.03, graph 0.16",
+        "set label 'Cyan - DGPS' at graph 0.03, graph 0.13",
+        "set label 'Blue - RTK Float' at graph 0.03, graph 0.10",
+        "set label 'Green - RTK Fixed' at graph 0.03, graph 0.07",
+        "set label 'Black - DR' at graph 0.03, graph 0.04",
+    };
+    const std::vector<std::string> three = {
+        "set label 'Cyan - DGPS' at graph 0.03, graph 0.10",
+        "set label 'Blue - RTK Float' at graph 0.03, graph 0.07",
+        "set label 'Green - RTK Fixed' at graph 0.03, graph 0.04",
+    };
+    auto head = [](std::vector<std::string> top, const std::vector<std::string>& legend, const std::string& plot) {
+        top.insert(top.end(), legend.begin(), legend.end());
+        top.push_back("set label 'File: log.qbp' at graph 0, graph -0.06");
+        top.push_back(plot);
+        return top;
+    };
+    const std::string red2 = "set label 'Red  - SPS' at graph 0.03, graph 0.19";
+    std::vector<std::string> six2 = six_after_red;
+    six2.insert(six2.begin(), red2);
+
+    const Case cases[] = {
+        {writers[1],
+         head({"set title 'T - GNSS Speed' font ',18'", "set xlabel 'GPS TOW [s]' font ',13'",
+               "set ylabel 'Speed [m/s]' font ',13'", "set grid", "set mxtics 5", "set mytics 2"},
+              six2, "plot '-' u 1:2:3 title 'Position Mode' with lines lw 1.5 lc rgb var"),
+         "1.000 1.50 0x00FF00"},
+        {writers[2],
+         head({"set title 'T - Satellites Used in Solution' font ',18'", "set xlabel 'GPS TOW [s]' font ',13'",
+               "set ylabel 'Number of Used SVs' font ',13'", "set grid", "set mxtics 5", "set ytics 1",
+               "set yrange [0:24.5]"},
+              six2, "plot '-' u 1:2:3 title 'Position Mode' with lines lw 1.5 lc rgb var"),
+         "1.000 12 0x00FF00"},
+        {writers[3],
+         head({"set title 'T - Corrections Age' font ',18'", "set xlabel 'GPS TOW [s]' font ',13'",
+               "set ylabel 'Corrections Age [s]' font ',13'", "set grid", "set mxtics 5", "set mytics 5"},
+              three, "plot '-' u 1:2:3 title 'Position Mode' with lines lc rgb var"),
+         "1.000 2.2 0x00FF00"},  // 2.25 is exact in binary and rounds to even
+        {writers[4],
+         head({"set title 'T - RTK Baseline' font ',18'", "set xlabel 'GPS TOW [s]' font ',13'",
+               "set ylabel 'Baseline [m]' font ',13'", "set grid", "set mxtics 5", "set mytics 5"},
+              three, "plot '-' u 1:2:3 title 'Baseline Mode' with lines lc rgb var"),
+         "1.000 5.000 0x00FF00"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const auto lines = write_script(dir, c.writer, options_with("T - "), {epoch(1000, GTM_MODE_RTK_FIXED)});
+        ASSERT_GE(lines.size(), c.head.size() + 2) << c.writer.name;
+        EXPECT_EQ(lines[0], "set term wxt size 1400,800") << c.writer.name;
+        EXPECT_EQ(lines[1], "set size 1,1") << c.writer.name;
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 2 + c.head.size()), c.head)
+            << c.writer.name;
+        EXPECT_EQ(data_lines(lines), std::vector<std::string>{c.data}) << c.writer.name;
+        EXPECT_EQ(lines.back(), pause_line) << c.writer.name;
+    }
+}
+
+TEST(PltSeries, WeekRolloverAddsOneWeekOnce)
+{
+    TempDir dir;
+    const auto lines = write_script(dir, alt, options_with(""),
+                                    {epoch(604799900, GTM_MODE_SPS), epoch(100, GTM_MODE_SPS),
+                                     epoch(200, GTM_MODE_SPS), epoch(50, GTM_MODE_SPS)});
+    EXPECT_EQ(data_lines(lines), (std::vector<std::string>{
+                                     "604799.900 100.000 0xFF0000",
+                                     "604800.100 100.000 0xFF0000",
+                                     "604800.200 100.000 0xFF0000",
+                                     "604800.050 100.000 0xFF0000",  // a second decrease adds nothing
+                                 }));
+}
+
+TEST(PltSeries, EachMemberKeepsItsOwnRolloverState)
+{
+    TempDir dir;
+    const PLT_Options options = options_with("");
+    const std::string alt_path = dir.file("alt.plt");
+    const std::string spd_path = dir.file("spd.plt");
+    ASSERT_EQ(GT_GTM_PLT_ALT_Open(alt_path.c_str(), "log.qbp", &options), 0u);
+    ASSERT_EQ(GT_GTM_PLT_SPD_Open(spd_path.c_str(), "log.qbp", &options), 0u);
+    GTM_DataSet late = epoch(604799900, GTM_MODE_SPS);
+    GTM_DataSet early = epoch(100, GTM_MODE_SPS);
+    GT_GTM_PLT_ALT_Point(&late);
+    GT_GTM_PLT_ALT_Point(&early);
+    GT_GTM_PLT_SPD_Point(&early);
+    ASSERT_EQ(GT_GTM_PLT_ALT_Close(), 0u);
+    ASSERT_EQ(GT_GTM_PLT_SPD_Close(), 0u);
+
+    EXPECT_NE(read_file(alt_path).find("\r\n604800.100 100.000 "), std::string::npos);
+    EXPECT_NE(read_file(spd_path).find("\r\n0.100 1.50 "), std::string::npos);
+}
+
+TEST(PltSeries, OpenResetsTheRolloverState)
+{
+    TempDir dir;
+    write_script(dir, alt, options_with(""), {epoch(604799900, GTM_MODE_SPS), epoch(100, GTM_MODE_SPS)});
+    const auto lines = write_script(dir, alt, options_with(""), {epoch(100, GTM_MODE_SPS)});
+    EXPECT_EQ(data_lines(lines), std::vector<std::string>{"0.100 100.000 0xFF0000"});
+}
+
+TEST(PltSeries, HeadingModeFiltersAndColoursByHeadingMode)
+{
+    TempDir dir;
+    GTM_DataSet no_heading = epoch(604799900, GTM_MODE_SPS);  // dropped, but counts for the rollover
+    GTM_DataSet heading_zero = epoch(0, GTM_MODE_SPS);
+    heading_zero.hdg_mode_valid = true;
+    GTM_DataSet fixed = epoch(100, GTM_MODE_SPS);
+    fixed.hdg_mode_valid = true;
+    fixed.hdg_mode = GTM_MODE_RTK_FIXED;
+    GTM_DataSet flt = epoch(200, GTM_MODE_RTK_FIXED);
+    flt.hdg_mode_valid = true;
+    flt.hdg_mode = GTM_MODE_RTK_FLOAT;
+
+    const auto lines = write_script(dir, alt, options_with("", 1), {no_heading, heading_zero, fixed, flt});
+    EXPECT_EQ(line_starting(lines, "plot"), "plot '-' u 1:2:3 title 'Heading Mode' with lines lc rgb var");
+    EXPECT_EQ(data_lines(lines), (std::vector<std::string>{"604800.100 100.000 0x00FF00",
+                                                           "604800.200 100.000 0x0000FF"}));
+}
+
+TEST(PltSeries, MembersWithoutHeadingVariantIgnoreHeadingMode)
+{
+    for (const Writer* w : {&writers[3], &writers[4]}) {
+        TempDir dir;
+        GTM_DataSet d = epoch(1000, GTM_MODE_DGPS);  // no heading mode at all
+        d.baseline_mode = GTM_MODE_DGPS;
+        const auto lines = write_script(dir, *w, options_with("", 1), {d});
+        ASSERT_EQ(data_lines(lines).size(), 1u) << w->name;
+        EXPECT_NE(data_lines(lines)[0].find(" 0x00FFFF"), std::string::npos) << w->name;
+        EXPECT_EQ(line_starting(lines, "plot").find("title 'Heading Mode'"), std::string::npos) << w->name;
+    }
+}
+
+TEST(PltSeries, PositionModeZeroIsPlottedGrey)
+{
+    TempDir dir;
+    const auto lines = write_script(dir, alt, options_with(""), {epoch(1000, GTM_MODE_NO_FIX)});
+    EXPECT_EQ(data_lines(lines), std::vector<std::string>{"1.000 100.000 0xCCCCCC"});
+}
+
+TEST(PltSeries, BaselineNeedsNoPositionModeAndGreysModeZero)
+{
+    TempDir dir;
+    GTM_DataSet without_mode = epoch(1000, GTM_MODE_SPS);
+    without_mode.pos_mode_valid = false;
+    GTM_DataSet mode_zero = epoch(2000, GTM_MODE_SPS);
+    mode_zero.baseline_mode = 0;
+    GTM_DataSet invalid = epoch(3000, GTM_MODE_SPS);
+    invalid.baseline_valid = false;
+    const auto lines = write_script(dir, writers[4], options_with(""), {without_mode, mode_zero, invalid});
+    EXPECT_EQ(data_lines(lines), (std::vector<std::string>{"1.000 5.000 0x00FF00", "2.000 5.000 0xCCCCCC"}));
+}
+
+TEST(PltSeries, OtherMembersNeedTheirValueAndPositionMode)
+{
+    GTM_DataSet no_mode = epoch(1000, GTM_MODE_SPS);
+    no_mode.pos_mode_valid = false;
+    GTM_DataSet no_values = epoch(2000, GTM_MODE_SPS);
+    no_values.alt_ellips_m_valid = no_values.sog_mps_valid = no_values.svs_used_valid = false;
+    no_values.corr_age_s_valid = false;
+    for (const Writer* w : {&writers[0], &writers[1], &writers[2], &writers[3]}) {
+        TempDir dir;
+        EXPECT_TRUE(data_lines(write_script(dir, *w, options_with(""), {no_mode, no_values})).empty()) << w->name;
+    }
+}
+
+TEST(PltSeries, ScriptWithoutPointsStillEndsItsData)
+{
+    for (const Writer& w : writers) {
+        TempDir dir;
+        const auto lines = write_script(dir, w, options_with(""), {});
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], "e") << w.name;
+        EXPECT_EQ(lines.back(), pause_line) << w.name;
+    }
+}
+
+TEST(PltSeries, OpenFailsOnAnUncreatablePathAndCloseReportsNothingOpen)
+{
+    TempDir dir;
+    const PLT_Options options = options_with("");
+    const std::string path = dir.file("missing/x.plt");
+    for (const Writer& w : writers) {
+        EXPECT_EQ(w.open(path.c_str(), "log.qbp", &options), 1u) << w.name;
+        EXPECT_EQ(w.close(), 1u) << w.name;
+    }
+}
+
+TEST(PltSeries, ApostrophesInTitleAndPathAreDoubled)
+{
+    TempDir dir;
+    const std::string path = dir.file("alt.plt");
+    const PLT_Options options = options_with("O'Brien - ");
+    ASSERT_EQ(GT_GTM_PLT_ALT_Open(path.c_str(), "/data/it's/log.qbp", &options), 0u);
+    ASSERT_EQ(GT_GTM_PLT_ALT_Close(), 0u);
+    const auto lines = split_lines(read_file(path));
+    EXPECT_EQ(line_starting(lines, "set title"), "set title 'O''Brien - Altitude' font ',18'");
+    EXPECT_EQ(line_starting(lines, "set label 'File"), "set label 'File: /data/it''s/log.qbp' at graph 0, graph -0.06");
+    // Nothing else changes: the plot title has no apostrophe to double.
+    EXPECT_EQ(line_starting(lines, "plot"), "plot '-' u 1:2:3 title 'Position Mode' with lines lc rgb var");
+}
+
+TEST(PltSeries, EveryScriptRunsInGnuplot)
+{
+    if (!gnuplot_available()) GTEST_SKIP() << "gnuplot is not installed; the scripts were not run";
+    GTM_DataSet a = epoch(604799800, GTM_MODE_SPS);
+    GTM_DataSet b = epoch(604799900, GTM_MODE_RTK_FLOAT);
+    GTM_DataSet c = epoch(100, GTM_MODE_RTK_FIXED);
+    double step = 0.0;
+    for (GTM_DataSet* d : {&a, &b, &c}) {
+        d->hdg_mode_valid = true;
+        d->hdg_mode = GTM_MODE_RTK_FIXED;
+        // Values that differ, so that gnuplot finds a y range to draw.
+        step += 1.0;
+        d->alt_ellips_m += step;
+        d->sog_mps += step;
+        d->svs_used = static_cast<uint8_t>(d->svs_used + step);
+        d->corr_age_s += step;
+        d->baseline_3d_m += step;
+    }
+    for (const Writer& w : writers) {
+        for (const uint8_t heading_mode : {0, 1}) {
+            TempDir dir;
+            const std::string path = dir.file(std::string("it's-") + w.name + ".plt");
+            const PLT_Options options = options_with("Rock'n'roll - ", heading_mode);
+            ASSERT_EQ(w.open(path.c_str(), (dir.path() + "/it's.qbp").c_str(), &options), 0u);
+            for (const GTM_DataSet* d : {&a, &b, &c}) w.point(d);
+            ASSERT_EQ(w.close(), 0u);
+            const GnuplotResult run = run_gnuplot_dumb(path);
+            EXPECT_EQ(run.status, 0) << w.name;
+            EXPECT_EQ(run.errors, "") << w.name;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/plots_support.h"
+#include "support/support.h"
+#include "writers/plt_trj.h"
+
+using namespace testsupport;
+
+namespace {
+
+PLT_Options options_with(const char* title, uint8_t heading_mode = 0)
+{
+    PLT_Options options{};
+    options.heading_mode = heading_mode;
+    std::snprintf(options.title, sizeof options.title, "%s", title);
+    return options;
+}
+
+GTM_DataSet position(double lat_deg, double lon_deg, uint8_t pos_mode = GTM_MODE_RTK_FIXED)
+{
+    GTM_DataSet d{};
+    d.pos_mode_valid = true;
+    d.pos_mode = pos_mode;
+    d.lat_lon_deg_valid = true;
+    d.lat_deg = lat_deg;
+    d.lon_deg = lon_deg;
+    return d;
+}
+
+GTM_DataSet with_heading(GTM_DataSet d, uint8_t hdg_mode)
+{
+    d.hdg_mode_valid = true;
+    d.hdg_mode = hdg_mode;
+    return d;
+}
+
+GTM_DataSet baseline(double north_m, double east_m, uint32_t mode)
+{
+    GTM_DataSet d{};
+    d.baseline_valid = true;
+    d.baseline_n_m = north_m;
+    d.baseline_e_m = east_m;
+    d.baseline_d_m = -7.0;
+    d.baseline_mode = mode;
+    return d;
+}
+
+// The inline data lines after the last plot command's datasets begin, up to the final "e".
+std::vector<std::string> trajectory_points(const TempDir& dir, const PLT_Options& options,
+                                           const std::vector<GTM_DataSet>& epochs)
+{
+    const std::string path = dir.file("run-trj.plt");
+    EXPECT_EQ(GT_GTM_PLT_TRJ_Open(path.c_str(), "log.qbp", &options), 0u);
+    for (const GTM_DataSet& d : epochs) EXPECT_EQ(GT_GTM_PLT_TRJ_Point(&d), 0u);
+    EXPECT_EQ(GT_GTM_PLT_TRJ_Close(), 0u);
+    const std::vector<std::string> lines = split_lines(read_file(path));
+    std::vector<std::string> data;
+    bool in_data = false;
+    for (const std::string& line : lines) {
+        if (line == "e") break;
+        if (in_data) data.push_back(line);
+        if (line.rfind("plot '-'", 0) == 0) in_data = true;
+    }
+    return data;
+}
+
+TEST(PltTrj, TrajectoryHead)
+{
+    TempDir dir;
+    const std::string path = dir.file("run-trj.plt");
+    const PLT_Options options = options_with("Test - ", 1);
+    ASSERT_EQ(GT_GTM_PLT_TRJ_Open(path.c_str(), "logs/drive.qbp", &options), 0u);
+    ASSERT_EQ(GT_GTM_PLT_TRJ_Close(), 0u);
+
+    const std::string expected =
+        "#!/usr/local/bin/gnuplot\n"
+        "set term wxt size 1000, 800\r\n"
+        "set size ratio -1\r\n"
+        "set title 'Test - GNSS Trajectory' font ',18'\r\n"
+        "set xlabel 'West - East [m]' font ',13'\r\n"
+        "set ylabel 'South - North [m]' font ',13'\r\n"
+        "set grid\r\n"
+        "set mxtics 5\r\n"
+        "set mytics 5\r\n"
+        "#set xrange [-5:5]\r\n"
+        "#set yrange [-5:5]\r\n"
+        "set label 'Start' front center at 0,0 offset 0,0.8\r\n"
+        "set label 'Red  - SPS' at graph 0.03, graph 0.19\r\n"
+        "set label 'Purple - SBAS' at graph 0.03, graph 0.16\r\n"
+        "set label 'Cyan - DGPS' at graph 0.03, graph 0.13\r\n"
+        "set label 'Blue - RTK Float' at graph 0.03, graph 0.10\r\n"
+        "set label 'Green - RTK Fixed' at graph 0.03, graph 0.07\r\n"
+        "set label 'Black - DR' at graph 0.03, graph 0.04\r\n"
+        "set label 'File: logs/drive.qbp' at graph 0, graph -0.06\r\n"
+        "plot '-' title 'Heading Mode' with lines lc rgb var\r\n"
+        "e\r\n"
+        "pause mouse keypress 'Press ENTER to quit gnuplot'\r\n";
+    EXPECT_EQ(read_file(path), expected);
+}
+
+TEST(PltTrj, ProjectsRelativeToTheFirstPosition)
+{
+    TempDir dir;
+    const auto points = trajectory_points(dir, options_with(""),
+                                          {position(0.0, 0.0), position(0.001, 0.0, GTM_MODE_SPS),
+                                           position(0.0, 0.001, GTM_MODE_NO_FIX), position(-0.001, 0.0, 6)});
+    EXPECT_EQ(points, (std::vector<std::string>{
+                          "0.0000 0.0000 0x00FF00",
+                          "0.0000 111.1951 0xFF0000",  // 0.001 deg x pi / 180 x 6371008.8 m
+                          "0.0000 -111.1951 0xFF00FF",
+                      }));
+}
+
+TEST(PltTrj, EastScalesWithTheCosineOfTheLatitude)
+{
+    TempDir dir;
+    const auto points = trajectory_points(dir, options_with(""), {position(60.0, 10.0), position(60.0, 10.001)});
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[1], "55.5975 0.0000 0x00FF00");  // half of the equatorial 111.195 m
+}
+
+TEST(PltTrj, InvalidEpochsNeitherPlotNorFixTheOrigin)
+{
+    TempDir dir;
+    GTM_DataSet no_position = position(10.0, 10.0);
+    no_position.lat_lon_deg_valid = false;
+    GTM_DataSet no_mode = position(10.0, 10.0);
+    no_mode.pos_mode_valid = false;
+    const auto points = trajectory_points(dir, options_with(""),
+                                          {no_position, no_mode, position(10.0, 10.0, GTM_MODE_NO_FIX),
+                                           position(0.0, 0.0), position(0.001, 0.0)});
+    EXPECT_EQ(points, (std::vector<std::string>{"0.0000 0.0000 0x00FF00", "0.0000 111.1951 0x00FF00"}));
+}
+
+TEST(PltTrj, HeadingModeDropsEpochsButTheFirstStillFixesTheOrigin)
+{
+    TempDir dir;
+    const auto points = trajectory_points(
+        dir, options_with("", 1),
+        {position(0.0, 0.0, GTM_MODE_SPS), with_heading(position(0.0005, 0.0), 0),
+         with_heading(position(0.001, 0.0, GTM_MODE_SPS), GTM_MODE_RTK_FLOAT)});
+    EXPECT_EQ(points, std::vector<std::string>{"0.0000 111.1951 0x0000FF"});
+}
+
+TEST(PltTrj, EachOpenStartsAFreshOrigin)
+{
+    TempDir dir;
+    trajectory_points(dir, options_with(""), {position(0.0, 0.0)});
+    const auto points = trajectory_points(dir, options_with(""), {position(45.0, 7.0)});
+    EXPECT_EQ(points, std::vector<std::string>{"0.0000 0.0000 0x00FF00"});
+}
+
+TEST(PltTrj, BaselineTrajectoryScriptIsWrittenExactly)
+{
+    TempDir dir;
+    const std::string path = dir.file("run-bsln-trj.plt");
+    const PLT_Options options = options_with("Test - ", 1);  // no heading-mode variant
+    ASSERT_EQ(GT_GTM_PLT_BSLN_TRJ_Open(path.c_str(), "logs/drive.qbp", &options), 0u);
+    const GTM_DataSet epochs[] = {baseline(3.0, 4.0, GTM_MODE_RTK_FIXED), baseline(9.0, 9.0, 0),
+                                  baseline(-1.0, -1.23456, GTM_MODE_RTK_FLOAT)};
+    GTM_DataSet invalid = baseline(1.0, 1.0, GTM_MODE_RTK_FIXED);
+    invalid.baseline_valid = false;
+    EXPECT_EQ(GT_GTM_PLT_BSLN_TRJ_Point(&epochs[0]), 0u);
+    EXPECT_EQ(GT_GTM_PLT_BSLN_TRJ_Point(&epochs[1]), 0u);
+    EXPECT_EQ(GT_GTM_PLT_BSLN_TRJ_Point(&invalid), 0u);
+    GTM_DataSet last = epochs[2];
+    last.baseline_n_m = 0.5;
+    EXPECT_EQ(GT_GTM_PLT_BSLN_TRJ_Point(&last), 0u);
+    ASSERT_EQ(GT_GTM_PLT_BSLN_TRJ_Close(), 0u);
+
+    EXPECT_EQ(read_file(path), read_file(source_dir() + "/tests/data/plt_bsln_trj_expected.plt"));
+}
+
+TEST(PltTrj, BaselineTrajectoryWithoutBaselineHasAnEmptySecondDataset)
+{
+    TempDir dir;
+    const std::string path = dir.file("run-bsln-trj.plt");
+    const PLT_Options options = options_with("");
+    ASSERT_EQ(GT_GTM_PLT_BSLN_TRJ_Open(path.c_str(), "log.qbp", &options), 0u);
+    ASSERT_EQ(GT_GTM_PLT_BSLN_TRJ_Close(), 0u);
+    const std::string text = read_file(path);
+    const std::string tail = "     '-' title 'Baseline Mode' with lines lc rgb var\r\n0 0\r\ne\r\ne\r\n"
+                             "pause mouse keypress 'Press ENTER to quit gnuplot'\r\n";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+}
+
+TEST(PltTrj, ClosedWritersReportIt)
+{
+    const GTM_DataSet d = baseline(3.0, 4.0, GTM_MODE_RTK_FIXED);
+    EXPECT_EQ(GT_GTM_PLT_BSLN_TRJ_Point(&d), 1u);
+    EXPECT_EQ(GT_GTM_PLT_BSLN_TRJ_Close(), 1u);
+    EXPECT_EQ(GT_GTM_PLT_TRJ_Close(), 1u);
+
+    TempDir dir;
+    const PLT_Options options = options_with("");
+    const std::string path = dir.file("missing/x.plt");
+    EXPECT_EQ(GT_GTM_PLT_TRJ_Open(path.c_str(), "log.qbp", &options), 1u);
+    EXPECT_EQ(GT_GTM_PLT_BSLN_TRJ_Open(path.c_str(), "log.qbp", &options), 1u);
+    EXPECT_EQ(GT_GTM_PLT_TRJ_Close(), 1u);
+    EXPECT_EQ(GT_GTM_PLT_BSLN_TRJ_Close(), 1u);
+}
+
+TEST(PltTrj, ApostrophesInTitleAndPathAreDoubled)
+{
+    TempDir dir;
+    const PLT_Options options = options_with("It's - ");
+    const std::string trj = dir.file("trj.plt");
+    const std::string bsln = dir.file("bsln.plt");
+    ASSERT_EQ(GT_GTM_PLT_TRJ_Open(trj.c_str(), "it's.qbp", &options), 0u);
+    ASSERT_EQ(GT_GTM_PLT_BSLN_TRJ_Open(bsln.c_str(), "it's.qbp", &options), 0u);
+    ASSERT_EQ(GT_GTM_PLT_TRJ_Close(), 0u);
+    ASSERT_EQ(GT_GTM_PLT_BSLN_TRJ_Close(), 0u);
+    for (const std::string& text : {read_file(trj), read_file(bsln)}) {
+        EXPECT_NE(text.find("set title 'It''s - GNSS "), std::string::npos);
+        EXPECT_NE(text.find("set label 'File: it''s.qbp' at graph 0, graph -0.06\r\n"), std::string::npos);
+    }
+}
+
+TEST(PltTrj, BothScriptsRunInGnuplot)
+{
+    if (!gnuplot_available()) GTEST_SKIP() << "gnuplot is not installed; the scripts were not run";
+    TempDir dir;
+    const PLT_Options options = options_with("O'Neill - ");
+    const std::string input = dir.path() + "/it's.qbp";
+    const std::string trj = dir.file("it's-trj.plt");
+    const std::string bsln = dir.file("it's-bsln-trj.plt");
+    ASSERT_EQ(GT_GTM_PLT_TRJ_Open(trj.c_str(), input.c_str(), &options), 0u);
+    ASSERT_EQ(GT_GTM_PLT_BSLN_TRJ_Open(bsln.c_str(), input.c_str(), &options), 0u);
+    for (int i = 0; i < 4; ++i) {
+        GTM_DataSet d = position(47.0 + i * 0.0001, 8.0 + i * 0.0002, static_cast<uint8_t>(1 + i));
+        d.baseline_valid = true;
+        d.baseline_n_m = 10.0 + i;
+        d.baseline_e_m = -3.0 + 2 * i;
+        d.baseline_mode = 2 + i % 3;
+        GT_GTM_PLT_TRJ_Point(&d);
+        GT_GTM_PLT_BSLN_TRJ_Point(&d);
+    }
+    ASSERT_EQ(GT_GTM_PLT_TRJ_Close(), 0u);
+    ASSERT_EQ(GT_GTM_PLT_BSLN_TRJ_Close(), 0u);
+
+    for (const std::string& path : {trj, bsln}) {
+        const GnuplotResult run = run_gnuplot_dumb(path);
+        EXPECT_EQ(run.status, 0) << path;
+        EXPECT_EQ(run.errors, "") << path;
+    }
+}
+
+}  // namespace
