@@ -8,6 +8,7 @@
 #include "protocol/catalog.h"
 #include "protocol/msglog_render.h"
 #include "protocol/parser.h"
+#include "util/fmt.h"
 
 namespace {
 
@@ -33,11 +34,9 @@ char line_buf[PREFIX_MAX + MSGLOG_TOW_MAX + 1 + MSGLOG_DATA_MAX + 2];
 // Appends to a text of capacity cap (terminator included), cutting at the end.
 void append_v(char* buf, uint32_t cap, uint32_t& len, const char* fmt, va_list args)
 {
-    if (len + 1 >= cap) return;
-    const int n = std::vsnprintf(buf + len, cap - len, fmt, args);
-    if (n <= 0) return;
-    const uint32_t room = cap - len - 1;
-    len += static_cast<uint32_t>(n) < room ? static_cast<uint32_t>(n) : room;
+    char* const end = GT_UTIL_FmtV(buf + len, buf + cap - 1, fmt, args);
+    *end = '\0';
+    len = static_cast<uint32_t>(end - buf);
 }
 
 void write_line(uint32_t prefix_len)
@@ -53,10 +52,16 @@ void write_line(uint32_t prefix_len)
     std::fwrite(line_buf, 1, static_cast<size_t>(p - line_buf), qbp_csv_file);
 }
 
-uint32_t prefix_length(int n)
+// Writes the columns before the TOW text into line_buf, cut to PREFIX_MAX - 1
+// characters; returns their length.
+uint32_t line_prefix(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+uint32_t line_prefix(const char* fmt, ...)
 {
-    if (n < 0) return 0;
-    return static_cast<uint32_t>(n) < PREFIX_MAX ? static_cast<uint32_t>(n) : PREFIX_MAX - 1;
+    va_list args;
+    va_start(args, fmt);
+    const char* const end = GT_UTIL_FmtV(line_buf, line_buf + PREFIX_MAX - 1, fmt, args);
+    va_end(args);
+    return static_cast<uint32_t>(end - line_buf);
 }
 
 // The Data text is the prefix, then " XX" per byte up to a limit that keeps
@@ -86,8 +91,7 @@ void bad_data_line(uint32_t code, const uint8_t* bytes, uint32_t length)
     }
     msg_text.data_len = static_cast<uint32_t>(p - msg_text.data);
 
-    const int written = std::snprintf(line_buf, PREFIX_MAX, ",,,Bad Data,%u,", length);
-    write_line(prefix_length(written));
+    write_line(line_prefix(",,,Bad Data,%u,", length));
 }
 
 void message_line(uint32_t sender, uint32_t key, const void* record, uint32_t length)
@@ -98,9 +102,7 @@ void message_line(uint32_t sender, uint32_t key, const void* record, uint32_t le
             if (render(id, record, msg_text)) break;
         }
     }
-    const int written = std::snprintf(line_buf, PREFIX_MAX, "%u,%u,0x%04X,%s,%u,", sender, id, id,
-                                      GT_PROTO_QBP_UTIL_GetMsgName(id), length);
-    write_line(prefix_length(written));
+    write_line(line_prefix("%u,%u,0x%04X,%s,%u,", sender, id, id, GT_PROTO_QBP_UTIL_GetMsgName(id), length));
 }
 
 }  // namespace

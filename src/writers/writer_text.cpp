@@ -4,15 +4,9 @@
 #include <cstdarg>
 #include <iterator>
 
-namespace {
+#include "util/fmt.h"
 
-// Takes the part of snprintf's output that fit (it reports what it wanted).
-size_t fitted(int wanted, size_t room)
-{
-    if (wanted < 0 || room == 0) return 0;
-    const size_t n = static_cast<size_t>(wanted);
-    return n < room ? n : room - 1;
-}
+namespace {
 
 void put_quoted(FILE* file, const char* text)
 {
@@ -47,12 +41,6 @@ void put_lines(FILE* file, const char* const* lines, size_t count)
 
 }  // namespace
 
-TextLine& TextLine::put(char c)
-{
-    if (len_ + 1 < size_) buf_[len_++] = c;
-    return *this;
-}
-
 TextLine& TextLine::put(const char* text)
 {
     while (*text && len_ + 1 < size_) buf_[len_++] = *text++;
@@ -61,22 +49,20 @@ TextLine& TextLine::put(const char* text)
 
 TextLine& TextLine::u32(uint32_t value, int width)
 {
-    const size_t room = size_ - len_;
-    len_ += fitted(std::snprintf(buf_ + len_, room, "%0*u", width, value), room);
+    len_ = static_cast<size_t>(GT_UTIL_FmtU32Zero(buf_ + len_, end(), value, width) - buf_);
     return *this;
 }
 
 TextLine& TextLine::fixed(double value, int decimals, int width)
 {
-    const size_t room = size_ - len_;
-    len_ += fitted(std::snprintf(buf_ + len_, room, "%0*.*f", width, decimals, value), room);
+    len_ = static_cast<size_t>(GT_UTIL_FmtFixedZero(buf_ + len_, end(), value, decimals, width) - buf_);
     return *this;
 }
 
 TextLine& TextLine::rgb(uint32_t color)
 {
-    const size_t room = size_ - len_;
-    len_ += fitted(std::snprintf(buf_ + len_, room, "0x%06X", color), room);
+    put("0x");
+    len_ = static_cast<size_t>(GT_UTIL_FmtHex(buf_ + len_, end(), color, 6) - buf_);
     return *this;
 }
 

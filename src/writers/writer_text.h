@@ -14,7 +14,11 @@ class TextLine {
 public:
     TextLine(char* buf, size_t size) : buf_(buf), size_(size) {}
 
-    TextLine& put(char c);
+    TextLine& put(char c)
+    {
+        if (len_ + 1 < size_) buf_[len_++] = c;
+        return *this;
+    }
     TextLine& put(const char* text);
     // "%u", zero-padded to width.
     TextLine& u32(uint32_t value, int width = 0);
@@ -28,6 +32,9 @@ public:
     void write(FILE* file) const { std::fwrite(buf_, 1, len_, file); }
 
 private:
+    // Where the text must stop: one byte is kept free, as snprintf keeps it.
+    char* end() const { return buf_ + size_ - (size_ > 0 ? 1 : 0); }
+
     char* buf_;
     size_t size_;
     size_t len_ = 0;

@@ -1,0 +1,444 @@
+#include "util/fmt.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+// A double's exact decimal expansion ends by the 1074th decimal (2^-1074 is
+// the smallest one), so every further decimal of "%.*f" is a zero.
+constexpr int FIXED_DECIMALS_MAX = 1074;
+// Sign, 309 integer digits (DBL_MAX), point and decimals.
+constexpr size_t FIXED_TEXT_MAX = 1 + 309 + 1 + FIXED_DECIMALS_MAX;
+
+constexpr char hex_upper[] = "0123456789ABCDEF";
+constexpr char hex_lower[] = "0123456789abcdef";
+
+// One conversion's flags, width and precision.
+struct Spec {
+    bool left = false;   // '-': pad on the right
+    bool zero = false;   // '0': pad with zeros after the sign
+    char plus = 0;       // '+' or ' ': printed in front of a non-negative signed number
+    size_t width = 0;
+    int precision = -1;  // none given
+};
+
+// The pieces of one printed field, padded to the width as printf pads it:
+// blanks in front, or zeros between the sign and the digits, or blanks after
+// it for the '-' flag.
+struct Field {
+    char sign = 0;
+    size_t lead_zeros = 0;
+    const char* body = "";
+    size_t body_len = 0;
+    size_t trail_zeros = 0;
+    bool zero_pad = false;
+};
+
+char* put(char* p, char* end, const char* text, size_t n)
+{
+    const size_t room = static_cast<size_t>(end - p);
+    if (n > room) n = room;
+    if (n != 0) std::memcpy(p, text, n);
+    return p + n;
+}
+
+char* repeat(char* p, char* end, char c, size_t n)
+{
+    const size_t room = static_cast<size_t>(end - p);
+    if (n > room) n = room;
+    if (n != 0) std::memset(p, c, n);
+    return p + n;
+}
+
+char* put_field(char* p, char* end, const Spec& spec, const Field& f)
+{
+    const size_t len = (f.sign ? 1 : 0) + f.lead_zeros + f.body_len + f.trail_zeros;
+    const size_t pad = spec.width > len ? spec.width - len : 0;
+    const bool zero_pad = f.zero_pad && !spec.left;
+    if (!spec.left && !zero_pad) p = repeat(p, end, ' ', pad);
+    if (f.sign && p < end) *p++ = f.sign;
+    if (zero_pad) p = repeat(p, end, '0', pad);
+    p = repeat(p, end, '0', f.lead_zeros);
+    p = put(p, end, f.body, f.body_len);
+    p = repeat(p, end, '0', f.trail_zeros);
+    if (spec.left) p = repeat(p, end, ' ', pad);
+    return p;
+}
+
+// "%u", "%x", "%X" and, with the sign given, "%d". A precision is the least
+// number of digits (and none at all for 0 with precision 0); it turns the '0'
+// flag off.
+char* put_integer(char* p, char* end, const Spec& spec, uint64_t magnitude, char sign, unsigned base,
+                  const char* digits = hex_upper)
+{
+    char text[24];
+    char* last = text + sizeof text;
+    char* first = last;
+    if (base == 10) {
+        first = text;
+        // The 32-bit conversion divides faster; most numbers printed are small.
+        last = magnitude <= UINT32_MAX ? std::to_chars(text, last, static_cast<uint32_t>(magnitude)).ptr
+                                       : std::to_chars(text, last, magnitude).ptr;
+    } else {
+        do {
+            *--first = digits[magnitude % base];
+            magnitude /= base;
+        } while (magnitude != 0);
+    }
+    Field f;
+    f.sign = sign;
+    f.body = first;
+    f.body_len = static_cast<size_t>(last - first);
+    if (spec.precision >= 0) {
+        if (spec.precision == 0 && f.body_len == 1 && *first == '0') f.body_len = 0;
+        const size_t precision = static_cast<size_t>(spec.precision);
+        if (precision > f.body_len) f.lead_zeros = precision - f.body_len;
+    } else {
+        f.zero_pad = spec.zero;
+    }
+    return put_field(p, end, spec, f);
+}
+
+char* put_signed(char* p, char* end, const Spec& spec, int64_t value)
+{
+    const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    return put_integer(p, end, spec, magnitude, value < 0 ? '-' : spec.plus, 10);
+}
+
+// Decimals that the integer path below handles: 10^19 still fits 64 bits.
+constexpr int EXACT_DECIMALS_MAX = 19;
+constexpr uint64_t pow10_u64[EXACT_DECIMALS_MAX + 1] = {
+    1ull,
+    10ull,
+    100ull,
+    1000ull,
+    10000ull,
+    100000ull,
+    1000000ull,
+    10000000ull,
+    100000000ull,
+    1000000000ull,
+    10000000000ull,
+    100000000000ull,
+    1000000000000ull,
+    10000000000000ull,
+    100000000000000ull,
+    1000000000000000ull,
+    10000000000000000ull,
+    100000000000000000ull,
+    1000000000000000000ull,
+    10000000000000000000ull,
+};
+// Integer digits, point and decimals of the integer path.
+constexpr size_t EXACT_TEXT_MAX = 20 + 1 + EXACT_DECIMALS_MAX;
+
+// The digits of "%.*f" for a non-negative finite value a, computed exactly
+// with integers: a = m * 2^e, its integer part must fit 64 bits and its
+// fraction f / 2^k must have k <= 127, so that f * 10^decimals fits 128 bits.
+// That covers every value the reports print. The decimals are the quotient of
+// f * 10^decimals by 2^k, rounded half to even by the remainder, as printf
+// rounds. Returns the end of the text in out, or null for other values.
+char* fixed_exact(char* out, double a, int decimals)
+{
+    if (decimals > EXACT_DECIMALS_MAX) return nullptr;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &a, sizeof bits);
+    const int biased_exponent = static_cast<int>(bits >> 52);
+    const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int e = biased_exponent - 1075;
+
+    uint64_t integer = 0;
+    uint64_t decimal = 0;
+    if (bits == 0) {
+        // 0.0: all digits are zero.
+    } else if (biased_exponent == 0) {
+        return nullptr;  // subnormal
+    } else if (e >= 0) {
+        if (e > 11) return nullptr;  // 2^64 or more
+        integer = mantissa << e;
+    } else {
+        const int k = -e;
+        if (k > 127) return nullptr;
+        integer = k < 64 ? mantissa >> k : 0;
+        const uint64_t fraction = k < 64 ? mantissa & ((uint64_t{1} << k) - 1) : mantissa;
+        const unsigned __int128 scaled = static_cast<unsigned __int128>(fraction) * pow10_u64[decimals];
+        decimal = static_cast<uint64_t>(scaled >> k);
+        const unsigned __int128 rest = scaled - (static_cast<unsigned __int128>(decimal) << k);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (k - 1);
+        // The last printed digit decides a tie: the integer's without decimals.
+        const bool odd = ((decimals == 0 ? integer : decimal) & 1) != 0;
+        if (rest > half || (rest == half && odd)) {
+            if (decimals == 0) {
+                ++integer;
+            } else if (++decimal == pow10_u64[decimals]) {
+                decimal = 0;
+                ++integer;
+            }
+        }
+    }
+
+    char* p = std::to_chars(out, out + 20, integer).ptr;
+    if (decimals == 0) return p;
+    *p++ = '.';
+    for (char* d = p + decimals; d > p; decimal /= 10) *--d = static_cast<char>('0' + decimal % 10);
+    return p + decimals;
+}
+
+// "%.*f": the sign is the sign bit, so -0.0 and negatives that round to zero
+// print "-0.00", and a NaN with its sign bit set prints "-nan".
+char* put_fixed(char* p, char* end, const Spec& spec, double value, bool upper)
+{
+    Field f;
+    f.sign = std::signbit(value) ? '-' : spec.plus;
+    f.zero_pad = spec.zero;
+    if (std::isnan(value) || std::isinf(value)) {
+        f.body = std::isnan(value) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
+        f.body_len = 3;
+        f.zero_pad = false;
+        return put_field(p, end, spec, f);
+    }
+    const int precision = spec.precision < 0 ? 6 : spec.precision;
+    const double a = std::fabs(value);
+    if (spec.width == 0 && static_cast<size_t>(end - p) > EXACT_TEXT_MAX) {
+        // Room enough for any text of the integer path: no copy needed.
+        char* const first = f.sign ? p + 1 : p;
+        if (char* const last = fixed_exact(first, a, precision)) {
+            if (f.sign) *p = f.sign;
+            return last;
+        }
+    }
+    char exact[EXACT_TEXT_MAX];
+    if (const char* last = fixed_exact(exact, a, precision)) {
+        f.body = exact;
+        f.body_len = static_cast<size_t>(last - exact);
+        return put_field(p, end, spec, f);
+    }
+    const int decimals = precision < FIXED_DECIMALS_MAX ? precision : FIXED_DECIMALS_MAX;
+    char text[FIXED_TEXT_MAX];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, a, std::chars_format::fixed, decimals);
+    f.body = text;
+    f.body_len = static_cast<size_t>(r.ptr - text);
+    f.trail_zeros = static_cast<size_t>(precision - decimals);
+    return put_field(p, end, spec, f);
+}
+
+char* put_text(char* p, char* end, const Spec& spec, const char* text)
+{
+    // printf prints a null text as "(null)", or nothing when the precision
+    // leaves less room than that.
+    if (text == nullptr) text = (spec.precision < 0 || spec.precision >= 6) ? "(null)" : "";
+    Field f;
+    f.body = text;
+    f.body_len = spec.precision < 0 ? std::strlen(text) : strnlen(text, static_cast<size_t>(spec.precision));
+    return put_field(p, end, spec, f);
+}
+
+Spec width_spec(int width)
+{
+    Spec spec;
+    spec.width = width > 0 ? static_cast<size_t>(width) : 0;
+    return spec;
+}
+
+enum class Length { None, Char, Short, Long, LongLong, Size, Max, Ptrdiff };
+
+}  // namespace
+
+char* GT_UTIL_FmtChar(char* p, char* end, char c)
+{
+    if (p < end) *p++ = c;
+    return p;
+}
+
+char* GT_UTIL_FmtText(char* p, char* end, const char* text)
+{
+    if (text == nullptr) text = "(null)";
+    while (*text != '\0' && p < end) *p++ = *text++;
+    return p;
+}
+
+char* GT_UTIL_FmtU32(char* p, char* end, uint32_t value, int width)
+{
+    // Ten digits at most: with that much room, straight into the text.
+    if (width <= 0 && end - p >= 10) return std::to_chars(p, end, value).ptr;
+    return put_integer(p, end, width_spec(width), value, 0, 10);
+}
+
+char* GT_UTIL_FmtU64(char* p, char* end, uint64_t value, int width)
+{
+    return put_integer(p, end, width_spec(width), value, 0, 10);
+}
+
+char* GT_UTIL_FmtI32(char* p, char* end, int32_t value, int width)
+{
+    return put_signed(p, end, width_spec(width), value);
+}
+
+char* GT_UTIL_FmtU32Zero(char* p, char* end, uint32_t value, int width)
+{
+    Spec spec = width_spec(width);
+    spec.zero = true;
+    return put_integer(p, end, spec, value, 0, 10);
+}
+
+char* GT_UTIL_FmtHex(char* p, char* end, uint32_t value, int digits)
+{
+    Spec spec = width_spec(digits);
+    spec.zero = true;
+    return put_integer(p, end, spec, value, 0, 16);
+}
+
+char* GT_UTIL_FmtFixed(char* p, char* end, double value, int precision, int width)
+{
+    Spec spec = width_spec(width);
+    spec.precision = precision < 0 ? -1 : precision;
+    return put_fixed(p, end, spec, value, false);
+}
+
+char* GT_UTIL_FmtFixedZero(char* p, char* end, double value, int precision, int width)
+{
+    Spec spec = width_spec(width);
+    spec.zero = true;
+    spec.precision = precision < 0 ? -1 : precision;
+    return put_fixed(p, end, spec, value, false);
+}
+
+char* GT_UTIL_Fmt(char* p, char* end, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    p = GT_UTIL_FmtV(p, end, format, args);
+    va_end(args);
+    return p;
+}
+
+char* GT_UTIL_FmtV(char* p, char* end, const char* format, va_list args)
+{
+    const char* f = format;
+    while (*f != '\0') {
+        if (*f != '%') {
+            if (p < end) *p++ = *f;
+            ++f;
+            continue;
+        }
+        ++f;
+
+        // The bare conversions are the most common ones: straight to the text.
+        switch (*f) {
+        case 'c':
+            p = GT_UTIL_FmtChar(p, end, static_cast<char>(va_arg(args, int)));
+            ++f;
+            continue;
+        case 's':
+            p = GT_UTIL_FmtText(p, end, va_arg(args, const char*));
+            ++f;
+            continue;
+        case 'u':
+            p = GT_UTIL_FmtU32(p, end, va_arg(args, unsigned));
+            ++f;
+            continue;
+        default: break;
+        }
+
+        Spec spec;
+        for (;; ++f) {
+            if (*f == '-') spec.left = true;
+            else if (*f == '0') spec.zero = true;
+            else if (*f == '+') spec.plus = '+';
+            else if (*f == ' ') spec.plus = spec.plus ? spec.plus : ' ';
+            else break;
+        }
+        if (*f == '*') {
+            const int width = va_arg(args, int);
+            // A negative width from the arguments is the '-' flag.
+            if (width < 0) spec.left = true;
+            spec.width = width < 0 ? 0u - static_cast<unsigned>(width) : static_cast<unsigned>(width);
+            ++f;
+        } else {
+            while (*f >= '0' && *f <= '9') spec.width = spec.width * 10 + static_cast<size_t>(*f++ - '0');
+        }
+        if (*f == '.') {
+            ++f;
+            if (*f == '*') {
+                const int precision = va_arg(args, int);
+                spec.precision = precision < 0 ? -1 : precision;  // as if none were given
+                ++f;
+            } else {
+                int precision = 0;
+                while (*f >= '0' && *f <= '9') precision = precision * 10 + (*f++ - '0');
+                spec.precision = precision;
+            }
+        }
+
+        Length length = Length::None;
+        switch (*f) {
+        case 'h':
+            length = f[1] == 'h' ? Length::Char : Length::Short;
+            f += f[1] == 'h' ? 2 : 1;
+            break;
+        case 'l':
+            length = f[1] == 'l' ? Length::LongLong : Length::Long;
+            f += f[1] == 'l' ? 2 : 1;
+            break;
+        case 'z': length = Length::Size; ++f; break;
+        case 'j': length = Length::Max; ++f; break;
+        case 't': length = Length::Ptrdiff; ++f; break;
+        default: break;
+        }
+
+        const char conversion = *f++;
+        switch (conversion) {
+        case 'd':
+        case 'i': {
+            int64_t value = 0;
+            switch (length) {
+            case Length::None: value = va_arg(args, int); break;
+            case Length::Char: value = static_cast<signed char>(va_arg(args, int)); break;
+            case Length::Short: value = static_cast<short>(va_arg(args, int)); break;
+            case Length::Long: value = va_arg(args, long); break;
+            case Length::LongLong: value = va_arg(args, long long); break;
+            case Length::Size: value = static_cast<int64_t>(va_arg(args, size_t)); break;
+            case Length::Max: value = va_arg(args, intmax_t); break;
+            case Length::Ptrdiff: value = va_arg(args, ptrdiff_t); break;
+            }
+            p = put_signed(p, end, spec, value);
+            break;
+        }
+        case 'u':
+        case 'x':
+        case 'X': {
+            uint64_t value = 0;
+            switch (length) {
+            case Length::None: value = va_arg(args, unsigned); break;
+            case Length::Char: value = static_cast<unsigned char>(va_arg(args, unsigned)); break;
+            case Length::Short: value = static_cast<unsigned short>(va_arg(args, unsigned)); break;
+            case Length::Long: value = va_arg(args, unsigned long); break;
+            case Length::LongLong: value = va_arg(args, unsigned long long); break;
+            case Length::Size: value = va_arg(args, size_t); break;
+            case Length::Max: value = va_arg(args, uintmax_t); break;
+            case Length::Ptrdiff: value = static_cast<uint64_t>(va_arg(args, ptrdiff_t)); break;
+            }
+            if (conversion == 'u') p = put_integer(p, end, spec, value, 0, 10);
+            else p = put_integer(p, end, spec, value, 0, 16, conversion == 'X' ? hex_upper : hex_lower);
+            break;
+        }
+        case 'c': {
+            const char c = static_cast<char>(va_arg(args, int));
+            Field field;
+            field.body = &c;
+            field.body_len = 1;
+            p = put_field(p, end, spec, field);
+            break;
+        }
+        case 's': p = put_text(p, end, spec, va_arg(args, const char*)); break;
+        case 'f':
+        case 'F': p = put_fixed(p, end, spec, va_arg(args, double), conversion == 'F'); break;
+        case '%': p = put(p, end, "%", 1); break;
+        default: return p;  // not one of ours, or the format ends inside a conversion
+        }
+    }
+    return p;
+}
