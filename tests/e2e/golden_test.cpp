@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -204,9 +206,7 @@ struct KnownDiscrepancy {
     const char* file;
     const char* reason;
 };
-const KnownDiscrepancy known_discrepancies[] = {
-    {"", ""},
-};
+const std::vector<KnownDiscrepancy> known_discrepancies = {};
 
 std::string comparable(const std::string& name, const std::string& text)
 {
@@ -279,6 +279,71 @@ TEST(GoldenRun, ProducesNoOtherFile)
     expected.push_back("run.qbp");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(list_dir(dir.path()), expected);
+}
+
+std::vector<uint8_t> synthesised_drive(const TempDir& dir)
+{
+    const RunResult r = run_command(
+        tool_path("qbpsynth") + " -o drive.qbp --rate 5 --seconds 130 --faults junk,crc,truncate,unknown", dir.path());
+    EXPECT_EQ(r.status, 0) << r.output;
+    return read_bytes(dir.file("drive.qbp"));
+}
+
+uint32_t stats_bytes(const std::string& report, const std::string& label)
+{
+    const size_t at = report.find(label);
+    return at == std::string::npos ? 0u : static_cast<uint32_t>(std::stoul(report.substr(at + label.size())));
+}
+
+TEST(SynthesisedDrive, MessageLogHasOneLinePerFrameAndBadDataRecord)
+{
+    TempDir dir;
+    const std::vector<uint8_t> log = synthesised_drive(dir);
+    ASSERT_FALSE(log.empty());
+    const RunResult r = run_navdigest({"drive.qbp"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.output;
+
+    // Counted independently with the frame parser; a leftover tail is one
+    // more bad-data record.
+    const FrameCount count = count_frames(log);
+    EXPECT_GT(count.bad_records, 0u);
+    EXPECT_GT(count.tail_bytes, 0u);
+    const uint32_t bad_records = count.bad_records + (count.tail_bytes > 0 ? 1 : 0);
+    const std::string text = read_file(dir.file("drive-msg.csv"));
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    EXPECT_EQ(split_lines(text).size(), count.frames + bad_records + 1);
+
+    const std::string report = read_file(dir.file("drive-stats.txt"));
+    const uint32_t valid = stats_bytes(report, "  Valid:            ");
+    const uint32_t invalid = stats_bytes(report, "  Invalid:          ");
+    EXPECT_EQ(valid, count.frame_bytes);
+    EXPECT_EQ(invalid, count.bad_bytes + count.tail_bytes);
+    EXPECT_EQ(valid + invalid, log.size());
+    EXPECT_EQ(read_bytes(dir.file("drive-errors.bin")).size(), count.bad_bytes);
+}
+
+TEST(SynthesisedDrive, EveryScriptRunsInGnuplot)
+{
+    if (!gnuplot_available()) GTEST_SKIP() << "gnuplot is not installed; the scripts of the drive were not run";
+    TempDir dir;
+    ASSERT_FALSE(synthesised_drive(dir).empty());
+    ASSERT_EQ(run_navdigest({"drive.qbp"}, dir.path()).status, 0);
+
+    const char* const scripts[] = {
+        "drive-alt.plt",     "drive-spd.plt",         "drive-svs.plt",         "drive-corr-age.plt",
+        "drive-bsln.plt",    "drive-trj.plt",         "drive-bsln-trj.plt",    "drive-trk.plt",
+        "drive-trk-GPS.plt", "drive-trk-GLONASS.plt", "drive-trk-Galileo.plt", "drive-trk-BeiDou.plt",
+        "drive-trk-SBAS.plt",
+    };
+    for (const char* script : scripts) {
+        ASSERT_TRUE(file_exists(dir.file(script))) << script;
+        // The copy runs next to the script, where the tracking CSV lies.
+        const GnuplotResult run = run_gnuplot_dumb(dir.file(script));
+        EXPECT_EQ(run.status, 0) << script << ": " << run.errors;
+        // Columns of satellites never tracked only draw a warning.
+        EXPECT_EQ(run.errors.find("rror"), std::string::npos) << script << ": " << run.errors;
+    }
 }
 
 }  // namespace
