@@ -135,6 +135,44 @@ constexpr uint64_t pow10_u64[EXACT_DECIMALS_MAX + 1] = {
 // Integer digits, point and decimals of the integer path.
 constexpr size_t EXACT_TEXT_MAX = 20 + 1 + EXACT_DECIMALS_MAX;
 
+// "00" to "99": the digits are written two at a time.
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Exactly count digits of v < 10^count, zero-filled, ending at last. UInt is
+// 32-bit whenever the value allows: its divisions are the cheaper ones.
+template <typename UInt>
+void put_digits(char* last, UInt v, int count)
+{
+    for (; count >= 2; count -= 2) {
+        last -= 2;
+        std::memcpy(last, digit_pairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (count == 1) last[-1] = static_cast<char>('0' + v);
+}
+
+constexpr uint64_t HALF_64 = uint64_t{1} << 63;
+
+// The last printed digit decides a tie: the integer's without decimals.
+bool last_digit_odd(uint64_t integer, uint64_t decimal, int decimals)
+{
+    return ((decimals == 0 ? integer : decimal) & 1) != 0;
+}
+
+void round_half_even(uint64_t& integer, uint64_t& decimal, int decimals, bool up)
+{
+    if (!up) return;
+    if (decimals == 0) {
+        ++integer;
+    } else if (++decimal == pow10_u64[decimals]) {
+        decimal = 0;
+        ++integer;
+    }
+}
+
 // The digits of "%.*f" for a non-negative finite value a, computed exactly
 // with integers: a = m * 2^e, its integer part must fit 64 bits and its
 // fraction f / 2^k must have k <= 127, so that f * 10^decimals fits 128 bits.
@@ -159,31 +197,38 @@ char* fixed_exact(char* out, double a, int decimals)
     } else if (e >= 0) {
         if (e > 11) return nullptr;  // 2^64 or more
         integer = mantissa << e;
+    } else if (e >= -64) {
+        // Most values: the fraction fits one 64-bit word as a binary fixed
+        // point number F / 2^64, so the decimals are the high word of
+        // F * 10^decimals and the low word is the remainder.
+        const int k = -e;
+        integer = k < 64 ? mantissa >> k : 0;
+        const uint64_t fraction = mantissa << (64 - k);  // the integer bits drop out
+        const unsigned __int128 scaled = static_cast<unsigned __int128>(fraction) * pow10_u64[decimals];
+        decimal = static_cast<uint64_t>(scaled >> 64);
+        const uint64_t rest = static_cast<uint64_t>(scaled);
+        const bool up = rest > HALF_64 || (rest == HALF_64 && last_digit_odd(integer, decimal, decimals));
+        round_half_even(integer, decimal, decimals, up);
     } else {
+        // Below 2^-11 the whole mantissa is fraction, shifted by k bits.
         const int k = -e;
         if (k > 127) return nullptr;
-        integer = k < 64 ? mantissa >> k : 0;
-        const uint64_t fraction = k < 64 ? mantissa & ((uint64_t{1} << k) - 1) : mantissa;
-        const unsigned __int128 scaled = static_cast<unsigned __int128>(fraction) * pow10_u64[decimals];
+        const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * pow10_u64[decimals];
         decimal = static_cast<uint64_t>(scaled >> k);
-        const unsigned __int128 rest = scaled - (static_cast<unsigned __int128>(decimal) << k);
+        const unsigned __int128 rest = scaled & ((static_cast<unsigned __int128>(1) << k) - 1);
         const unsigned __int128 half = static_cast<unsigned __int128>(1) << (k - 1);
-        // The last printed digit decides a tie: the integer's without decimals.
-        const bool odd = ((decimals == 0 ? integer : decimal) & 1) != 0;
-        if (rest > half || (rest == half && odd)) {
-            if (decimals == 0) {
-                ++integer;
-            } else if (++decimal == pow10_u64[decimals]) {
-                decimal = 0;
-                ++integer;
-            }
-        }
+        const bool up = rest > half || (rest == half && last_digit_odd(integer, decimal, decimals));
+        round_half_even(integer, decimal, decimals, up);
     }
 
-    char* p = std::to_chars(out, out + 20, integer).ptr;
+    char* p = integer < 10 ? (*out = static_cast<char>('0' + integer), out + 1)
+                           : std::to_chars(out, out + 20, integer).ptr;
     if (decimals == 0) return p;
     *p++ = '.';
-    for (char* d = p + decimals; d > p; decimal /= 10) *--d = static_cast<char>('0' + decimal % 10);
+    if (decimals <= 9)
+        put_digits(p + decimals, static_cast<uint32_t>(decimal), decimals);
+    else
+        put_digits(p + decimals, decimal, decimals);
     return p + decimals;
 }
 
@@ -194,7 +239,7 @@ char* put_fixed(char* p, char* end, const Spec& spec, double value, bool upper)
     Field f;
     f.sign = std::signbit(value) ? '-' : spec.plus;
     f.zero_pad = spec.zero;
-    if (std::isnan(value) || std::isinf(value)) {
+    if (!std::isfinite(value)) {
         f.body = std::isnan(value) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
         f.body_len = 3;
         f.zero_pad = false;
@@ -223,6 +268,19 @@ char* put_fixed(char* p, char* end, const Spec& spec, double value, bool upper)
     f.body_len = static_cast<size_t>(r.ptr - text);
     f.trail_zeros = static_cast<size_t>(precision - decimals);
     return put_field(p, end, spec, f);
+}
+
+// The common case of "%.*f" without width or flags, when the room is
+// ample: the sign and the exact digits straight into the text. Null when the
+// general path must print the value.
+char* put_fixed_plain(char* p, char* end, double value, int precision)
+{
+    if (static_cast<size_t>(end - p) <= EXACT_TEXT_MAX || !std::isfinite(value) ||
+        static_cast<unsigned>(precision) > EXACT_DECIMALS_MAX)
+        return nullptr;
+    const bool negative = std::signbit(value);
+    if (negative) *p = '-';
+    return fixed_exact(p + negative, std::fabs(value), precision);
 }
 
 char* put_text(char* p, char* end, const Spec& spec, const char* text)
@@ -293,6 +351,9 @@ char* GT_UTIL_FmtHex(char* p, char* end, uint32_t value, int digits)
 
 char* GT_UTIL_FmtFixed(char* p, char* end, double value, int precision, int width)
 {
+    if (width <= 0) {
+        if (char* const last = put_fixed_plain(p, end, value, precision)) return last;
+    }
     Spec spec = width_spec(width);
     spec.precision = precision < 0 ? -1 : precision;
     return put_fixed(p, end, spec, value, false);
@@ -300,6 +361,10 @@ char* GT_UTIL_FmtFixed(char* p, char* end, double value, int precision, int widt
 
 char* GT_UTIL_FmtFixedZero(char* p, char* end, double value, int precision, int width)
 {
+    // Without a width the zero padding has nothing to fill.
+    if (width <= 0) {
+        if (char* const last = put_fixed_plain(p, end, value, precision)) return last;
+    }
     Spec spec = width_spec(width);
     spec.zero = true;
     spec.precision = precision < 0 ? -1 : precision;
@@ -435,7 +500,14 @@ char* GT_UTIL_FmtV(char* p, char* end, const char* format, va_list args)
         }
         case 's': p = put_text(p, end, spec, va_arg(args, const char*)); break;
         case 'f':
-        case 'F': p = put_fixed(p, end, spec, va_arg(args, double), conversion == 'F'); break;
+        case 'F': {
+            const double value = va_arg(args, double);
+            char* const last = spec.width == 0 && spec.plus == 0
+                                   ? put_fixed_plain(p, end, value, spec.precision < 0 ? 6 : spec.precision)
+                                   : nullptr;
+            p = last != nullptr ? last : put_fixed(p, end, spec, value, conversion == 'F');
+            break;
+        }
         case '%': p = put(p, end, "%", 1); break;
         default: return p;  // not one of ours, or the format ends inside a conversion
         }
