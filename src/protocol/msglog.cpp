@@ -64,6 +64,24 @@ uint32_t line_prefix(const char* fmt, ...)
     return static_cast<uint32_t>(end - line_buf);
 }
 
+// "%u,%u,0x%04X,%s,%u,": sender, identifier in decimal and hexadecimal, name
+// and length, written piece by piece as every message line starts with them.
+uint32_t message_prefix(uint32_t sender, uint32_t id, uint32_t length)
+{
+    char* const end = line_buf + PREFIX_MAX - 1;
+    char* p = GT_UTIL_FmtU32(line_buf, end, sender);
+    p = GT_UTIL_FmtChar(p, end, ',');
+    p = GT_UTIL_FmtU32(p, end, id);
+    p = GT_UTIL_FmtText(p, end, ",0x");
+    p = GT_UTIL_FmtHex(p, end, id, 4);
+    p = GT_UTIL_FmtChar(p, end, ',');
+    p = GT_UTIL_FmtText(p, end, GT_PROTO_QBP_UTIL_GetMsgName(id));
+    p = GT_UTIL_FmtChar(p, end, ',');
+    p = GT_UTIL_FmtU32(p, end, length);
+    p = GT_UTIL_FmtChar(p, end, ',');
+    return static_cast<uint32_t>(p - line_buf);
+}
+
 // The Data text is the prefix, then " XX" per byte up to a limit that keeps
 // the text within its maximum, then " ..." when bytes were left out.
 void bad_data_line(uint32_t code, const uint8_t* bytes, uint32_t length)
@@ -102,14 +120,22 @@ void message_line(uint32_t sender, uint32_t key, const void* record, uint32_t le
             if (render(id, record, msg_text)) break;
         }
     }
-    write_line(line_prefix("%u,%u,0x%04X,%s,%u,", sender, id, id, GT_PROTO_QBP_UTIL_GetMsgName(id), length));
+    write_line(message_prefix(sender, id, length));
 }
 
 }  // namespace
 
+// "%.3f" of tow_ms / 1000.0. That quotient is within 5e-10 of the exact
+// decimal tow_ms / 1000, far from any rounding boundary of three decimals, so
+// the whole seconds and the milliseconds in three digits are the same text.
 void GT_PROTO_QBP_CSV_TowMs(MsgText& text, uint32_t tow_ms)
 {
-    GT_PROTO_QBP_CSV_Tow(text, "%.3f", tow_ms / 1000.0);
+    char* const end = text.tow + MSGLOG_TOW_MAX;
+    char* p = GT_UTIL_FmtU32(text.tow + text.tow_len, end, tow_ms / 1000);
+    p = GT_UTIL_FmtChar(p, end, '.');
+    p = GT_UTIL_FmtU32Zero(p, end, tow_ms % 1000, 3);
+    *p = '\0';
+    text.tow_len = static_cast<uint32_t>(p - text.tow);
 }
 
 void GT_PROTO_QBP_CSV_Tow(MsgText& text, const char* fmt, ...)
