@@ -1,5 +1,6 @@
 #include "util/fmt.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -71,7 +72,9 @@ char* put_field(char* p, char* end, const Spec& spec, const Field& f)
 // "%u", "%x", "%X" and, with the sign given, "%d". A precision is the least
 // number of digits (and none at all for 0 with precision 0); it turns the '0'
 // flag off.
-char* put_integer(char* p, char* end, const Spec& spec, uint64_t magnitude, char sign, unsigned base,
+// Out of line, like put_fixed: inlined, its stack frame would be set up on
+// the fast paths of the public functions too.
+[[gnu::noinline]] char* put_integer(char* p, char* end, const Spec& spec, uint64_t magnitude, char sign, unsigned base,
                   const char* digits = hex_upper)
 {
     char text[24];
@@ -154,6 +157,24 @@ void put_digits(char* last, UInt v, int count)
     if (count == 1) last[-1] = static_cast<char>('0' + v);
 }
 
+constexpr uint32_t pow10_u32[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+// Number of decimal digits of v, 1 to 10: from the bit length, which gives
+// the digit count or one less, without a division.
+int decimal_length(uint32_t v)
+{
+    const int guess = (static_cast<int>(std::bit_width(v | 1u)) * 1233) >> 12;  // 1233 / 4096 ~ log10(2)
+    return guess + ((v | 1u) >= pow10_u32[guess] ? 1 : 0);  // 0 has one digit too
+}
+
+// "%u" of v at p, which must have room for ten characters.
+char* put_u32(char* p, uint32_t v)
+{
+    const int n = decimal_length(v);
+    put_digits(p + n, v, n);
+    return p + n;
+}
+
 constexpr uint64_t HALF_64 = uint64_t{1} << 63;
 
 // The last printed digit decides a tie: the integer's without decimals.
@@ -221,8 +242,8 @@ char* fixed_exact(char* out, double a, int decimals)
         round_half_even(integer, decimal, decimals, up);
     }
 
-    char* p = integer < 10 ? (*out = static_cast<char>('0' + integer), out + 1)
-                           : std::to_chars(out, out + 20, integer).ptr;
+    char* p = integer <= UINT32_MAX ? put_u32(out, static_cast<uint32_t>(integer))
+                                    : std::to_chars(out, out + 20, integer).ptr;
     if (decimals == 0) return p;
     *p++ = '.';
     if (decimals <= 9)
@@ -234,7 +255,7 @@ char* fixed_exact(char* out, double a, int decimals)
 
 // "%.*f": the sign is the sign bit, so -0.0 and negatives that round to zero
 // print "-0.00", and a NaN with its sign bit set prints "-nan".
-char* put_fixed(char* p, char* end, const Spec& spec, double value, bool upper)
+[[gnu::noinline]] char* put_fixed(char* p, char* end, const Spec& spec, double value, bool upper)
 {
     Field f;
     f.sign = std::signbit(value) ? '-' : spec.plus;
@@ -270,16 +291,15 @@ char* put_fixed(char* p, char* end, const Spec& spec, double value, bool upper)
     return put_field(p, end, spec, f);
 }
 
-// The common case of "%.*f" without width or flags, when the room is
-// ample: the sign and the exact digits straight into the text. Null when the
-// general path must print the value.
-char* put_fixed_plain(char* p, char* end, double value, int precision)
+// "%.*f" without width or flags, the common case: the sign and the exact
+// digits straight into the text, which must have room for EXACT_TEXT_MAX + 1
+// characters. Null for what the general path must print (not finite, too
+// many decimals, too large, too small).
+char* fixed_plain(char* p, double value, int precision)
 {
-    if (static_cast<size_t>(end - p) <= EXACT_TEXT_MAX || !std::isfinite(value) ||
-        static_cast<unsigned>(precision) > EXACT_DECIMALS_MAX)
-        return nullptr;
+    if (static_cast<unsigned>(precision) > EXACT_DECIMALS_MAX || !std::isfinite(value)) return nullptr;
     const bool negative = std::signbit(value);
-    if (negative) *p = '-';
+    *p = '-';
     return fixed_exact(p + negative, std::fabs(value), precision);
 }
 
@@ -321,7 +341,7 @@ char* GT_UTIL_FmtText(char* p, char* end, const char* text)
 char* GT_UTIL_FmtU32(char* p, char* end, uint32_t value, int width)
 {
     // Ten digits at most: with that much room, straight into the text.
-    if (width <= 0 && end - p >= 10) return std::to_chars(p, end, value).ptr;
+    if (width <= 0 && end - p >= 10) return put_u32(p, value);
     return put_integer(p, end, width_spec(width), value, 0, 10);
 }
 
@@ -337,6 +357,14 @@ char* GT_UTIL_FmtI32(char* p, char* end, int32_t value, int width)
 
 char* GT_UTIL_FmtU32Zero(char* p, char* end, uint32_t value, int width)
 {
+    // Dates, times and milliseconds: a few digits, zeros in front.
+    if (width <= 10 && end - p >= 10) {
+        const int n = decimal_length(value);
+        const int len = width > n ? width : n;
+        std::memset(p, '0', static_cast<size_t>(len - n));
+        put_digits(p + len, value, n);
+        return p + len;
+    }
     Spec spec = width_spec(width);
     spec.zero = true;
     return put_integer(p, end, spec, value, 0, 10);
@@ -344,6 +372,13 @@ char* GT_UTIL_FmtU32Zero(char* p, char* end, uint32_t value, int width)
 
 char* GT_UTIL_FmtHex(char* p, char* end, uint32_t value, int digits)
 {
+    // Every message-log line has its identifier in hexadecimal.
+    if (digits <= 8 && end - p >= 8) {
+        const int n = (static_cast<int>(std::bit_width(value | 1u)) + 3) / 4;
+        const int len = digits > n ? digits : n;
+        for (char* q = p + len; q > p; value >>= 4) *--q = hex_upper[value & 0x0F];
+        return p + len;
+    }
     Spec spec = width_spec(digits);
     spec.zero = true;
     return put_integer(p, end, spec, value, 0, 16);
@@ -351,8 +386,8 @@ char* GT_UTIL_FmtHex(char* p, char* end, uint32_t value, int digits)
 
 char* GT_UTIL_FmtFixed(char* p, char* end, double value, int precision, int width)
 {
-    if (width <= 0) {
-        if (char* const last = put_fixed_plain(p, end, value, precision)) return last;
+    if (width <= 0 && end - p > static_cast<ptrdiff_t>(EXACT_TEXT_MAX)) {
+        if (char* const last = fixed_plain(p, value, precision)) return last;
     }
     Spec spec = width_spec(width);
     spec.precision = precision < 0 ? -1 : precision;
@@ -362,8 +397,8 @@ char* GT_UTIL_FmtFixed(char* p, char* end, double value, int precision, int widt
 char* GT_UTIL_FmtFixedZero(char* p, char* end, double value, int precision, int width)
 {
     // Without a width the zero padding has nothing to fill.
-    if (width <= 0) {
-        if (char* const last = put_fixed_plain(p, end, value, precision)) return last;
+    if (width <= 0 && end - p > static_cast<ptrdiff_t>(EXACT_TEXT_MAX)) {
+        if (char* const last = fixed_plain(p, value, precision)) return last;
     }
     Spec spec = width_spec(width);
     spec.zero = true;
@@ -502,8 +537,8 @@ char* GT_UTIL_FmtV(char* p, char* end, const char* format, va_list args)
         case 'f':
         case 'F': {
             const double value = va_arg(args, double);
-            char* const last = spec.width == 0 && spec.plus == 0
-                                   ? put_fixed_plain(p, end, value, spec.precision < 0 ? 6 : spec.precision)
+            char* const last = spec.width == 0 && spec.plus == 0 && end - p > static_cast<ptrdiff_t>(EXACT_TEXT_MAX)
+                                   ? fixed_plain(p, value, spec.precision < 0 ? 6 : spec.precision)
                                    : nullptr;
             p = last != nullptr ? last : put_fixed(p, end, spec, value, conversion == 'F');
             break;
