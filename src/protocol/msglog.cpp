@@ -13,6 +13,9 @@
 namespace {
 
 FILE* qbp_csv_file = nullptr;
+// The largest report, a line per message: written in large blocks rather
+// than a write call per file-system block.
+char qbp_csv_buffer[256 * 1024];
 
 constexpr char header_line[] = "Sender ID,Msg ID (dec),Msg ID (hex),Msg Name,Msg Length [B],TOW [s],Data\r\n";
 
@@ -180,6 +183,7 @@ uint32_t GT_PROTO_QBP_CSV_Open(const char* path)
     GT_PROTO_QBP_CSV_Close();
     qbp_csv_file = std::fopen(path, "wb");
     if (qbp_csv_file == nullptr) return 1;
+    std::setvbuf(qbp_csv_file, qbp_csv_buffer, _IOFBF, sizeof qbp_csv_buffer);
     std::fwrite(header_line, 1, sizeof header_line - 1, qbp_csv_file);
     return 0;
 }

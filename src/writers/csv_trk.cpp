@@ -28,6 +28,7 @@ const Block blocks[] = {
 char line_buf[12288];
 
 FILE* csv_file = nullptr;
+GT_GTM_FileBuffer csv_buffer;
 
 void put_cno(TextLine& line, float cno)
 {
@@ -40,7 +41,9 @@ void put_cno(TextLine& line, float cno)
 uint32_t GT_GTM_CSV_TRK_Open(const char* path, const CSV_Options*)
 {
     std::setlocale(LC_NUMERIC, "C");
-    csv_file = std::fopen(path, "wb");
+    // An open file would share the buffer with the new one.
+    GT_GTM_CSV_TRK_Close();
+    csv_file = GT_GTM_CreateReport(path, csv_buffer);
     if (!csv_file) return 1;
 
     TextLine line(line_buf, sizeof line_buf);

@@ -66,10 +66,17 @@ TextLine& TextLine::rgb(uint32_t color)
     return *this;
 }
 
-FILE* GT_GTM_PLT_CreateScript(const char* path)
+FILE* GT_GTM_CreateReport(const char* path, GT_GTM_FileBuffer& buffer)
+{
+    FILE* file = std::fopen(path, "wb");
+    if (file) std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
+    return file;
+}
+
+FILE* GT_GTM_PLT_CreateScript(const char* path, GT_GTM_FileBuffer* buffer)
 {
     std::setlocale(LC_NUMERIC, "C");
-    FILE* file = std::fopen(path, "wb");
+    FILE* file = buffer ? GT_GTM_CreateReport(path, *buffer) : std::fopen(path, "wb");
     if (!file) return nullptr;
     std::fputs("#!/usr/local/bin/gnuplot\n", file);
     return file;

@@ -40,10 +40,22 @@ private:
     size_t len_ = 0;
 };
 
+// The stdio buffer of one report file. The reports are hundreds of megabytes
+// of short lines; with the default buffer of one file-system block every
+// few kilobytes would cost a write call. Each writer keeps one buffer per
+// file in its module state, where it outlives the file.
+constexpr size_t GT_GTM_FILE_BUFFER_SIZE = 64 * 1024;
+using GT_GTM_FileBuffer = char[GT_GTM_FILE_BUFFER_SIZE];
+
+// Creates (truncates) a report file in binary mode, buffered through
+// buffer. Null when the file cannot be created.
+FILE* GT_GTM_CreateReport(const char* path, GT_GTM_FileBuffer& buffer);
+
 // Creates (truncates) a gnuplot script in binary mode with the numeric
 // locale set to "C" and writes its first line, which alone ends in LF.
-// Null when the file cannot be created.
-FILE* GT_GTM_PLT_CreateScript(const char* path);
+// Buffered through buffer when one is given. Null when the file cannot be
+// created.
+FILE* GT_GTM_PLT_CreateScript(const char* path, GT_GTM_FileBuffer* buffer = nullptr);
 
 // Writes one script line followed by CR LF. The format knows only %s and %u.
 // Every %s of a script stands inside a single-quoted gnuplot string, so an
