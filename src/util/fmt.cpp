@@ -149,12 +149,13 @@ constexpr char digit_pairs[] =
 template <typename UInt>
 void put_digits(char* last, UInt v, int count)
 {
-    for (; count >= 2; count -= 2) {
+    char* const first = last - count;
+    while (last - first >= 2) {
         last -= 2;
         std::memcpy(last, digit_pairs + 2 * (v % 100), 2);
         v /= 100;
     }
-    if (count == 1) last[-1] = static_cast<char>('0' + v);
+    if (last != first) *first = static_cast<char>('0' + v);
 }
 
 constexpr uint32_t pow10_u32[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
@@ -194,63 +195,98 @@ void round_half_even(uint64_t& integer, uint64_t& decimal, int decimals, bool up
     }
 }
 
-// The digits of "%.*f" for a non-negative finite value a, computed exactly
-// with integers: a = m * 2^e, its integer part must fit 64 bits and its
-// fraction f / 2^k must have k <= 127, so that f * 10^decimals fits 128 bits.
-// That covers every value the reports print. The decimals are the quotient of
-// f * 10^decimals by 2^k, rounded half to even by the remainder, as printf
-// rounds. Returns the end of the text in out, or null for other values.
-char* fixed_exact(char* out, double a, int decimals)
+// The integer part and the decimals of "%.*f" for a non-negative finite
+// value a, computed exactly with integers: a = m * 2^e, its integer part must
+// fit 64 bits and its fraction f / 2^k must have k <= 127, so that
+// f * 10^decimals fits 128 bits. That covers every value the reports print.
+// The decimals are the quotient of f * 10^decimals by 2^k, rounded half to
+// even by the remainder, as printf rounds. False for other values.
+//
+// This is the path of zero, of whole numbers from 2^52 up and of values below
+// 2^-11; fixed_parts below takes the others.
+[[gnu::noinline]] bool fixed_parts_wide(double a, int decimals, uint64_t& integer, uint64_t& decimal)
 {
-    if (decimals > EXACT_DECIMALS_MAX) return nullptr;
     uint64_t bits = 0;
     std::memcpy(&bits, &a, sizeof bits);
     const int biased_exponent = static_cast<int>(bits >> 52);
     const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
     const int e = biased_exponent - 1075;
 
-    uint64_t integer = 0;
-    uint64_t decimal = 0;
-    if (bits == 0) {
-        // 0.0: all digits are zero.
-    } else if (biased_exponent == 0) {
-        return nullptr;  // subnormal
-    } else if (e >= 0) {
-        if (e > 11) return nullptr;  // 2^64 or more
+    integer = 0;
+    decimal = 0;
+    if (bits == 0) return true;  // 0.0: all digits are zero
+    if (biased_exponent == 0) return false;  // subnormal
+    if (e >= 0) {
+        if (e > 11) return false;  // 2^64 or more
         integer = mantissa << e;
-    } else if (e >= -64) {
-        // Most values: the fraction fits one 64-bit word as a binary fixed
-        // point number F / 2^64, so the decimals are the high word of
-        // F * 10^decimals and the low word is the remainder.
-        const int k = -e;
-        integer = k < 64 ? mantissa >> k : 0;
-        const uint64_t fraction = mantissa << (64 - k);  // the integer bits drop out
-        const unsigned __int128 scaled = static_cast<unsigned __int128>(fraction) * pow10_u64[decimals];
-        decimal = static_cast<uint64_t>(scaled >> 64);
-        const uint64_t rest = static_cast<uint64_t>(scaled);
-        const bool up = rest > HALF_64 || (rest == HALF_64 && last_digit_odd(integer, decimal, decimals));
-        round_half_even(integer, decimal, decimals, up);
-    } else {
-        // Below 2^-11 the whole mantissa is fraction, shifted by k bits.
-        const int k = -e;
-        if (k > 127) return nullptr;
-        const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * pow10_u64[decimals];
-        decimal = static_cast<uint64_t>(scaled >> k);
-        const unsigned __int128 rest = scaled & ((static_cast<unsigned __int128>(1) << k) - 1);
-        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (k - 1);
-        const bool up = rest > half || (rest == half && last_digit_odd(integer, decimal, decimals));
-        round_half_even(integer, decimal, decimals, up);
+        return true;
     }
+    // Below 2^-11 the whole mantissa is fraction, shifted by k bits.
+    const int k = -e;
+    if (k > 127) return false;
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * pow10_u64[decimals];
+    decimal = static_cast<uint64_t>(scaled >> k);
+    const unsigned __int128 rest = scaled & ((static_cast<unsigned __int128>(1) << k) - 1);
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (k - 1);
+    const bool up = rest > half || (rest == half && last_digit_odd(integer, decimal, decimals));
+    round_half_even(integer, decimal, decimals, up);
+    return true;
+}
 
-    char* p = integer <= UINT32_MAX ? put_u32(out, static_cast<uint32_t>(integer))
-                                    : std::to_chars(out, out + 20, integer).ptr;
+// As fixed_parts_wide, for decimals up to EXACT_DECIMALS_MAX. Most values lie
+// between 2^-11 and 2^52: their fraction fits one 64-bit word as a binary
+// fixed-point number F / 2^64, so the decimals are the high word of
+// F * 10^decimals and the low word is the remainder.
+bool fixed_parts(double a, int decimals, uint64_t& integer, uint64_t& decimal)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &a, sizeof bits);
+    const int e = static_cast<int>(bits >> 52) - 1075;
+    if (e >= 0 || e < -64 || bits == 0) return fixed_parts_wide(a, decimals, integer, decimal);
+
+    const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int k = -e;
+    integer = k < 64 ? mantissa >> k : 0;
+    const uint64_t fraction = mantissa << (64 - k);  // the integer bits drop out
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(fraction) * pow10_u64[decimals];
+    decimal = static_cast<uint64_t>(scaled >> 64);
+    const uint64_t rest = static_cast<uint64_t>(scaled);
+    const bool up = rest > HALF_64 || (rest == HALF_64 && last_digit_odd(integer, decimal, decimals));
+    round_half_even(integer, decimal, decimals, up);
+    return true;
+}
+
+// The text of the parts: the integer, and the point and decimals unless there
+// are none. Out of line for integer parts beyond 32 bits and more than nine
+// decimals.
+[[gnu::noinline]] char* put_fixed_parts_wide(char* out, uint64_t integer, uint64_t decimal, int decimals)
+{
+    char* p = std::to_chars(out, out + 20, integer).ptr;
     if (decimals == 0) return p;
     *p++ = '.';
-    if (decimals <= 9)
-        put_digits(p + decimals, static_cast<uint32_t>(decimal), decimals);
-    else
-        put_digits(p + decimals, decimal, decimals);
+    put_digits(p + decimals, decimal, decimals);
     return p + decimals;
+}
+
+char* put_fixed_parts(char* out, uint64_t integer, uint64_t decimal, int decimals)
+{
+    if (integer > UINT32_MAX || decimals > 9) return put_fixed_parts_wide(out, integer, decimal, decimals);
+    char* p = put_u32(out, static_cast<uint32_t>(integer));
+    if (decimals == 0) return p;
+    *p++ = '.';
+    put_digits(p + decimals, static_cast<uint32_t>(decimal), decimals);
+    return p + decimals;
+}
+
+// The digits of "%.*f" for a non-negative finite value a, or null when
+// fixed_parts cannot compute them. Returns the end of the text in out.
+char* fixed_exact(char* out, double a, int decimals)
+{
+    if (decimals > EXACT_DECIMALS_MAX) return nullptr;
+    uint64_t integer = 0;
+    uint64_t decimal = 0;
+    if (!fixed_parts(a, decimals, integer, decimal)) return nullptr;
+    return put_fixed_parts(out, integer, decimal, decimals);
 }
 
 // "%.*f": the sign is the sign bit, so -0.0 and negatives that round to zero
