@@ -13,9 +13,6 @@
 namespace {
 
 FILE* qbp_csv_file = nullptr;
-// The largest report, a line per message: written in large blocks rather
-// than a write call per file-system block.
-char qbp_csv_buffer[256 * 1024];
 
 constexpr char header_line[] = "Sender ID,Msg ID (dec),Msg ID (hex),Msg Name,Msg Length [B],TOW [s],Data\r\n";
 
@@ -32,7 +29,27 @@ constexpr Renderer renderers[] = {GT_PROTO_QBP_CSV_RenderNav, GT_PROTO_QBP_CSV_R
                                   GT_PROTO_QBP_CSV_RenderStatus};
 
 MsgText msg_text;
-char line_buf[PREFIX_MAX + MSGLOG_TOW_MAX + 1 + MSGLOG_DATA_MAX + 2];
+
+// The log has a line per message, the largest report by far. Its lines are
+// assembled in place at the end of this block, which goes to the file in
+// one write whenever the longest line might no longer fit behind them: a
+// library call per line would cost more than the line's text.
+constexpr size_t LINE_MAX = PREFIX_MAX + MSGLOG_TOW_MAX + 1 + MSGLOG_DATA_MAX + 2;
+char out_block[256 * 1024];
+size_t out_len = 0;
+
+void flush_block()
+{
+    std::fwrite(out_block, 1, out_len, qbp_csv_file);
+    out_len = 0;
+}
+
+// Where the next line starts, with room for the longest line.
+char* line_start()
+{
+    if (sizeof out_block - out_len < LINE_MAX) flush_block();
+    return out_block + out_len;
+}
 
 // Appends to a text of capacity cap (terminator included), cutting at the end.
 void append_v(char* buf, uint32_t cap, uint32_t& len, const char* fmt, va_list args)
@@ -42,9 +59,11 @@ void append_v(char* buf, uint32_t cap, uint32_t& len, const char* fmt, va_list a
     len = static_cast<uint32_t>(end - buf);
 }
 
+// Completes the line at line_start() behind its prefix of prefix_len characters.
 void write_line(uint32_t prefix_len)
 {
-    char* p = line_buf + prefix_len;
+    char* const line = out_block + out_len;
+    char* p = line + prefix_len;
     std::memcpy(p, msg_text.tow, msg_text.tow_len);
     p += msg_text.tow_len;
     *p++ = ',';
@@ -52,27 +71,29 @@ void write_line(uint32_t prefix_len)
     p += msg_text.data_len;
     *p++ = '\r';
     *p++ = '\n';
-    std::fwrite(line_buf, 1, static_cast<size_t>(p - line_buf), qbp_csv_file);
+    out_len += static_cast<size_t>(p - line);
 }
 
-// Writes the columns before the TOW text into line_buf, cut to PREFIX_MAX - 1
-// characters; returns their length.
+// Writes the columns before the TOW text at line_start(), cut to
+// PREFIX_MAX - 1 characters; returns their length.
 uint32_t line_prefix(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 uint32_t line_prefix(const char* fmt, ...)
 {
+    char* const line = line_start();
     va_list args;
     va_start(args, fmt);
-    const char* const end = GT_UTIL_FmtV(line_buf, line_buf + PREFIX_MAX - 1, fmt, args);
+    const char* const end = GT_UTIL_FmtV(line, line + PREFIX_MAX - 1, fmt, args);
     va_end(args);
-    return static_cast<uint32_t>(end - line_buf);
+    return static_cast<uint32_t>(end - line);
 }
 
 // "%u,%u,0x%04X,%s,%u,": sender, identifier in decimal and hexadecimal, name
 // and length, written piece by piece as every message line starts with them.
 uint32_t message_prefix(uint32_t sender, uint32_t id, uint32_t length)
 {
-    char* const end = line_buf + PREFIX_MAX - 1;
-    char* p = GT_UTIL_FmtU32(line_buf, end, sender);
+    char* const line = line_start();
+    char* const end = line + PREFIX_MAX - 1;
+    char* p = GT_UTIL_FmtU32(line, end, sender);
     p = GT_UTIL_FmtChar(p, end, ',');
     p = GT_UTIL_FmtU32(p, end, id);
     p = GT_UTIL_FmtText(p, end, ",0x");
@@ -82,7 +103,7 @@ uint32_t message_prefix(uint32_t sender, uint32_t id, uint32_t length)
     p = GT_UTIL_FmtChar(p, end, ',');
     p = GT_UTIL_FmtU32(p, end, length);
     p = GT_UTIL_FmtChar(p, end, ',');
-    return static_cast<uint32_t>(p - line_buf);
+    return static_cast<uint32_t>(p - line);
 }
 
 // The Data text is the prefix, then " XX" per byte up to a limit that keeps
@@ -183,7 +204,7 @@ uint32_t GT_PROTO_QBP_CSV_Open(const char* path)
     GT_PROTO_QBP_CSV_Close();
     qbp_csv_file = std::fopen(path, "wb");
     if (qbp_csv_file == nullptr) return 1;
-    std::setvbuf(qbp_csv_file, qbp_csv_buffer, _IOFBF, sizeof qbp_csv_buffer);
+    out_len = 0;
     std::fwrite(header_line, 1, sizeof header_line - 1, qbp_csv_file);
     return 0;
 }
@@ -206,6 +227,7 @@ uint32_t GT_PROTO_QBP_CSV_Line(uint32_t sender, uint32_t key, const void* data, 
 uint32_t GT_PROTO_QBP_CSV_Close()
 {
     if (qbp_csv_file == nullptr) return 1;
+    flush_block();
     std::fclose(qbp_csv_file);
     qbp_csv_file = nullptr;
     return 0;
