@@ -1,5 +1,6 @@
 #include "util/fmt.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -395,10 +396,9 @@ char* GT_UTIL_FmtU32Zero(char* p, char* end, uint32_t value, int width)
 {
     // Dates, times and milliseconds: a few digits, zeros in front.
     if (width <= 10 && end - p >= 10) {
-        const int n = decimal_length(value);
-        const int len = width > n ? width : n;
-        std::memset(p, '0', static_cast<size_t>(len - n));
-        put_digits(p + len, value, n);
+        // Zero-filled to the width: as many digits as the width asks for.
+        const int len = std::max(width, decimal_length(value));
+        put_digits(p + len, value, len);
         return p + len;
     }
     Spec spec = width_spec(width);
