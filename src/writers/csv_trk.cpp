@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "util/fmt.h"
 #include "writers/writer_text.h"
 
 namespace {
@@ -30,10 +31,13 @@ char line_buf[12288];
 FILE* csv_file = nullptr;
 GT_GTM_FileBuffer csv_buffer;
 
-void put_cno(TextLine& line, float cno)
+// One C/N0 column and its comma: "%.1f" where the satellite is tracked on
+// the band (cno > 0, false for NaN too), else empty.
+char* put_cno(char* p, char* end, float cno)
 {
-    if (cno > 0.0f) line.fixed(cno, 1);  // false for NaN too
-    line.put(',');
+    if (cno > 0.0f) p = GT_UTIL_FmtFixed(p, end, cno, 1);
+    if (p < end) *p++ = ',';
+    return p;
 }
 
 }  // namespace
@@ -92,12 +96,16 @@ uint32_t GT_GTM_CSV_TRK_Line(const GTM_DataSet* data)
         {data->cno_gal_e1, data->cno_gal_e2},
         {data->cno_bds_b1, data->cno_bds_b2},
     };
+    // 236 columns, most of them empty: a local cursor keeps the commas cheap.
+    char* p = line.tail();
+    char* const end = line.end();
     for (size_t b = 0; b < std::size(blocks); ++b) {
         for (uint32_t i = 0; i < blocks[b].satellites; ++i) {
-            put_cno(line, bands[b][0][i]);
-            put_cno(line, bands[b][1][i]);
+            p = put_cno(p, end, bands[b][0][i]);
+            p = put_cno(p, end, bands[b][1][i]);
         }
     }
+    line.extend_to(p);
 
     if (data->sbas_sv != 0)
         line.u32(data->sbas_sv).put(',').fixed(data->sbas_cno, 1);

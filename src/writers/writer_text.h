@@ -1,7 +1,6 @@
 // Text output shared by the tracking and inertial CSV and the gnuplot
-// writers: a line assembled in a fixed buffer (every number that these
-// writers print is formatted in writer_text.cpp), and the pieces that all
-// gnuplot scripts have in common.
+// writers: a line assembled in a fixed buffer (its numbers formatted by
+// util/fmt), and the pieces that all gnuplot scripts have in common.
 #pragma once
 
 #include <cstddef>
@@ -31,10 +30,19 @@ public:
     size_t length() const { return len_; }
     void write(FILE* file) const { std::fwrite(buf_, 1, len_, file); }
 
-private:
+    // For a long run of short pieces, written with a local cursor from tail()
+    // up to end() (pieces that do not fit are cut there) and then taken into
+    // the line with extend_to().
+    char* tail() const { return buf_ + len_; }
     // Where the text must stop: one byte is kept free, as snprintf keeps it.
     char* end() const { return buf_ + size_ - (size_ > 0 ? 1 : 0); }
+    TextLine& extend_to(char* p)
+    {
+        len_ = static_cast<size_t>(p - buf_);
+        return *this;
+    }
 
+private:
     char* buf_;
     size_t size_;
     size_t len_ = 0;
