@@ -87,13 +87,29 @@ uint32_t line_prefix(const char* fmt, ...)
     return static_cast<uint32_t>(end - line);
 }
 
-// "%u,%u,0x%04X,%s,%u,": sender, identifier in decimal and hexadecimal, name
-// and length, written piece by piece as every message line starts with them.
-uint32_t message_prefix(uint32_t sender, uint32_t id, uint32_t length)
+// The first four columns, "%u,%u,0x%04X,%s,": sender, identifier in decimal
+// and hexadecimal, and name. They are the same for every message of a sender
+// and type, so they are kept formatted in a small table, in the slot that a
+// hash of the two picks; a message whose slot holds another pair formats
+// them again and takes the slot over. Four numbers of at most 10 characters
+// and a catalogue name of at most 63 fit.
+struct MessageHead {
+    bool valid;
+    uint32_t sender;
+    uint32_t id;
+    uint32_t len;
+    char text[112];
+};
+constexpr uint32_t HEAD_BITS = 6;
+MessageHead heads[1u << HEAD_BITS];
+
+const MessageHead& message_head(uint32_t sender, uint32_t id)
 {
-    char* const line = line_start();
-    char* const end = line + PREFIX_MAX - 1;
-    char* p = GT_UTIL_FmtU32(line, end, sender);
+    // Fibonacci hashing: the top bits of the product.
+    MessageHead& head = heads[((id ^ (sender << 16)) * 2654435761u) >> (32 - HEAD_BITS)];
+    if (head.valid && head.sender == sender && head.id == id) return head;
+    char* const end = head.text + sizeof head.text;
+    char* p = GT_UTIL_FmtU32(head.text, end, sender);
     p = GT_UTIL_FmtChar(p, end, ',');
     p = GT_UTIL_FmtU32(p, end, id);
     p = GT_UTIL_FmtText(p, end, ",0x");
@@ -101,7 +117,21 @@ uint32_t message_prefix(uint32_t sender, uint32_t id, uint32_t length)
     p = GT_UTIL_FmtChar(p, end, ',');
     p = GT_UTIL_FmtText(p, end, GT_PROTO_QBP_UTIL_GetMsgName(id));
     p = GT_UTIL_FmtChar(p, end, ',');
-    p = GT_UTIL_FmtU32(p, end, length);
+    head.valid = true;
+    head.sender = sender;
+    head.id = id;
+    head.len = static_cast<uint32_t>(p - head.text);
+    return head;
+}
+
+// "%u,%u,0x%04X,%s,%u,": the head columns and the length.
+uint32_t message_prefix(uint32_t sender, uint32_t id, uint32_t length)
+{
+    const MessageHead& head = message_head(sender, id);
+    char* const line = line_start();
+    std::memcpy(line, head.text, head.len);
+    char* const end = line + PREFIX_MAX - 1;
+    char* p = GT_UTIL_FmtU32(line + head.len, end, length);
     p = GT_UTIL_FmtChar(p, end, ',');
     return static_cast<uint32_t>(p - line);
 }
