@@ -179,15 +179,10 @@ void message_line(uint32_t sender, uint32_t key, const void* record, uint32_t le
 
 }  // namespace
 
-// "%.3f" of tow_ms / 1000.0. That quotient is within 5e-10 of the exact
-// decimal tow_ms / 1000, far from any rounding boundary of three decimals, so
-// the whole seconds and the milliseconds in three digits are the same text.
+// "%.3f" of tow_ms / 1000.0.
 void GT_PROTO_QBP_CSV_TowMs(MsgText& text, uint32_t tow_ms)
 {
-    char* const end = text.tow + MSGLOG_TOW_MAX;
-    char* p = GT_UTIL_FmtU32(text.tow + text.tow_len, end, tow_ms / 1000);
-    p = GT_UTIL_FmtChar(p, end, '.');
-    p = GT_UTIL_FmtU32Zero(p, end, tow_ms % 1000, 3);
+    char* const p = GT_UTIL_FmtMillis(text.tow + text.tow_len, text.tow + MSGLOG_TOW_MAX, tow_ms);
     *p = '\0';
     text.tow_len = static_cast<uint32_t>(p - text.tow);
 }

@@ -406,6 +406,18 @@ char* GT_UTIL_FmtU32Zero(char* p, char* end, uint32_t value, int width)
     return put_integer(p, end, spec, value, 0, 10);
 }
 
+char* GT_UTIL_FmtMillis(char* p, char* end, uint32_t ms)
+{
+    constexpr ptrdiff_t MILLIS_TEXT_MAX = 7 + 1 + 3;  // 4294967.295
+    char text[MILLIS_TEXT_MAX];
+    char* const out = end - p >= MILLIS_TEXT_MAX ? p : text;
+    char* last = put_u32(out, ms / 1000);
+    *last++ = '.';
+    put_digits(last + 3, ms % 1000, 3);
+    last += 3;
+    return out == p ? last : put(p, end, text, static_cast<size_t>(last - text));
+}
+
 char* GT_UTIL_FmtHex(char* p, char* end, uint32_t value, int digits)
 {
     // Every message-log line has its identifier in hexadecimal.

@@ -34,7 +34,7 @@ uint32_t GT_GTM_CSV_INS_Line(const GTM_InsDataSet* data)
     if (!csv_file) return 0;
 
     TextLine line(line_buf, sizeof line_buf);
-    if (data->gps_tow_ms_valid) line.fixed(data->gps_tow_ms / 1000.0, 3);
+    if (data->gps_tow_ms_valid) line.millis(data->gps_tow_ms);
     line.put(',');
     if (data->imu_temp_c_valid) line.fixed(data->imu_temp_c, 3);
     line.put(',');

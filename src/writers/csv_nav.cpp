@@ -139,7 +139,8 @@ uint32_t GT_GTM_CSV_NAV_Line(const GTM_DataSet* data)
     TextLine l(line_buf, sizeof line_buf);
 
     uint_field(l, d.gps_week_valid, d.gps_week);
-    fixed_field(l, d.gps_tow_ms_valid, d.gps_tow_ms / 1000.0, 3);
+    if (d.gps_tow_ms_valid) l.millis(d.gps_tow_ms);
+    l.put(',');
     uint_field(l, d.pos_mode_valid, d.pos_mode);
     uint_field(l, d.ins_mode_valid, d.ins_mode);
     uint_field(l, d.hdg_mode_valid, d.hdg_mode);

@@ -71,7 +71,7 @@ uint32_t GT_GTM_CSV_TRK_Line(const GTM_DataSet* data)
     TextLine line(line_buf, sizeof line_buf);
     if (data->gps_week_valid) line.u32(data->gps_week);
     line.put(',');
-    if (data->gps_tow_ms_valid) line.fixed(data->gps_tow_ms / 1000.0, 3);
+    if (data->gps_tow_ms_valid) line.millis(data->gps_tow_ms);
     line.put(',');
     if (data->utc_date_valid) line.u32(data->utc_year).put('-').u32(data->utc_month, 2).put('-').u32(data->utc_day, 2);
     line.put(',');

@@ -157,7 +157,7 @@ uint32_t series_point(Member member, const GTM_DataSet* data)
     }
 
     const uint32_t tow_ms = data->gps_tow_ms + (st.tow_increment_ms ? GTM_WEEK_MS : 0u);
-    GT_GTM_PLT_Data(st.plt_file, tow_ms / 1000.0, 3, value, spec.decimals, color);
+    GT_GTM_PLT_DataAtMillis(st.plt_file, tow_ms, value, spec.decimals, color);
     return 0;
 }
 

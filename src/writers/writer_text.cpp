@@ -59,6 +59,12 @@ TextLine& TextLine::fixed(double value, int decimals, int width)
     return *this;
 }
 
+TextLine& TextLine::millis(uint32_t ms)
+{
+    len_ = static_cast<size_t>(GT_UTIL_FmtMillis(buf_ + len_, end(), ms) - buf_);
+    return *this;
+}
+
 TextLine& TextLine::rgb(uint32_t color)
 {
     put("0x");
@@ -130,6 +136,14 @@ void GT_GTM_PLT_Data(FILE* file, double x, int x_decimals, double y, int y_decim
     char buf[768];
     TextLine line(buf, sizeof buf);
     line.fixed(x, x_decimals).put(' ').fixed(y, y_decimals).put(' ').rgb(color).crlf();
+    line.write(file);
+}
+
+void GT_GTM_PLT_DataAtMillis(FILE* file, uint32_t x_ms, double y, int y_decimals, uint32_t color)
+{
+    char buf[768];
+    TextLine line(buf, sizeof buf);
+    line.millis(x_ms).put(' ').fixed(y, y_decimals).put(' ').rgb(color).crlf();
     line.write(file);
 }
 

@@ -23,6 +23,8 @@ public:
     TextLine& u32(uint32_t value, int width = 0);
     // "%.<decimals>f", zero-padded to width.
     TextLine& fixed(double value, int decimals, int width = 0);
+    // "%.3f" of ms / 1000.0: a time of week in seconds.
+    TextLine& millis(uint32_t ms);
     // "0x%06X": a 0xRRGGBB colour as gnuplot reads it.
     TextLine& rgb(uint32_t color);
     TextLine& crlf() { return put("\r\n"); }
@@ -81,6 +83,9 @@ void GT_GTM_PLT_FileLabel(FILE* file, const char* input_path);
 
 // One inline data line "x y 0xRRGGBB" with the given decimals.
 void GT_GTM_PLT_Data(FILE* file, double x, int x_decimals, double y, int y_decimals, uint32_t color);
+// The same with x a time in milliseconds printed in seconds, "%.3f" of
+// x_ms / 1000.0.
+void GT_GTM_PLT_DataAtMillis(FILE* file, uint32_t x_ms, double y, int y_decimals, uint32_t color);
 
 // Ends the inline data and the script ("e", then the pause line) and closes it.
 void GT_GTM_PLT_Finish(FILE* file);
