@@ -445,7 +445,9 @@ private:
 
         meas_state(gap);
         if (once_a_second) {
-            trk_state(gap);
+            // An older receiver's tracking message now and then: it replaces the
+            // epoch's band counts, so most epochs keep those of MEAS STATE.
+            if (last_second_ % 10 == 5) trk_state(gap);
             obs();
             heartbeat();
         }

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr const char* GT_PROGRAM_NAME = "navdigest";
-constexpr const char* GT_PROGRAM_VERSION = "2.3.6";
+#include "util/version.h"
+
 constexpr double GT_DEFAULT_RATE_HZ = 10.0;
 
 // Prints the help text to standard output.

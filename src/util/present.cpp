@@ -54,6 +54,14 @@ void append_cut(char* buf, uint32_t size, char* src)
     buf[len + n] = '\0';
 }
 
+// Whole units of a count, cut toward zero. Counted in 64 bits, so that any
+// duration a receiver's 64-bit millisecond counter can report is split, never
+// wrapped; a negative or non-finite count has no whole units.
+uint64_t whole_units(double v)
+{
+    return v >= 1.0 && v < 1.8e19 ? static_cast<uint64_t>(v) : 0;
+}
+
 }  // namespace
 
 uint32_t GT_UTIL_GetMaxRhumbs()
@@ -103,21 +111,21 @@ uint32_t GT_UTIL_SecToDHMS(char* buf, uint32_t size, double seconds)
     // Every piece lives in a 10-character scratch text: longer pieces are cut.
     char piece[32];
 
-    const uint32_t d = static_cast<uint32_t>(seconds / 86400.0);
+    const uint64_t d = whole_units(seconds / 86400.0);
     if (d != 0) {
-        std::snprintf(piece, sizeof piece, "%ud ", d);
+        std::snprintf(piece, sizeof piece, "%llud ", static_cast<unsigned long long>(d));
         append_cut(buf, size, piece);
     }
     const double after_days = seconds - d * 86400.0;
-    const uint32_t h = static_cast<uint32_t>(after_days / 3600.0);
+    const uint64_t h = whole_units(after_days / 3600.0);
     if (h != 0 || buf[0] != '\0') {
-        std::snprintf(piece, sizeof piece, "%uh ", h);
+        std::snprintf(piece, sizeof piece, "%lluh ", static_cast<unsigned long long>(h));
         append_cut(buf, size, piece);
     }
     const double after_hours = after_days - h * 3600.0;
-    const uint32_t m = static_cast<uint32_t>(after_hours / 60.0);
+    const uint64_t m = whole_units(after_hours / 60.0);
     if (m != 0 || buf[0] != '\0') {
-        std::snprintf(piece, sizeof piece, "%um ", m);
+        std::snprintf(piece, sizeof piece, "%llum ", static_cast<unsigned long long>(m));
         append_cut(buf, size, piece);
     }
     std::snprintf(piece, sizeof piece, "%.1fs", after_hours - m * 60.0);

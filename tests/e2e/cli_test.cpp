@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "protocol/qbp_records.h"
-#include "support/frontend_support.h"
 #include "support/support.h"
 
 namespace {
@@ -253,16 +252,9 @@ TEST(CliProgress, EveryFileEndsByErasingItsPercentage)
     EXPECT_NE(r.output.find("\b\b\b\b\b     \b\b\b\b\b\n"), std::string::npos);
 }
 
-// ---- Output files: every report is created by its writer ----
+// Output files: every report is created by its writer
 
-class CliOutputs : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const std::string missing = testsupport::missing_writers();
-        if (!missing.empty()) GTEST_SKIP() << "pending, not built yet: " << missing;
-    }
-};
+class CliOutputs : public ::testing::Test {};
 
 const std::vector<std::string> plain_outputs = {
     "run-alt.plt", "run-bsln-trj.plt", "run-bsln.plt", "run-corr-age.plt", "run-errors.bin", "run-ins.csv",

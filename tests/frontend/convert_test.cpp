@@ -12,7 +12,6 @@
 #include "protocol/counters.h"
 #include "protocol/parser.h"
 #include "protocol/qbp_records.h"
-#include "support/frontend_support.h"
 #include "support/support.h"
 
 namespace {
@@ -21,7 +20,7 @@ using testsupport::frame;
 using testsupport::Payload;
 using testsupport::TempDir;
 
-// ---- Output names ----
+// Output names
 
 struct NameOptions {
     GTM_Options gtm{};
@@ -125,7 +124,7 @@ TEST(ConvertNames, LongNamesAreCutNeverOverrun)
     for (const std::string& name : AllNames(n)) EXPECT_EQ(name.size(), 1023u);
 }
 
-// ---- Progress figures and the logging gate ----
+// Progress figures and the logging gate
 
 TEST(ConvertPercent, SixtyFourBitCountsAndAnEmptyInput)
 {
@@ -200,7 +199,7 @@ TEST(ConvertLogGate, RangeOverTheEndOfTheWeekAndNoRange)
     EXPECT_TRUE(RunGate(none, {{QBP_MSG_POS_LLA, 0, 0, true}, {QBP_MSG_GPS_TIME, 0, 0, true}}));
 }
 
-// ---- Whole runs in a temporary working directory ----
+// Whole runs in a temporary working directory
 
 std::vector<double> progress_calls;
 uint8_t stop_answer = 0;
@@ -462,7 +461,7 @@ TEST_F(ConvertRunTest, StoppedJsonRunReturnsEight)
     EXPECT_EQ(Files(), std::vector<std::string>{"run.qbp.json"});
 }
 
-// ---- JSON lines ----
+// JSON lines
 
 class ConvertJsonTest : public ConvertRunTest {
 protected:
@@ -620,18 +619,11 @@ TEST_F(ConvertJsonTest, PayloadTextBeyondItsBufferIsRejected)
     EXPECT_EQ(Counted(3), (std::pair<uint32_t, uint64_t>{1, 768 + 8}));
 }
 
-// ---- The message log and the reports (need every writer) ----
+// The message log and the reports (need every writer)
 
 class ConvertReportsTest : public ConvertRunTest {
 protected:
-    void SetUp() override
-    {
-        ConvertRunTest::SetUp();
-        missing_ = testsupport::missing_writers();
-        if (missing_.find("message log") != std::string::npos) GTEST_SKIP() << "pending, not built yet: " << missing_;
-    }
     static std::vector<std::string> MsgLog() { return testsupport::split_lines(testsupport::read_file("run-msg.csv")); }
-    std::string missing_;
 };
 
 const std::string msg_header = "Sender ID,Msg ID (dec),Msg ID (hex),Msg Name,Msg Length [B],TOW [s],Data";
@@ -677,7 +669,6 @@ TEST_F(ConvertReportsTest, TowRangeWithoutGpsTimeLogsOnlyBadData)
 
 TEST_F(ConvertReportsTest, OutputThatCannotBeCreatedStopsTheOpening)
 {
-    if (missing_.find("navigation CSV") != std::string::npos) GTEST_SKIP() << "pending, not built yet: " << missing_;
     ASSERT_EQ(mkdir("run.csv", 0755), 0);  // in the way of the navigation CSV
     testsupport::write_file("run.qbp", "");
     testing::internal::CaptureStdout();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "util/present.h"
@@ -70,6 +72,24 @@ TEST(SecToDHMS, LargerUnitsPullInTheSmallerOnes)
         char buf[30];
         EXPECT_EQ(GT_UTIL_SecToDHMS(buf, sizeof buf, c.seconds), 0u);
         EXPECT_STREQ(buf, c.text) << c.seconds;
+    }
+}
+
+TEST(SecToDHMS, DurationsBeyondA32BitDayCountAndNonsense)
+{
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {
+        // 2^32 days: the day count no longer fits 32 bits; the piece is cut to 9 characters.
+        {4294967296.0 * 86400.0, "429496729"},
+        {-5.0, "-5.0s"},
+        {std::numeric_limits<double>::infinity(), "infs"},
+    };
+    for (const auto& c : cases) {
+        char buf[30];
+        GT_UTIL_SecToDHMS(buf, sizeof buf, c.seconds);
+        EXPECT_EQ(std::string(buf).substr(0, std::strlen(c.text)), c.text) << c.seconds;
     }
 }
 

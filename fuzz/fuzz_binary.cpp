@@ -1,0 +1,12 @@
+// The binary branch of the conversion run, end to end, on arbitrary bytes.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "convert_driver.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz_convert(data, size, "x.qbp", true);
+    return 0;
+}

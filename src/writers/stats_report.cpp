@@ -1,0 +1,406 @@
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iterator>
+
+#include "model/assembler.h"
+#include "protocol/catalog.h"
+#include "protocol/counters.h"
+#include "util/present.h"
+#include "util/version.h"
+#include "writers/stats.h"
+#include "writers/stats_figures.h"
+
+namespace {
+
+constexpr double default_rate_hz = 10.0;
+constexpr double metres_per_mile = 1609.34;
+constexpr uint32_t dhms_len = 30;
+// The day count of the duration text is 32-bit.
+constexpr double dhms_max_s = 4294967295.0 * 86400.0;
+
+// Mode rows: printed always, or only when the mode was counted.
+struct ModeRow {
+    uint8_t code;
+    bool always;
+};
+
+constexpr ModeRow pos_mode_rows[] = {
+    {GTM_MODE_SPS, true},       {GTM_MODE_SBAS, true},      {GTM_MODE_DGPS, true},
+    {GTM_MODE_RTK_FLOAT, true}, {GTM_MODE_RTK_FIXED, true}, {GTM_MODE_DR, true},
+    {GTM_MODE_MANUAL, false},   {GTM_MODE_SIMULATOR, false}, {9, false},
+};
+
+constexpr ModeRow hdg_mode_rows[] = {
+    {GTM_MODE_SPS, true},        {GTM_MODE_DGPS, true},   {GTM_MODE_RTK_FLOAT, true},
+    {GTM_MODE_RTK_FIXED, true},  {GTM_MODE_DR, true},     {GTM_MODE_SBAS, false},
+    {GTM_MODE_MANUAL, false},    {GTM_MODE_SIMULATOR, false}, {9, false},
+};
+
+// Report columns of the tracked satellites: SBAS moves to the end.
+constexpr STATS_SvsCategory svs_columns[STATS_SVS_CATEGORIES] = {
+    STATS_SVS_ALL,    STATS_SVS_GPS_L1, STATS_SVS_GPS_L2, STATS_SVS_GLO_G1, STATS_SVS_GLO_G2,
+    STATS_SVS_GAL_E1, STATS_SVS_GAL_E2, STATS_SVS_BDS_B1, STATS_SVS_BDS_B2, STATS_SVS_SBAS,
+};
+
+struct Frequency {
+    double hz;
+    const char* label;
+};
+
+// Figures derived once, before anything is written.
+struct Derived {
+    uint64_t total_bytes;
+    double span_s;
+    Frequency frequency;
+    double duration_s;
+    uint32_t expected_epochs;
+};
+
+// The decimal number at the start of the text, 0 when there is none.
+double LeadingDecimal(const char* text)
+{
+    size_t start = 0;
+    while (text[start] == ' ' || text[start] == '\t') {
+        ++start;
+    }
+    char number[GTM_RX_INFO_LEN] = {};
+    size_t length = 0;
+    while (length + 1 < sizeof number && text[start + length] != '\0' &&
+           std::strchr("0123456789+-.eE", text[start + length]) != nullptr) {
+        number[length] = text[start + length];
+        ++length;
+    }
+    return std::strtod(number, nullptr);
+}
+
+// A receiver frequency that is not a finite positive number counts as absent:
+// every epoch figure divides by the frequency.
+Frequency SolutionFrequency(const STATS_Options& options, const GTM_RxInfo& rx_info)
+{
+    if (options.rate_override) {
+        return {options.rate_hz, "(manual)"};
+    }
+    char soln_freq[GTM_RX_INFO_LEN] = {};
+    std::memcpy(soln_freq, rx_info.soln_freq, sizeof soln_freq - 1);
+    if (soln_freq[0] != '\0') {
+        const double hz = LeadingDecimal(soln_freq);
+        if (std::isfinite(hz) && hz > 0.0) {
+            return {hz, ""};
+        }
+    }
+    return {default_rate_hz, "(default)"};
+}
+
+uint32_t ToEpochCount(double epochs)
+{
+    if (!(epochs > 0.0)) {
+        return 0;
+    }
+    if (epochs >= 4294967295.0) {
+        return UINT32_MAX;
+    }
+    return static_cast<uint32_t>(epochs);
+}
+
+Derived Derive(const STATS_State& state, const QBP_DataCounters& counters, const GTM_RxInfo& rx_info)
+{
+    const STATS_Data& data = state.data;
+    Derived derived = {};
+    derived.total_bytes = counters.valid_length + counters.error_length;
+
+    uint32_t span_ms = data.last_tow_ms - data.first_tow_ms;
+    if (data.last_tow_ms < data.first_tow_ms) {
+        span_ms += GTM_WEEK_MS;
+    }
+    derived.span_s = span_ms / 1000.0;
+
+    derived.frequency = SolutionFrequency(state.options, rx_info);
+    const double hz = derived.frequency.hz;
+    derived.duration_s = derived.span_s;
+    if (derived.span_s > 0.0 && hz > 0.0) {
+        derived.duration_s += data.msgs_before_valid_tow / hz;
+    }
+    // Both ends of the span count.
+    derived.expected_epochs = ToEpochCount(std::round(hz * (derived.duration_s + 1.0 / hz)));
+    return derived;
+}
+
+double EpochPercent(uint32_t count, uint32_t expected_epochs)
+{
+    if (expected_epochs == 0) {
+        return 0.0;
+    }
+    return static_cast<double>(count) / expected_epochs * 100.0;
+}
+
+void PutByteCount(FILE* file, const char* label, uint64_t bytes)
+{
+    std::fprintf(file, "%s%" PRIu64 " B", label, bytes);
+    if (bytes >= 1048576u) {
+        std::fprintf(file, " (%.2f MB)\r\n", bytes / 1048576.0);
+    } else if (bytes >= 1024u) {
+        std::fprintf(file, " (%.2f KB)\r\n", bytes / 1024.0);
+    } else {
+        std::fputs("\r\n", file);
+    }
+}
+
+const char* TextOrNa(const char* text, char* buf, size_t size)
+{
+    std::memcpy(buf, text, size - 1);
+    buf[size - 1] = '\0';
+    return buf[0] != '\0' ? buf : "n/a";
+}
+
+void PutVolume(FILE* file, const Derived& derived, const QBP_DataCounters& counters)
+{
+    PutByteCount(file, "  QBP Data Length:  ", derived.total_bytes);
+    PutByteCount(file, "  Valid:            ", counters.valid_length);
+    PutByteCount(file, "  Invalid:          ", counters.error_length);
+    std::fprintf(file, "  Errors Count:     %u\r\n", counters.error_count);
+    if (derived.total_bytes > 0) {
+        std::fprintf(file, "  Errors Rate:      %.3f %%\r\n",
+                     counters.error_length * 100.0 / derived.total_bytes);
+    }
+    std::fputs("\r\n", file);
+
+    if (derived.span_s > 0.0) {
+        const double rate = counters.valid_length / derived.span_s;
+        std::fprintf(file, "Average Data Rate:  %.1f B/s (%.1f KB/s)\r\n\r\n", rate, rate / 1024.0);
+    }
+}
+
+void PutReceiver(FILE* file, const STATS_State& state, const Derived& derived, const GTM_RxInfo& rx_info)
+{
+    struct Field {
+        const char* label;
+        const char* text;
+    };
+    const Field fields[] = {
+        {"Receiver Name:      ", rx_info.hw_revision},
+        {"Product ID:         ", rx_info.product_id},
+        {"Serial Number:      ", rx_info.serial_number},
+        {"Firmware Version:   ", rx_info.firmware_version},
+        {"Firmware Date:      ", rx_info.firmware_build_date},
+        {"Firmware ID:        ", rx_info.pfwp_build_id},
+    };
+    for (const Field& field : fields) {
+        char buf[GTM_RX_INFO_LEN];
+        std::fprintf(file, "%s%s\r\n", field.label, TextOrNa(field.text, buf, sizeof buf));
+    }
+    std::fprintf(file, "Solution Frequency: %.1f Hz %s\r\n", derived.frequency.hz, derived.frequency.label);
+    std::fprintf(file, "Heading Offset:     %.1f deg\r\n\r\n", state.options.heading_offset_deg);
+}
+
+void PutTime(FILE* file, const STATS_State& state, const Derived& derived)
+{
+    const STATS_Data& data = state.data;
+    std::fprintf(file, "GPS TOW:\r\n");
+    std::fprintf(file, "  Start:            %10.3f s\r\n", data.first_tow_ms / 1000.0);
+    std::fprintf(file, "  End:              %10.3f s\r\n\r\n", data.last_tow_ms / 1000.0);
+
+    std::fprintf(file, "Duration:           %.3f s", derived.duration_s);
+    if (derived.duration_s > 60.0 && derived.duration_s < dhms_max_s) {
+        char dhms[dhms_len];
+        GT_UTIL_SecToDHMS(dhms, sizeof dhms, derived.duration_s);
+        std::fprintf(file, " (%s)", dhms);
+    }
+    std::fputs("\r\n", file);
+
+    const double distance_m = state.distance_traveled_m;
+    std::fprintf(file, "Distance Traveled:  %.1f m (%.1f km, %.1f mi)\r\n\r\n", distance_m, distance_m / 1000.0,
+                 distance_m / metres_per_mile);
+}
+
+void PutModeCount(FILE* file, const char* label, uint32_t count, uint32_t expected_epochs)
+{
+    std::fprintf(file, "%s%7u  (%6.2f %%)\r\n", label, count, EpochPercent(count, expected_epochs));
+}
+
+// All fixes, RTK fixes, no fix and one row per mode of the table.
+void PutModeSection(FILE* file, const char* title, const uint32_t (&mode_cnt)[STATS_MODE_CODES],
+                    const ModeRow* rows, size_t row_count, uint32_t expected_epochs)
+{
+    uint32_t all_fixes = 0;
+    for (uint32_t code = 1; code < STATS_MODE_CODES; ++code) {
+        all_fixes += mode_cnt[code];
+    }
+    const uint32_t rtk_fixes = mode_cnt[GTM_MODE_RTK_FLOAT] + mode_cnt[GTM_MODE_RTK_FIXED];
+    const uint32_t no_fix = all_fixes > expected_epochs ? 0 : expected_epochs - all_fixes;
+
+    std::fprintf(file, "%s\r\n", title);
+    PutModeCount(file, "    All Fixes: ", all_fixes, expected_epochs);
+    PutModeCount(file, "    RTK Fixes: ", rtk_fixes, expected_epochs);
+    PutModeCount(file, "       No fix: ", no_fix, expected_epochs);
+    for (size_t i = 0; i < row_count; ++i) {
+        const uint32_t count = mode_cnt[rows[i].code];
+        if (!rows[i].always && count == 0) {
+            continue;
+        }
+        std::fprintf(file, "   %10s: %7u  (%6.2f %%)\r\n", GT_UTIL_GnssModeToString(rows[i].code), count,
+                     EpochPercent(count, expected_epochs));
+    }
+    std::fputs("\r\n", file);
+}
+
+void PutSatellites(FILE* file, const STATS_Data& data)
+{
+    if (data.svs_trk_samples > 0) {
+        std::fputs("Satellites Tracked:       GPS            GLONASS          Galileo          BeiDou          SBAS\r\n"
+                   "             All       L1     L2        G1     G2        E1     E2        B1     B2         L1\r\n",
+                   file);
+        uint32_t min[STATS_SVS_CATEGORIES];
+        uint32_t max[STATS_SVS_CATEGORIES];
+        double avg[STATS_SVS_CATEGORIES];
+        for (uint32_t i = 0; i < STATS_SVS_CATEGORIES; ++i) {
+            const STATS_SvsFigure& figure = data.svs_trk[svs_columns[i]];
+            min[i] = figure.min;
+            max[i] = figure.max;
+            avg[i] = static_cast<double>(figure.sum) / data.svs_trk_samples;
+        }
+        std::fprintf(file, "   Min:   %5u     %5u  %5u     %5u  %5u     %5u  %5u     %5u  %5u     %5u\r\n", min[0],
+                     min[1], min[2], min[3], min[4], min[5], min[6], min[7], min[8], min[9]);
+        std::fprintf(file, "   Max:   %5u     %5u  %5u     %5u  %5u     %5u  %5u     %5u  %5u     %5u\r\n", max[0],
+                     max[1], max[2], max[3], max[4], max[5], max[6], max[7], max[8], max[9]);
+        std::fprintf(file,
+                     "   Avg:    %6.1f    %6.1f %6.1f    %6.1f %6.1f    %6.1f %6.1f    %6.1f %6.1f    %6.1f\r\n\r\n",
+                     avg[0], avg[1], avg[2], avg[3], avg[4], avg[5], avg[6], avg[7], avg[8], avg[9]);
+    }
+
+    if (data.svs_used_samples > 0) {
+        std::fputs("Satellites in Use:\r\n             All\r\n", file);
+        std::fprintf(file, "   Min:   %5u\r\n", static_cast<uint32_t>(data.svs_used_min));
+        std::fprintf(file, "   Max:   %5u\r\n", static_cast<uint32_t>(data.svs_used_max));
+        std::fprintf(file, "   Avg:   %7.1f\r\n\r\n", static_cast<double>(data.svs_used_sum) / data.svs_used_samples);
+    }
+}
+
+void PutSpeedLine(FILE* file, const char* label, double mps)
+{
+    std::fprintf(file, "%s%6.2f m/s (%6.2f km/h, %6.2f mph)\r\n", label, mps, mps * 3600 / 1000,
+                 mps * 3600 / metres_per_mile);
+}
+
+void PutEpochSections(FILE* file, const STATS_Data& data, uint32_t expected_epochs)
+{
+    std::fputs("Messages Count:\r\n", file);
+    std::fprintf(file, "  Position:     %6u  (%6.2f %%)\r\n", data.pos_cnt, EpochPercent(data.pos_cnt, expected_epochs));
+    std::fprintf(file, "  Speed:        %6u  (%6.2f %%)\r\n", data.spd_cnt, EpochPercent(data.spd_cnt, expected_epochs));
+    std::fprintf(file, "  Heading:      %6u  (%6.2f %%)\r\n", data.hdg_cnt, EpochPercent(data.hdg_cnt, expected_epochs));
+    if (data.msgs_before_valid_tow > 0) {
+        std::fprintf(file, "Messages Before Valid TOW: %u\r\n", data.msgs_before_valid_tow);
+    }
+    std::fputs("\r\n", file);
+
+    PutModeSection(file, "Position Mode:", data.pos_mode_cnt, pos_mode_rows, std::size(pos_mode_rows),
+                   expected_epochs);
+
+    if (data.ins_used_cnt > 0) {
+        std::fputs("INS Mode:\r\n", file);
+        PutModeCount(file, "         Used: ", data.ins_used_cnt, expected_epochs);
+        std::fputs("\r\n", file);
+    }
+
+    if (data.hdg_mode_total > 0) {
+        PutModeSection(file, "Heading Mode:", data.hdg_mode_cnt, hdg_mode_rows, std::size(hdg_mode_rows),
+                       expected_epochs);
+    }
+
+    PutSatellites(file, data);
+
+    if (data.sog_valid) {
+        std::fputs("SOG:\r\n", file);
+        PutSpeedLine(file, "   Min: ", data.sog_min_mps);
+        PutSpeedLine(file, "   Max: ", data.sog_max_mps);
+        std::fputs("\r\n", file);
+    }
+}
+
+void PutMessageTable(FILE* file, uint64_t valid_bytes)
+{
+    uint32_t total = 0;
+    GT_PROTO_QBP_UTIL_MsgCnt(&total);
+    if (total >= 2) {
+        GT_PROTO_QBP_UTIL_MsgCntSort();
+    }
+    const QBP_MsgCnt* const entries = GT_PROTO_QBP_UTIL_MsgCnt(&total);
+
+    std::fputs("Message:      Count:           Size [B]:      Name:\r\n", file);
+    uint64_t count_sum = 0;
+    for (uint32_t i = 0; i < total; ++i) {
+        count_sum += entries[i].count;
+    }
+    for (uint32_t i = 0; i < total; ++i) {
+        const QBP_MsgCnt& entry = entries[i];
+        const double count_share = count_sum > 0 ? entry.count * 100.0 / count_sum : 0.0;
+        const double byte_share = valid_bytes > 0 ? entry.bytes * 100.0 / valid_bytes : 0.0;
+        std::fprintf(file, " %6u:  %6u (%4.1f%%)  %8" PRIu64 " (%4.1f%%)    %s\r\n", entry.id & GTM_TYPE_MASK,
+                     entry.count, count_share, entry.bytes, byte_share, GT_PROTO_QBP_UTIL_GetMsgName(entry.id));
+    }
+    std::fprintf(file, "  Total:%8" PRIu64 "          %8" PRIu64 "\r\n", count_sum, valid_bytes);
+}
+
+void PutFooter(FILE* file, const char* program)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local = {};
+    localtime_r(&now, &local);
+    std::fprintf(file, "\r\n\r\nGenerated by %s v%s on %u-%02u-%02u %02u:%02u:%02u.\r\n", program, GT_PROGRAM_VERSION,
+                 static_cast<unsigned>(local.tm_year + 1900), static_cast<unsigned>(local.tm_mon + 1),
+                 static_cast<unsigned>(local.tm_mday), static_cast<unsigned>(local.tm_hour),
+                 static_cast<unsigned>(local.tm_min), static_cast<unsigned>(local.tm_sec));
+}
+
+uint32_t ConstellationMask(const STATS_Data& data)
+{
+    const auto seen = [&data](STATS_SvsCategory category) { return data.svs_trk[category].sum != 0; };
+    uint32_t mask = 0;
+    if (seen(STATS_SVS_GPS_L1) || seen(STATS_SVS_GPS_L2)) {
+        mask |= 1u;
+    }
+    if (seen(STATS_SVS_GLO_G1) || seen(STATS_SVS_GLO_G2)) {
+        mask |= 2u;
+    }
+    if (seen(STATS_SVS_GAL_E1) || seen(STATS_SVS_GAL_E2)) {
+        mask |= 4u;
+    }
+    if (seen(STATS_SVS_BDS_B1) || seen(STATS_SVS_BDS_B2)) {
+        mask |= 8u;
+    }
+    if (seen(STATS_SVS_SBAS)) {
+        mask |= 16u;
+    }
+    return mask;
+}
+
+}  // namespace
+
+uint32_t GT_GTM_STATS_Output(const char* program, const char* input_path, uint32_t* constellation_mask)
+{
+    const STATS_State& state = GT_GTM_STATS_State();
+    FILE* const file = state.stats_file;
+    if (file != nullptr) {
+        const QBP_DataCounters& counters = GT_PROTO_QBP_UTIL_Counters();
+        const GTM_RxInfo& rx_info = GT_GTM_RxInfo();
+        const Derived derived = Derive(state, counters, rx_info);
+
+        std::fprintf(file, "%sGNSS Statistic Report\r\n", state.options.title);
+        std::fprintf(file, "  File Name:        %s\r\n", input_path);
+        PutVolume(file, derived, counters);
+        PutReceiver(file, state, derived, rx_info);
+        PutTime(file, state, derived);
+        if (derived.duration_s > 0.0) {
+            PutEpochSections(file, state.data, derived.expected_epochs);
+        }
+        PutMessageTable(file, counters.valid_length);
+        PutFooter(file, program);
+    }
+    if (constellation_mask != nullptr) {
+        *constellation_mask = ConstellationMask(state.data);
+    }
+    return 0;
+}

@@ -1,0 +1,296 @@
+// Statistics writer: opening, closing and the figures gathered per epoch, as
+// the report shows them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/stats_support.h"
+#include "support/support.h"
+#include "writers/stats.h"
+
+namespace {
+
+using testsupport::report_has_line;
+using testsupport::report_line;
+using testsupport::report_section;
+using testsupport::stats_epoch;
+using testsupport::stats_options;
+using testsupport::stats_report;
+using testsupport::StatsReport;
+using testsupport::TempDir;
+using testsupport::with_position;
+using testsupport::with_tracked;
+
+constexpr double earth_radius_m = 6371008.8;
+
+std::string DistanceLine(double metres)
+{
+    char line[128];
+    std::snprintf(line, sizeof line, "Distance Traveled:  %.1f m (%.1f km, %.1f mi)", metres, metres / 1000.0,
+                  metres / 1609.34);
+    return line;
+}
+
+double Radians(double deg) { return deg * M_PI / 180.0; }
+
+// The Min, Max and Avg rows of the tracked-satellite section, or none.
+std::vector<std::string> TrackedRows(const std::vector<std::string>& lines)
+{
+    const std::vector<std::string> section = report_section(
+        lines, "Satellites Tracked:       GPS            GLONASS          Galileo          BeiDou          SBAS");
+    if (section.size() < 2) {
+        return {};
+    }
+    return std::vector<std::string>(section.begin() + 2, section.end());
+}
+
+class StatsAccumulation : public ::testing::Test {
+protected:
+    void SetUp() override { testsupport::stats_reset_inputs(); }
+
+    StatsReport Report(const std::vector<GTM_DataSet>& epochs) { return stats_report(dir_, stats_options(), epochs); }
+
+    TempDir dir_;
+};
+
+TEST(StatsLifecycle, CloseWithoutOpenFileReturnsOne)
+{
+    EXPECT_EQ(GT_GTM_STATS_Close(), 1u);
+}
+
+TEST(StatsLifecycle, OpenFailsWhenFileCannotBeCreated)
+{
+    TempDir dir;
+    const STATS_Options options = stats_options();
+    EXPECT_EQ(GT_GTM_STATS_Open(dir.file("missing/x-stats.txt").c_str(), &options), 1u);
+    EXPECT_EQ(GT_GTM_STATS_Close(), 1u);
+}
+
+TEST(StatsLifecycle, OpenCreatesFileAndCloseForgetsIt)
+{
+    TempDir dir;
+    const STATS_Options options = stats_options();
+    ASSERT_EQ(GT_GTM_STATS_Open(dir.file("x-stats.txt").c_str(), &options), 0u);
+    EXPECT_TRUE(testsupport::file_exists(dir.file("x-stats.txt")));
+    EXPECT_EQ(GT_GTM_STATS_Close(), 0u);
+    EXPECT_EQ(GT_GTM_STATS_Close(), 1u);
+}
+
+TEST_F(StatsAccumulation, EpochsWithoutTowCountOnlyBeforeTheFirstTow)
+{
+    std::vector<GTM_DataSet> epochs = {stats_epoch(-1), stats_epoch(-1), stats_epoch(1000), stats_epoch(-1),
+                                       stats_epoch(2000), stats_epoch(-1)};
+    for (GTM_DataSet& epoch : epochs) {
+        with_position(epoch, GTM_MODE_SPS);
+    }
+    const StatsReport report = Report(epochs);
+
+    EXPECT_EQ(report_line(report.lines, "Messages Before Valid TOW:"), "Messages Before Valid TOW: 2");
+    EXPECT_EQ(report_line(report.lines, "  Start:"), "  Start:                 1.000 s");
+    EXPECT_EQ(report_line(report.lines, "  End:"), "  End:                   2.000 s");
+    // 1 s of TOW plus 2 epochs at 10 Hz; 13 epochs expected, all 6 counted.
+    EXPECT_EQ(report_line(report.lines, "Duration:"), "Duration:           1.200 s");
+    EXPECT_EQ(report_line(report.lines, "  Position:"), "  Position:          6  ( 46.15 %)");
+}
+
+TEST_F(StatsAccumulation, InputWithoutAnyTowHasNoSpan)
+{
+    const StatsReport report = Report({stats_epoch(-1), stats_epoch(-1), stats_epoch(-1)});
+
+    EXPECT_EQ(report_line(report.lines, "  Start:"), "  Start:                 0.000 s");
+    EXPECT_EQ(report_line(report.lines, "  End:"), "  End:                   0.000 s");
+    EXPECT_EQ(report_line(report.lines, "Duration:"), "Duration:           0.000 s");
+    EXPECT_FALSE(report_has_line(report.lines, "Messages Count:"));
+    EXPECT_FALSE(report_has_line(report.lines, "Average Data Rate:"));
+}
+
+TEST_F(StatsAccumulation, NoFixCountsThePositionButNothingElse)
+{
+    GTM_DataSet first = stats_epoch(0);
+    with_tracked(with_position(first, GTM_MODE_SPS, 0.0, 0.0), {5, 4, 0, 1, 0, 0, 0, 0, 0, 0});
+    first.svs_used_valid = true;
+    first.svs_used = 4;
+    GTM_DataSet no_fix = stats_epoch(100);
+    with_tracked(with_position(no_fix, GTM_MODE_NO_FIX, 10.0, 10.0), {30, 30, 30, 30, 30, 30, 30, 30, 30, 30});
+    no_fix.svs_used_valid = true;
+    no_fix.svs_used = 30;
+    GTM_DataSet last = stats_epoch(200);
+    with_tracked(with_position(last, GTM_MODE_SPS, 0.0, 0.001), {5, 4, 0, 1, 0, 0, 0, 0, 0, 0});
+    last.svs_used_valid = true;
+    last.svs_used = 4;
+
+    const StatsReport report = Report({first, no_fix, last});
+
+    // One straight step from the first fix to the last; the no-fix epoch is bridged.
+    EXPECT_EQ(report_line(report.lines, "Distance Traveled:"), DistanceLine(earth_radius_m * Radians(0.001)));
+    EXPECT_EQ(report_line(report.lines, "  Position:"), "  Position:          3  (100.00 %)");
+    EXPECT_EQ(report_line(report.lines, "    All Fixes:"), "    All Fixes:       2  ( 66.67 %)");
+    EXPECT_EQ(TrackedRows(report.lines),
+              (std::vector<std::string>{
+                  "   Min:       5         4      0         1      0         0      0         0      0         0",
+                  "   Max:       5         4      0         1      0         0      0         0      0         0",
+                  "   Avg:       5.0       4.0    0.0       1.0    0.0       0.0    0.0       0.0    0.0       0.0"}));
+    EXPECT_EQ(report_section(report.lines, "Satellites in Use:"),
+              (std::vector<std::string>{"Satellites in Use:", "             All", "   Min:       4", "   Max:       4",
+                                        "   Avg:       4.0"}));
+    EXPECT_EQ(report.constellation_mask, 3u);
+}
+
+TEST_F(StatsAccumulation, ModeAboveNineCountsLikeAFixWithoutModeRow)
+{
+    GTM_DataSet first = stats_epoch(0);
+    with_position(first, GTM_MODE_RTK_FIXED, 0.0, 0.0);
+    GTM_DataSet odd = stats_epoch(100);
+    with_tracked(with_position(odd, 10, 0.001, 0.0), {7, 7, 0, 0, 0, 0, 0, 0, 0, 0});
+
+    const StatsReport report = Report({first, odd});
+
+    EXPECT_EQ(report_line(report.lines, "Distance Traveled:"), DistanceLine(earth_radius_m * Radians(0.001)));
+    EXPECT_EQ(report_line(report.lines, "  Position:"), "  Position:          2  (100.00 %)");
+    EXPECT_EQ(report_line(report.lines, "    All Fixes:"), "    All Fixes:       1  ( 50.00 %)");
+    EXPECT_EQ(report_line(report.lines, "       No fix:"), "       No fix:       1  ( 50.00 %)");
+    EXPECT_FALSE(report_has_line(report.lines, "      Unknown:"));
+    ASSERT_EQ(TrackedRows(report.lines).size(), 3u);
+    EXPECT_EQ(TrackedRows(report.lines)[2],
+              "   Avg:       7.0       7.0    0.0       0.0    0.0       0.0    0.0       0.0    0.0       0.0");
+}
+
+TEST_F(StatsAccumulation, DistanceUsesTheCosineOfThePreviousLatitude)
+{
+    GTM_DataSet from = stats_epoch(0);
+    with_position(from, GTM_MODE_SPS, 0.0, 0.0);
+    GTM_DataSet to = stats_epoch(1000);
+    with_position(to, GTM_MODE_SPS, 60.0, 1.0);
+
+    const StatsReport report = Report({from, to});
+
+    // The previous latitude is 0, so the longitude step is not shortened.
+    const double with_previous = earth_radius_m * std::hypot(Radians(60.0), Radians(1.0));
+    const double with_new = earth_radius_m * std::hypot(Radians(60.0), Radians(1.0) * 0.5);
+    ASSERT_NE(DistanceLine(with_previous), DistanceLine(with_new));
+    EXPECT_EQ(report_line(report.lines, "Distance Traveled:"), DistanceLine(with_previous));
+}
+
+TEST_F(StatsAccumulation, DistanceAddsUpConsecutiveSteps)
+{
+    std::vector<GTM_DataSet> epochs;
+    for (int i = 0; i < 4; ++i) {
+        GTM_DataSet epoch = stats_epoch(i * 100);
+        epochs.push_back(with_position(epoch, GTM_MODE_DGPS, 0.0, 0.001 * i));
+    }
+    const StatsReport report = Report(epochs);
+    EXPECT_EQ(report_line(report.lines, "Distance Traveled:"), DistanceLine(3 * earth_radius_m * Radians(0.001)));
+}
+
+TEST_F(StatsAccumulation, SatelliteSectionsNeedSamplesFromFixes)
+{
+    GTM_DataSet a = stats_epoch(0);
+    with_position(a, GTM_MODE_SPS);
+    GTM_DataSet b = stats_epoch(100);
+    with_position(b, GTM_MODE_SPS);
+    // Tracking without a position is not sampled.
+    GTM_DataSet c = stats_epoch(200);
+    with_tracked(c, {9, 9, 9, 9, 9, 9, 9, 9, 9, 9});
+    c.svs_used_valid = true;
+    c.svs_used = 9;
+
+    const StatsReport report = Report({a, b, c});
+
+    ASSERT_TRUE(report_has_line(report.lines, "Position Mode:"));
+    EXPECT_FALSE(report_has_line(report.lines, "Satellites Tracked:"));
+    EXPECT_TRUE(TrackedRows(report.lines).empty());
+    EXPECT_FALSE(report_has_line(report.lines, "Satellites in Use:"));
+    EXPECT_EQ(report.constellation_mask, 0u);
+}
+
+TEST_F(StatsAccumulation, SpeedOfZeroIsBothMinimumAndMaximum)
+{
+    GTM_DataSet a = stats_epoch(0);
+    GTM_DataSet b = stats_epoch(100);
+    b.sog_mps_valid = true;
+    b.sog_mps = 0.0;
+
+    const StatsReport report = Report({a, b});
+
+    EXPECT_EQ(report_line(report.lines, "  Speed:"), "  Speed:             1  ( 50.00 %)");
+    EXPECT_EQ(report_section(report.lines, "SOG:"),
+              (std::vector<std::string>{"SOG:", "   Min:   0.00 m/s (  0.00 km/h,   0.00 mph)",
+                                        "   Max:   0.00 m/s (  0.00 km/h,   0.00 mph)"}));
+}
+
+TEST_F(StatsAccumulation, SpeedExtremes)
+{
+    std::vector<GTM_DataSet> epochs;
+    for (const double sog : {3.0, 12.5, 0.25, 7.0}) {
+        GTM_DataSet epoch = stats_epoch(static_cast<int64_t>(epochs.size()) * 100);
+        epoch.sog_mps_valid = true;
+        epoch.sog_mps = sog;
+        epochs.push_back(epoch);
+    }
+    const StatsReport report = Report(epochs);
+    EXPECT_EQ(report_section(report.lines, "SOG:"),
+              (std::vector<std::string>{"SOG:", "   Min:   0.25 m/s (  0.90 km/h,   0.56 mph)",
+                                        "   Max:  12.50 m/s ( 45.00 km/h,  27.96 mph)"}));
+}
+
+TEST_F(StatsAccumulation, NoSpeedNoSection)
+{
+    const StatsReport report = Report({stats_epoch(0), stats_epoch(100)});
+    EXPECT_EQ(report_line(report.lines, "  Speed:"), "  Speed:             0  (  0.00 %)");
+    EXPECT_FALSE(report_has_line(report.lines, "SOG:"));
+}
+
+TEST_F(StatsAccumulation, OnlyInsModeOneCountsAsUsed)
+{
+    std::vector<GTM_DataSet> epochs;
+    for (const uint8_t mode : {0, 2, 3, 1}) {
+        GTM_DataSet epoch = stats_epoch(static_cast<int64_t>(epochs.size()) * 100);
+        epoch.ins_mode_valid = true;
+        epoch.ins_mode = mode;
+        epochs.push_back(epoch);
+    }
+    GTM_DataSet flag_cleared = stats_epoch(400);
+    flag_cleared.ins_mode = 1;
+    epochs.push_back(flag_cleared);
+
+    StatsReport report = Report(epochs);
+    EXPECT_EQ(report_section(report.lines, "INS Mode:"),
+              (std::vector<std::string>{"INS Mode:", "         Used:       1  ( 20.00 %)"}));
+
+    epochs[3].ins_mode = 0;
+    report = Report(epochs);
+    EXPECT_FALSE(report_has_line(report.lines, "INS Mode:"));
+}
+
+TEST_F(StatsAccumulation, HeadingModeAboveNineCountsOnlyAsHeading)
+{
+    GTM_DataSet a = stats_epoch(0);
+    a.hdg_mode_valid = true;
+    a.hdg_mode = 12;
+    const StatsReport report = Report({a, stats_epoch(100)});
+
+    EXPECT_EQ(report_line(report.lines, "  Heading:"), "  Heading:           1  ( 50.00 %)");
+    EXPECT_FALSE(report_has_line(report.lines, "Heading Mode:"));
+}
+
+TEST_F(StatsAccumulation, EachOpenStartsAfresh)
+{
+    GTM_DataSet a = stats_epoch(5000);
+    with_tracked(with_position(a, GTM_MODE_SPS, 1.0, 1.0), {8, 8, 0, 0, 0, 0, 0, 0, 0, 0});
+    a.sog_mps_valid = true;
+    a.sog_mps = 4.0;
+    GTM_DataSet b = stats_epoch(6000);
+    with_position(b, GTM_MODE_SPS, 1.0, 2.0);
+    Report({stats_epoch(-1), a, b});
+
+    const StatsReport report = Report({stats_epoch(0)});
+    EXPECT_EQ(report_line(report.lines, "  Start:"), "  Start:                 0.000 s");
+    EXPECT_EQ(report_line(report.lines, "Distance Traveled:"), "Distance Traveled:  0.0 m (0.0 km, 0.0 mi)");
+    EXPECT_FALSE(report_has_line(report.lines, "Messages Count:"));
+    EXPECT_EQ(report.constellation_mask, 0u);
+}
+
+}  // namespace
