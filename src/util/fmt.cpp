@@ -412,8 +412,10 @@ char* GT_UTIL_FmtMillis(char* p, char* end, uint32_t ms)
     char text[MILLIS_TEXT_MAX];
     char* const out = end - p >= MILLIS_TEXT_MAX ? p : text;
     char* last = put_u32(out, ms / 1000);
+    const uint32_t milli = ms % 1000;
     *last++ = '.';
-    put_digits(last + 3, ms % 1000, 3);
+    std::memcpy(last, digit_pairs + 2 * (milli / 10), 2);  // hundreds and tens
+    last[2] = static_cast<char>('0' + milli % 10);
     last += 3;
     return out == p ? last : put(p, end, text, static_cast<size_t>(last - text));
 }
