@@ -38,10 +38,12 @@ public:
     // "%s"
     MsgData& text(const char* s)
     {
+        // Inlined, the length of a literal is known when compiled, and so is
+        // the copy unless it has to be cut.
         const size_t room = MSGLOG_DATA_MAX - text_.data_len;
-        const size_t n = strnlen(s, room);
-        std::memcpy(text_.data + text_.data_len, s, n);
-        return commit(text_.data + text_.data_len + n);
+        const size_t n = std::strlen(s);
+        std::memcpy(pos(), s, n <= room ? n : room);
+        return commit(pos() + (n <= room ? n : room));
     }
     // "%c"
     MsgData& chr(char c) { return commit(GT_UTIL_FmtChar(pos(), end(), c)); }
