@@ -1,5 +1,8 @@
 #include "protocol/catalog.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 struct QBP_MsgName {
@@ -7,7 +10,7 @@ struct QBP_MsgName {
     char name[64];
 };
 
-const QBP_MsgName QBP_Msg_Name[] = {
+constexpr QBP_MsgName QBP_Msg_Name[] = {
     {17, "TRK STATE DETAILED"},
     {19, "TRK STATE DEP B"},
     {23, "THREAD STATE"},
@@ -89,12 +92,20 @@ const QBP_MsgName QBP_Msg_Name[] = {
 
 static_assert(sizeof QBP_Msg_Name / sizeof QBP_Msg_Name[0] == 77);
 
+constexpr bool by_type(const QBP_MsgName& a, const QBP_MsgName& b) { return a.type < b.type; }
+
+// The message log looks up the name of every message: the table is kept in
+// ascending type order so that a binary search finds it.
+static_assert(std::is_sorted(std::begin(QBP_Msg_Name), std::end(QBP_Msg_Name), by_type));
+
 }  // namespace
 
 const char* GT_PROTO_QBP_UTIL_GetMsgName(uint32_t id)
 {
     const uint32_t type = id & 0x80FFFFFFu;
-    for (const QBP_MsgName& entry : QBP_Msg_Name)
-        if (entry.type == type) return entry.name;
+    const QBP_MsgName* const entry =
+        std::lower_bound(std::begin(QBP_Msg_Name), std::end(QBP_Msg_Name), type,
+                         [](const QBP_MsgName& e, uint32_t t) { return e.type < t; });
+    if (entry != std::end(QBP_Msg_Name) && entry->type == type) return entry->name;
     return "Unknown";
 }

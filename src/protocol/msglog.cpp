@@ -29,7 +29,27 @@ constexpr Renderer renderers[] = {GT_PROTO_QBP_CSV_RenderNav, GT_PROTO_QBP_CSV_R
                                   GT_PROTO_QBP_CSV_RenderStatus};
 
 MsgText msg_text;
-char line_buf[PREFIX_MAX + MSGLOG_TOW_MAX + 1 + MSGLOG_DATA_MAX + 2];
+
+// The log has a line per message, the largest report by far. Its lines are
+// assembled in place at the end of this block, which goes to the file in
+// one write whenever the longest line might no longer fit behind them: a
+// library call per line would cost more than the line's text.
+constexpr size_t LINE_MAX = PREFIX_MAX + MSGLOG_TOW_MAX + 1 + MSGLOG_DATA_MAX + 2;
+char out_block[256 * 1024];
+size_t out_len = 0;
+
+void flush_block()
+{
+    std::fwrite(out_block, 1, out_len, qbp_csv_file);
+    out_len = 0;
+}
+
+// Where the next line starts, with room for the longest line.
+char* line_start()
+{
+    if (sizeof out_block - out_len < LINE_MAX) flush_block();
+    return out_block + out_len;
+}
 
 // Appends to a text of capacity cap (terminator included), cutting at the end.
 void append_v(char* buf, uint32_t cap, uint32_t& len, const char* fmt, va_list args)
@@ -39,9 +59,11 @@ void append_v(char* buf, uint32_t cap, uint32_t& len, const char* fmt, va_list a
     len = static_cast<uint32_t>(end - buf);
 }
 
+// Completes the line at line_start() behind its prefix of prefix_len characters.
 void write_line(uint32_t prefix_len)
 {
-    char* p = line_buf + prefix_len;
+    char* const line = out_block + out_len;
+    char* p = line + prefix_len;
     std::memcpy(p, msg_text.tow, msg_text.tow_len);
     p += msg_text.tow_len;
     *p++ = ',';
@@ -49,19 +71,69 @@ void write_line(uint32_t prefix_len)
     p += msg_text.data_len;
     *p++ = '\r';
     *p++ = '\n';
-    std::fwrite(line_buf, 1, static_cast<size_t>(p - line_buf), qbp_csv_file);
+    out_len += static_cast<size_t>(p - line);
 }
 
-// Writes the columns before the TOW text into line_buf, cut to PREFIX_MAX - 1
-// characters; returns their length.
+// Writes the columns before the TOW text at line_start(), cut to
+// PREFIX_MAX - 1 characters; returns their length.
 uint32_t line_prefix(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 uint32_t line_prefix(const char* fmt, ...)
 {
+    char* const line = line_start();
     va_list args;
     va_start(args, fmt);
-    const char* const end = GT_UTIL_FmtV(line_buf, line_buf + PREFIX_MAX - 1, fmt, args);
+    const char* const end = GT_UTIL_FmtV(line, line + PREFIX_MAX - 1, fmt, args);
     va_end(args);
-    return static_cast<uint32_t>(end - line_buf);
+    return static_cast<uint32_t>(end - line);
+}
+
+// The first four columns, "%u,%u,0x%04X,%s,": sender, identifier in decimal
+// and hexadecimal, and name. They are the same for every message of a sender
+// and type, so they are kept formatted in a small table, in the slot that a
+// hash of the two picks; a message whose slot holds another pair formats
+// them again and takes the slot over. Four numbers of at most 10 characters
+// and a catalogue name of at most 63 fit.
+struct MessageHead {
+    bool valid;
+    uint32_t sender;
+    uint32_t id;
+    uint32_t len;
+    char text[112];
+};
+constexpr uint32_t HEAD_BITS = 6;
+MessageHead heads[1u << HEAD_BITS];
+
+const MessageHead& message_head(uint32_t sender, uint32_t id)
+{
+    // Fibonacci hashing: the top bits of the product.
+    MessageHead& head = heads[((id ^ (sender << 16)) * 2654435761u) >> (32 - HEAD_BITS)];
+    if (head.valid && head.sender == sender && head.id == id) return head;
+    char* const end = head.text + sizeof head.text;
+    char* p = GT_UTIL_FmtU32(head.text, end, sender);
+    p = GT_UTIL_FmtChar(p, end, ',');
+    p = GT_UTIL_FmtU32(p, end, id);
+    p = GT_UTIL_FmtText(p, end, ",0x");
+    p = GT_UTIL_FmtHex(p, end, id, 4);
+    p = GT_UTIL_FmtChar(p, end, ',');
+    p = GT_UTIL_FmtText(p, end, GT_PROTO_QBP_UTIL_GetMsgName(id));
+    p = GT_UTIL_FmtChar(p, end, ',');
+    head.valid = true;
+    head.sender = sender;
+    head.id = id;
+    head.len = static_cast<uint32_t>(p - head.text);
+    return head;
+}
+
+// "%u,%u,0x%04X,%s,%u,": the head columns and the length.
+uint32_t message_prefix(uint32_t sender, uint32_t id, uint32_t length)
+{
+    const MessageHead& head = message_head(sender, id);
+    char* const line = line_start();
+    std::memcpy(line, head.text, head.len);
+    char* const end = line + PREFIX_MAX - 1;
+    char* p = GT_UTIL_FmtU32(line + head.len, end, length);
+    p = GT_UTIL_FmtChar(p, end, ',');
+    return static_cast<uint32_t>(p - line);
 }
 
 // The Data text is the prefix, then " XX" per byte up to a limit that keeps
@@ -102,14 +174,17 @@ void message_line(uint32_t sender, uint32_t key, const void* record, uint32_t le
             if (render(id, record, msg_text)) break;
         }
     }
-    write_line(line_prefix("%u,%u,0x%04X,%s,%u,", sender, id, id, GT_PROTO_QBP_UTIL_GetMsgName(id), length));
+    write_line(message_prefix(sender, id, length));
 }
 
 }  // namespace
 
+// "%.3f" of tow_ms / 1000.0.
 void GT_PROTO_QBP_CSV_TowMs(MsgText& text, uint32_t tow_ms)
 {
-    GT_PROTO_QBP_CSV_Tow(text, "%.3f", tow_ms / 1000.0);
+    char* const p = GT_UTIL_FmtMillis(text.tow + text.tow_len, text.tow + MSGLOG_TOW_MAX, tow_ms);
+    *p = '\0';
+    text.tow_len = static_cast<uint32_t>(p - text.tow);
 }
 
 void GT_PROTO_QBP_CSV_Tow(MsgText& text, const char* fmt, ...)
@@ -154,6 +229,7 @@ uint32_t GT_PROTO_QBP_CSV_Open(const char* path)
     GT_PROTO_QBP_CSV_Close();
     qbp_csv_file = std::fopen(path, "wb");
     if (qbp_csv_file == nullptr) return 1;
+    out_len = 0;
     std::fwrite(header_line, 1, sizeof header_line - 1, qbp_csv_file);
     return 0;
 }
@@ -176,6 +252,7 @@ uint32_t GT_PROTO_QBP_CSV_Line(uint32_t sender, uint32_t key, const void* data, 
 uint32_t GT_PROTO_QBP_CSV_Close()
 {
     if (qbp_csv_file == nullptr) return 1;
+    flush_block();
     std::fclose(qbp_csv_file);
     qbp_csv_file = nullptr;
     return 0;

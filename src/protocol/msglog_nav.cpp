@@ -53,6 +53,54 @@ CourseSpeed course_speed(double n, double e, double d)
     return {course * 180.0 / PI, std::sqrt(n * n + e * e + d * d), -d};
 }
 
+// " | X: %.3f m | Y: %.3f m | Z: %.3f m"
+void xyz_m(MsgText& t, double x, double y, double z)
+{
+    MsgData(t).text(" | X: ").fixed(x, 3).text(" m | Y: ").fixed(y, 3).text(" m | Z: ").fixed(z, 3).text(" m");
+}
+
+// " | X: %.<decimals>f | Y: ... | Z: ... [m/s]"
+void xyz_mps(MsgText& t, double x, double y, double z, int decimals)
+{
+    MsgData(t)
+        .text(" | X: ").fixed(x, decimals)
+        .text(" | Y: ").fixed(y, decimals)
+        .text(" | Z: ").fixed(z, decimals)
+        .text(" [m/s]");
+}
+
+// " | Lat: %.7f deg | Lon: %.7f deg | Alt: %.3f m"
+void lat_lon_alt(MsgText& t, double lat_deg, double lon_deg, double height_m)
+{
+    MsgData(t)
+        .text(" | Lat: ").fixed(lat_deg, 7)
+        .text(" deg | Lon: ").fixed(lon_deg, 7)
+        .text(" deg | Alt: ").fixed(height_m, 3)
+        .text(" m");
+}
+
+// " | COG: %.2f deg | SOG: %.2f m/s | Vert Vel: %.2f m/s"
+void course_speed_text(MsgText& t, const CourseSpeed& cs)
+{
+    MsgData(t)
+        .text(" | COG: ").fixed(cs.cog_deg, 2)
+        .text(" deg | SOG: ").fixed(cs.sog_mps, 2)
+        .text(" m/s | Vert Vel: ").fixed(cs.vert_mps, 2)
+        .text(" m/s");
+}
+
+// The six covariance terms, "%.3f" each, the first after lead and every one
+// after its label.
+constexpr const char* ned_cov_txt[6] = {"", " NE: ", " ND: ", " EE: ", " ED: ", " DD: "};
+constexpr const char* xyz_cov_txt[6] = {"", " XY: ", " XZ: ", " YY: ", " YZ: ", " ZZ: "};
+
+void covariance(MsgText& t, const char* lead, const char* const (&labels)[6], const float (&cov)[6])
+{
+    MsgData d(t);
+    d.text(lead);
+    for (int i = 0; i < 6; ++i) d.text(labels[i]).fixed(cov[i], 3);
+}
+
 // Positions always print their TOW; fix 0 gives "No Fix"; returns whether to go on.
 bool position_fixed(uint8_t flags, uint32_t tow_ms, MsgText& t)
 {
@@ -66,66 +114,69 @@ void dops(const QBP_Dops& r, MsgText& t)
 {
     if (mode_of(r.flags) == 0) return;
     GT_PROTO_QBP_CSV_TowMs(t, r.tow_ms);
-    GT_PROTO_QBP_CSV_Data(t, "HDOP: %.1f | PDOP: %.1f", r.hdop, r.pdop);
+    MsgData(t).text("HDOP: ").fixed(r.hdop, 1).text(" | PDOP: ").fixed(r.pdop, 1);
 }
 
 void pos_ecef(const QBP_PosEcef& r, MsgText& t)
 {
     if (!position_fixed(r.flags, r.tow_ms, t)) return;
-    GT_PROTO_QBP_CSV_Data(t, "%s%s | X: %.3f m | Y: %.3f m | Z: %.3f m | Used SVs: %u", fix_mode_txt[mode_of(r.flags)],
-                          fix_ins_suffix(r.flags), r.x_m, r.y_m, r.z_m, r.n_sats);
+    MsgData(t).text(fix_mode_txt[mode_of(r.flags)]).text(fix_ins_suffix(r.flags));
+    xyz_m(t, r.x_m, r.y_m, r.z_m);
+    MsgData(t).text(" | Used SVs: ").u32(r.n_sats);
 }
 
 void pos_lla(const QBP_PosLla& r, MsgText& t)
 {
     if (!position_fixed(r.flags, r.tow_ms, t)) return;
-    GT_PROTO_QBP_CSV_Data(t, "%s%s | Lat: %.7f deg | Lon: %.7f deg | Alt: %.3f m | Used SVs: %u",
-                          fix_mode_txt[mode_of(r.flags)], fix_ins_suffix(r.flags), r.lat_deg, r.lon_deg, r.height_m,
-                          r.n_sats);
+    MsgData(t).text(fix_mode_txt[mode_of(r.flags)]).text(fix_ins_suffix(r.flags));
+    lat_lon_alt(t, r.lat_deg, r.lon_deg, r.height_m);
+    MsgData(t).text(" | Used SVs: ").u32(r.n_sats);
 }
 
 void pos_lla_cov(const QBP_PosCov& r, MsgText& t)
 {
     if (!position_fixed(r.flags, r.tow_ms, t)) return;
-    GT_PROTO_QBP_CSV_Data(t,
-                          "%s%s | Lat: %.7f deg | Lon: %.7f deg | Alt: %.3f m | COV NN: %.3f NE: %.3f ND: %.3f "
-                          "EE: %.3f ED: %.3f DD: %.3f | Used SVs: %u",
-                          fix_mode_txt[mode_of(r.flags)], fix_ins_suffix(r.flags), r.pos[0], r.pos[1], r.pos[2],
-                          r.cov[0], r.cov[1], r.cov[2], r.cov[3], r.cov[4], r.cov[5], r.n_sats);
+    MsgData(t).text(fix_mode_txt[mode_of(r.flags)]).text(fix_ins_suffix(r.flags));
+    lat_lon_alt(t, r.pos[0], r.pos[1], r.pos[2]);
+    covariance(t, " | COV NN: ", ned_cov_txt, r.cov);
+    MsgData(t).text(" | Used SVs: ").u32(r.n_sats);
 }
 
 void pos_ecef_cov(const QBP_PosCov& r, MsgText& t)
 {
     if (!position_fixed(r.flags, r.tow_ms, t)) return;
-    GT_PROTO_QBP_CSV_Data(t,
-                          "%s%s | X: %.3f m | Y: %.3f m | Z: %.3f m | COV XX: %.3f XY: %.3f XZ: %.3f YY: %.3f "
-                          "YZ: %.3f ZZ: %.3f | Used SVs: %u",
-                          fix_mode_txt[mode_of(r.flags)], fix_ins_suffix(r.flags), r.pos[0], r.pos[1], r.pos[2],
-                          r.cov[0], r.cov[1], r.cov[2], r.cov[3], r.cov[4], r.cov[5], r.n_sats);
+    MsgData(t).text(fix_mode_txt[mode_of(r.flags)]).text(fix_ins_suffix(r.flags));
+    xyz_m(t, r.pos[0], r.pos[1], r.pos[2]);
+    covariance(t, " | COV XX: ", xyz_cov_txt, r.cov);
+    MsgData(t).text(" | Used SVs: ").u32(r.n_sats);
 }
 
 void baseline_ecef(const QBP_VecEcef& r, MsgText& t)
 {
     if (!baseline_fixed(r.flags)) return;
     GT_PROTO_QBP_CSV_TowMs(t, r.tow_ms);
-    GT_PROTO_QBP_CSV_Data(t, "%s | X: %.3f m | Y: %.3f m | Z: %.3f m", baseline_mode_txt[mode_of(r.flags)], r.x, r.y,
-                          r.z);
+    MsgData(t).text(baseline_mode_txt[mode_of(r.flags)]);
+    xyz_m(t, r.x, r.y, r.z);
 }
 
 void baseline_ned(const QBP_VecNed& r, MsgText& t)
 {
     if (!baseline_fixed(r.flags)) return;
     GT_PROTO_QBP_CSV_TowMs(t, r.tow_ms);
-    GT_PROTO_QBP_CSV_Data(t, "%s | N: %.3f m | E: %.3f m | D: %.3f m | Baseline: %.3f m",
-                          baseline_mode_txt[mode_of(r.flags)], r.n, r.e, r.d,
-                          std::sqrt(r.n * r.n + r.e * r.e + r.d * r.d));
+    MsgData(t)
+        .text(baseline_mode_txt[mode_of(r.flags)])
+        .text(" | N: ").fixed(r.n, 3)
+        .text(" m | E: ").fixed(r.e, 3)
+        .text(" m | D: ").fixed(r.d, 3)
+        .text(" m | Baseline: ").fixed(std::sqrt(r.n * r.n + r.e * r.e + r.d * r.d), 3)
+        .text(" m");
 }
 
 void baseline_hdg(const QBP_BaselineHdg& r, MsgText& t)
 {
     if (mode_of(r.flags) == 0) return;
     GT_PROTO_QBP_CSV_TowMs(t, r.tow_ms);
-    GT_PROTO_QBP_CSV_Data(t, "%s | Hdg: %.2f deg", baseline_mode_txt[mode_of(r.flags)], r.heading_deg);
+    MsgData(t).text(baseline_mode_txt[mode_of(r.flags)]).text(" | Hdg: ").fixed(r.heading_deg, 2).text(" deg");
 }
 
 // Velocities: mode 0 gives "Invalid" and no TOW; returns whether to go on.
@@ -143,8 +194,8 @@ void vel_ecef(const QBP_VecEcef& r, MsgText& t)
 {
     const uint8_t mode = mode_of(r.flags);
     if (!vel_valid(mode, r.tow_ms, t)) return;
-    GT_PROTO_QBP_CSV_Data(t, "%s%s | X: %.3f | Y: %.3f | Z: %.3f [m/s]", vel_mode_str[mode],
-                          vel_ins_suffix(mode, r.flags >> 3), r.x, r.y, r.z);
+    MsgData(t).text(vel_mode_str[mode]).text(vel_ins_suffix(mode, r.flags >> 3));
+    xyz_mps(t, r.x, r.y, r.z, 3);
 }
 
 void vel_ned(const QBP_VecNed& r, MsgText& t)
@@ -152,8 +203,8 @@ void vel_ned(const QBP_VecNed& r, MsgText& t)
     const uint8_t mode = mode_of(r.flags);
     if (!vel_valid(mode, r.tow_ms, t)) return;
     const CourseSpeed cs = course_speed(r.n, r.e, r.d);
-    GT_PROTO_QBP_CSV_Data(t, "%s%s | COG: %.2f deg | SOG: %.2f m/s | Vert Vel: %.2f m/s", vel_mode_str[mode],
-                          vel_ins_suffix(mode, r.flags >> 3), cs.cog_deg, cs.sog_mps, cs.vert_mps);
+    MsgData(t).text(vel_mode_str[mode]).text(vel_ins_suffix(mode, r.flags >> 3));
+    course_speed_text(t, cs);
 }
 
 void vel_ned_cov(const QBP_VelCov& r, MsgText& t)
@@ -161,60 +212,74 @@ void vel_ned_cov(const QBP_VelCov& r, MsgText& t)
     const uint8_t mode = mode_of(r.flags);
     if (!vel_valid(mode, r.tow_ms, t)) return;
     const CourseSpeed cs = course_speed(r.vel[0], r.vel[1], r.vel[2]);
-    GT_PROTO_QBP_CSV_Data(t,
-                          "%s%s | COG: %.2f deg | SOG: %.2f m/s | Vert Vel: %.2f m/s | COV NN: %.3f NE: %.3f ND: %.3f "
-                          "EE: %.3f ED: %.3f DD: %.3f",
-                          vel_mode_str[mode], vel_ins_suffix(mode, r.flags >> 3), cs.cog_deg, cs.sog_mps, cs.vert_mps,
-                          r.cov[0], r.cov[1], r.cov[2], r.cov[3], r.cov[4], r.cov[5]);
+    MsgData(t).text(vel_mode_str[mode]).text(vel_ins_suffix(mode, r.flags >> 3));
+    course_speed_text(t, cs);
+    covariance(t, " | COV NN: ", ned_cov_txt, r.cov);
 }
 
 void vel_ecef_cov(const QBP_VelCov& r, MsgText& t)
 {
     const uint8_t mode = mode_of(r.flags);
     if (!vel_valid(mode, r.tow_ms, t)) return;
-    GT_PROTO_QBP_CSV_Data(t,
-                          "%s%s | X: %.3f | Y: %.3f | Z: %.3f [m/s] | COV XX: %.3f XY: %.3f XZ: %.3f YY: %.3f "
-                          "YZ: %.3f ZZ: %.3f",
-                          vel_mode_str[mode], vel_ins_suffix(mode, r.flags >> 3), r.vel[0], r.vel[1], r.vel[2],
-                          r.cov[0], r.cov[1], r.cov[2], r.cov[3], r.cov[4], r.cov[5]);
+    MsgData(t).text(vel_mode_str[mode]).text(vel_ins_suffix(mode, r.flags >> 3));
+    xyz_mps(t, r.vel[0], r.vel[1], r.vel[2], 3);
+    covariance(t, " | COV XX: ", xyz_cov_txt, r.cov);
 }
 
 void vel_body(const QBP_VelBody& r, MsgText& t)
 {
     const uint8_t mode = r.vel_mode & 0x07;
     if (!vel_valid(mode, r.tow_ms, t)) return;
-    GT_PROTO_QBP_CSV_Data(t, "%s%s | X: %.1f | Y: %.1f | Z: %.1f [m/s]", vel_mode_str[mode],
-                          vel_ins_suffix(mode, r.ins_mode), r.x, r.y, r.z);
+    MsgData(t).text(vel_mode_str[mode]).text(vel_ins_suffix(mode, r.ins_mode));
+    xyz_mps(t, r.x, r.y, r.z, 1);
 }
 
 void corr_age(const QBP_CorrAge& r, MsgText& t)
 {
     if (!r.age_valid) return;
     GT_PROTO_QBP_CSV_TowMs(t, r.tow_ms);
-    GT_PROTO_QBP_CSV_Data(t, "%.1f s", r.age_s);
+    MsgData(t).fixed(r.age_s, 1).text(" s");
 }
 
 void orient_quat(const QBP_OrientQuat& r, MsgText& t)
 {
     if ((r.flags & 0x07) != 1) return;
     GT_PROTO_QBP_CSV_TowMs(t, r.tow_ms);
-    GT_PROTO_QBP_CSV_Data(t, "w: %.3f | x: %.3f | y: %.3f | z: %.3f | (%.3f | %.3f | %.3f | %.3f)", r.w, r.x, r.y, r.z,
-                          r.w_acc, r.x_acc, r.y_acc, r.z_acc);
+    MsgData(t)
+        .text("w: ").fixed(r.w, 3)
+        .text(" | x: ").fixed(r.x, 3)
+        .text(" | y: ").fixed(r.y, 3)
+        .text(" | z: ").fixed(r.z, 3)
+        .text(" | (").fixed(r.w_acc, 3)
+        .text(" | ").fixed(r.x_acc, 3)
+        .text(" | ").fixed(r.y_acc, 3)
+        .text(" | ").fixed(r.z_acc, 3)
+        .text(")");
 }
 
 void orient_euler(const QBP_OrientEuler& r, MsgText& t)
 {
     if ((r.flags & 0x07) != 1) return;
     GT_PROTO_QBP_CSV_TowMs(t, r.tow_ms);
-    GT_PROTO_QBP_CSV_Data(t, "Roll: %.1f | Pitch: %.1f | Yaw: %.1f | (%.2f | %.2f | %.2f) [deg]", r.roll_deg,
-                          r.pitch_deg, r.yaw_deg, r.roll_acc, r.pitch_acc, r.yaw_acc);
+    MsgData(t)
+        .text("Roll: ").fixed(r.roll_deg, 1)
+        .text(" | Pitch: ").fixed(r.pitch_deg, 1)
+        .text(" | Yaw: ").fixed(r.yaw_deg, 1)
+        .text(" | (").fixed(r.roll_acc, 2)
+        .text(" | ").fixed(r.pitch_acc, 2)
+        .text(" | ").fixed(r.yaw_acc, 2)
+        .text(") [deg]");
 }
 
 void angular_rate(const QBP_AngularRate& r, MsgText& t)
 {
     if ((r.flags & 0x07) != 1) return;
     GT_PROTO_QBP_CSV_TowMs(t, r.tow_ms);
-    GT_PROTO_QBP_CSV_Data(t, "Roll Rate: %.1f | Pitch Rate: %.1f | Yaw Rate: %.1f [deg/s]", r.x, r.y, r.z);
+    MsgData(t)
+        .text("Roll Rate: ").fixed(r.x, 1)
+        .text(" | Pitch Rate: ").fixed(r.y, 1)
+        .text(" | Yaw Rate: ").fixed(r.z, 1)
+        .text(" [deg/s]");
 }
 
 void base_pos_ecef(const QBP_BasePosEcef& r, MsgText& t)
@@ -231,7 +296,7 @@ void gps_time(const QBP_GpsTime& r, MsgText& t)
     const uint8_t source = r.flags & 0x07;
     if (source == 0) return;
     GT_PROTO_QBP_CSV_TowMs(t, r.tow_ms);
-    GT_PROTO_QBP_CSV_Data(t, "Wk: %u (%s)", r.wn, time_source_txt[source]);
+    MsgData(t).text("Wk: ").u32(r.wn).text(" (").text(time_source_txt[source]).text(")");
 }
 
 void utc_time(const QBP_UtcTime& r, MsgText& t)
@@ -241,8 +306,11 @@ void utc_time(const QBP_UtcTime& r, MsgText& t)
     GT_PROTO_QBP_CSV_TowMs(t, r.tow_ms);
     // Whole milliseconds, cut down, so the printed seconds never round up to 60.000.
     const double seconds = std::floor(r.seconds * 1000.0) / 1000.0;
-    GT_PROTO_QBP_CSV_Data(t, "%u-%02u-%02u %02u:%02u:%06.3f (%s) | UTC Offset: %s", r.year, r.month, r.day, r.hours,
-                          r.minutes, seconds, time_source_txt[source], utc_offset_source_txt[(r.flags >> 3) & 0x03]);
+    MsgData(t)
+        .u32(r.year).chr('-').u32_zero(r.month, 2).chr('-').u32_zero(r.day, 2)
+        .chr(' ').u32_zero(r.hours, 2).chr(':').u32_zero(r.minutes, 2).chr(':').fixed_zero(seconds, 3, 6)
+        .text(" (").text(time_source_txt[source])
+        .text(") | UTC Offset: ").text(utc_offset_source_txt[(r.flags >> 3) & 0x03]);
 }
 
 void ext_event(const QBP_ExtEvent& r, MsgText& t)
@@ -270,8 +338,8 @@ void sensor_raw_tow(uint32_t tow, MsgText& t)
 
 void imu_aux(const QBP_ImuAux& r, MsgText& t)
 {
-    GT_PROTO_QBP_CSV_Data(t, "Acc: %u g | Gyr: %u deg/s", r.acc_range_g, r.gyr_range_dps);
-    if (r.temp_valid) GT_PROTO_QBP_CSV_Data(t, " | Timu: %.1f C", r.temp_c);
+    MsgData(t).text("Acc: ").u32(r.acc_range_g).text(" g | Gyr: ").u32(r.gyr_range_dps).text(" deg/s");
+    if (r.temp_valid) MsgData(t).text(" | Timu: ").fixed(r.temp_c, 1).text(" C");
 }
 
 void odometry(const QBP_Odometry& r, MsgText& t)

@@ -34,13 +34,15 @@ void obs(const QBP_Obs& r, MsgText& t)
 {
     GT_PROTO_QBP_CSV_TowMs(t, r.tow_ms);
     const uint32_t n = clamp_entries(r.n_entries, QBP_OBS_MAX);
-    GT_PROTO_QBP_CSV_Data(t, "Msg %u of %u (%u)", r.n_obs_index + 1u, r.n_obs_total, r.n_entries);
+    MsgData d(t);
+    d.text("Msg ").u32(r.n_obs_index + 1u).text(" of ").u32(r.n_obs_total).text(" (").u32(r.n_entries).text(")");
+    // " [%c%u-%s:%c%c%c%c%c:%.1f]" per entry
     for (uint32_t i = 0; i < n && t.data_len < MSGLOG_DATA_MAX; ++i) {
         const QBP_ObsEntry& e = r.entries[i];
-        GT_PROTO_QBP_CSV_Data(t, " [%c%u-%s:%c%c%c%c%c:%.1f]", constellation_letter(e.code), e.sat,
-                              signal_name(e.code), flag_letter(e.flags, 0, 'P'), flag_letter(e.flags, 1, 'C'),
-                              flag_letter(e.flags, 3, 'D'), flag_letter(e.flags, 2, 'A'),
-                              flag_letter(e.flags, 7, 'R'), e.cn0);
+        d.text(" [").chr(constellation_letter(e.code)).u32(e.sat).chr('-').text(signal_name(e.code)).chr(':');
+        d.chr(flag_letter(e.flags, 0, 'P')).chr(flag_letter(e.flags, 1, 'C')).chr(flag_letter(e.flags, 3, 'D'));
+        d.chr(flag_letter(e.flags, 2, 'A')).chr(flag_letter(e.flags, 7, 'R'));
+        d.chr(':').fixed(e.cn0, 1).chr(']');
     }
 }
 
@@ -107,9 +109,17 @@ void meas_state(const QBP_MeasState& r, MsgText& t)
     }
     const uint32_t total = static_cast<uint32_t>(std::popcount(gps) + std::popcount(glo) + std::popcount(gal) +
                                                  std::popcount(bds)) + sbas;
-    GT_PROTO_QBP_CSV_Data(t, "Total SVs: %u | L1: %u | L2: %u | G1: %u | G2: %u | E1: %u | E2: %u | B1: %u | B2: %u | "
-                             "SBAS: %u",
-                          total, l1, l2, g1, g2, e1, e2, b1, b2, sbas);
+    MsgData(t)
+        .text("Total SVs: ").u32(total)
+        .text(" | L1: ").u32(l1)
+        .text(" | L2: ").u32(l2)
+        .text(" | G1: ").u32(g1)
+        .text(" | G2: ").u32(g2)
+        .text(" | E1: ").u32(e1)
+        .text(" | E2: ").u32(e2)
+        .text(" | B1: ").u32(b1)
+        .text(" | B2: ").u32(b2)
+        .text(" | SBAS: ").u32(sbas);
 }
 
 // GPS satellites are numbered 0..31 here; GLONASS satellites are told apart
@@ -146,7 +156,13 @@ void trk_state(const QBP_TrkState& r, MsgText& t)
         }
     }
     const uint32_t total = static_cast<uint32_t>(std::popcount(gps) + std::popcount(glo)) + sbas;
-    GT_PROTO_QBP_CSV_Data(t, "Total: %u | L1: %u | L2: %u | G1: %u | G2: %u | SBAS: %u", total, l1, l2, g1, g2, sbas);
+    MsgData(t)
+        .text("Total: ").u32(total)
+        .text(" | L1: ").u32(l1)
+        .text(" | L2: ").u32(l2)
+        .text(" | G1: ").u32(g1)
+        .text(" | G2: ").u32(g2)
+        .text(" | SBAS: ").u32(sbas);
 }
 
 // The entry's code field holds the band: 0 for L1, 1 for L2.

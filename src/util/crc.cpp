@@ -30,6 +30,28 @@ constexpr auto crc16_table = make_crc16_table();
 constexpr auto crc24qtab = make_crc24q_table();
 
 static_assert(crc16_table[1] == 0x1021 && crc16_table[3] == 0x3063);
+
+// Slice-by-8: every frame passes through the CRC, and a byte at a time it
+// costs a dependent table lookup per byte. Slice k holds the CRC of byte b
+// followed by k zero bytes, so eight bytes fold into the CRC with eight
+// independent lookups. Slice 0 is the byte table above; the result is the
+// same CRC bit for bit.
+constexpr int CRC16_SLICES = 8;
+
+constexpr std::array<std::array<uint16_t, 256>, CRC16_SLICES> make_crc16_slices()
+{
+    std::array<std::array<uint16_t, 256>, CRC16_SLICES> slices{};
+    slices[0] = crc16_table;
+    for (int k = 1; k < CRC16_SLICES; ++k) {
+        for (uint32_t b = 0; b < 256; ++b) {
+            const uint16_t prev = slices[k - 1][b];
+            slices[k][b] = static_cast<uint16_t>((prev << 8) ^ crc16_table[prev >> 8]);
+        }
+    }
+    return slices;
+}
+
+constexpr auto crc16_slices = make_crc16_slices();
 static_assert(crc24qtab[1] == 0x864CFB && crc24qtab[2] == 0x8AD50D && crc24qtab[3] == 0x0C99F6);
 
 }  // namespace
@@ -37,7 +59,16 @@ static_assert(crc24qtab[1] == 0x864CFB && crc24qtab[2] == 0x8AD50D && crc24qtab[
 uint16_t GT_UTIL_Crc16(const uint8_t* data, int32_t len, uint32_t init)
 {
     uint16_t crc = static_cast<uint16_t>(init);
-    for (int32_t i = 0; i < len; ++i)
+    int32_t i = 0;
+    // The running CRC enters through the first two bytes of each block of eight.
+    for (; i + CRC16_SLICES <= len; i += CRC16_SLICES) {
+        const uint8_t* b = data + i;
+        crc = static_cast<uint16_t>(
+            crc16_slices[7][b[0] ^ (crc >> 8)] ^ crc16_slices[6][b[1] ^ (crc & 0xFF)] ^ crc16_slices[5][b[2]] ^
+            crc16_slices[4][b[3]] ^ crc16_slices[3][b[4]] ^ crc16_slices[2][b[5]] ^ crc16_slices[1][b[6]] ^
+            crc16_slices[0][b[7]]);
+    }
+    for (; i < len; ++i)
         crc = static_cast<uint16_t>((crc << 8) ^ crc16_table[((crc >> 8) ^ data[i]) & 0xFF]);
     return crc;
 }

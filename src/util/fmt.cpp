@@ -1,5 +1,7 @@
 #include "util/fmt.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -71,7 +73,9 @@ char* put_field(char* p, char* end, const Spec& spec, const Field& f)
 // "%u", "%x", "%X" and, with the sign given, "%d". A precision is the least
 // number of digits (and none at all for 0 with precision 0); it turns the '0'
 // flag off.
-char* put_integer(char* p, char* end, const Spec& spec, uint64_t magnitude, char sign, unsigned base,
+// Out of line, like put_fixed: inlined, its stack frame would be set up on
+// the fast paths of the public functions too.
+[[gnu::noinline]] char* put_integer(char* p, char* end, const Spec& spec, uint64_t magnitude, char sign, unsigned base,
                   const char* digits = hex_upper)
 {
     char text[24];
@@ -135,66 +139,165 @@ constexpr uint64_t pow10_u64[EXACT_DECIMALS_MAX + 1] = {
 // Integer digits, point and decimals of the integer path.
 constexpr size_t EXACT_TEXT_MAX = 20 + 1 + EXACT_DECIMALS_MAX;
 
-// The digits of "%.*f" for a non-negative finite value a, computed exactly
-// with integers: a = m * 2^e, its integer part must fit 64 bits and its
-// fraction f / 2^k must have k <= 127, so that f * 10^decimals fits 128 bits.
-// That covers every value the reports print. The decimals are the quotient of
-// f * 10^decimals by 2^k, rounded half to even by the remainder, as printf
-// rounds. Returns the end of the text in out, or null for other values.
-char* fixed_exact(char* out, double a, int decimals)
+// "00" to "99": the digits are written two at a time.
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Exactly count digits of v < 10^count, zero-filled, ending at last. UInt is
+// 32-bit whenever the value allows: its divisions are the cheaper ones.
+template <typename UInt>
+void put_digits(char* last, UInt v, int count)
 {
-    if (decimals > EXACT_DECIMALS_MAX) return nullptr;
+    char* const first = last - count;
+    while (last - first >= 2) {
+        last -= 2;
+        std::memcpy(last, digit_pairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (last != first) *first = static_cast<char>('0' + v);
+}
+
+constexpr uint32_t pow10_u32[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+// Number of decimal digits of v, 1 to 10: from the bit length, which gives
+// the digit count or one less, without a division.
+int decimal_length(uint32_t v)
+{
+    const int guess = (static_cast<int>(std::bit_width(v | 1u)) * 1233) >> 12;  // 1233 / 4096 ~ log10(2)
+    return guess + ((v | 1u) >= pow10_u32[guess] ? 1 : 0);  // 0 has one digit too
+}
+
+// "%u" of v at p, which must have room for ten characters.
+char* put_u32(char* p, uint32_t v)
+{
+    const int n = decimal_length(v);
+    put_digits(p + n, v, n);
+    return p + n;
+}
+
+constexpr uint64_t HALF_64 = uint64_t{1} << 63;
+
+// The last printed digit decides a tie: the integer's without decimals.
+bool last_digit_odd(uint64_t integer, uint64_t decimal, int decimals)
+{
+    return ((decimals == 0 ? integer : decimal) & 1) != 0;
+}
+
+void round_half_even(uint64_t& integer, uint64_t& decimal, int decimals, bool up)
+{
+    if (!up) return;
+    if (decimals == 0) {
+        ++integer;
+    } else if (++decimal == pow10_u64[decimals]) {
+        decimal = 0;
+        ++integer;
+    }
+}
+
+// The integer part and the decimals of "%.*f" for a non-negative finite
+// value a, computed exactly with integers: a = m * 2^e, its integer part must
+// fit 64 bits and its fraction f / 2^k must have k <= 127, so that
+// f * 10^decimals fits 128 bits. That covers every value the reports print.
+// The decimals are the quotient of f * 10^decimals by 2^k, rounded half to
+// even by the remainder, as printf rounds. False for other values.
+//
+// This is the path of zero, of whole numbers from 2^52 up and of values below
+// 2^-11; fixed_parts below takes the others.
+[[gnu::noinline]] bool fixed_parts_wide(double a, int decimals, uint64_t& integer, uint64_t& decimal)
+{
     uint64_t bits = 0;
     std::memcpy(&bits, &a, sizeof bits);
     const int biased_exponent = static_cast<int>(bits >> 52);
     const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
     const int e = biased_exponent - 1075;
 
-    uint64_t integer = 0;
-    uint64_t decimal = 0;
-    if (bits == 0) {
-        // 0.0: all digits are zero.
-    } else if (biased_exponent == 0) {
-        return nullptr;  // subnormal
-    } else if (e >= 0) {
-        if (e > 11) return nullptr;  // 2^64 or more
+    integer = 0;
+    decimal = 0;
+    if (bits == 0) return true;  // 0.0: all digits are zero
+    if (biased_exponent == 0) return false;  // subnormal
+    if (e >= 0) {
+        if (e > 11) return false;  // 2^64 or more
         integer = mantissa << e;
-    } else {
-        const int k = -e;
-        if (k > 127) return nullptr;
-        integer = k < 64 ? mantissa >> k : 0;
-        const uint64_t fraction = k < 64 ? mantissa & ((uint64_t{1} << k) - 1) : mantissa;
-        const unsigned __int128 scaled = static_cast<unsigned __int128>(fraction) * pow10_u64[decimals];
-        decimal = static_cast<uint64_t>(scaled >> k);
-        const unsigned __int128 rest = scaled - (static_cast<unsigned __int128>(decimal) << k);
-        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (k - 1);
-        // The last printed digit decides a tie: the integer's without decimals.
-        const bool odd = ((decimals == 0 ? integer : decimal) & 1) != 0;
-        if (rest > half || (rest == half && odd)) {
-            if (decimals == 0) {
-                ++integer;
-            } else if (++decimal == pow10_u64[decimals]) {
-                decimal = 0;
-                ++integer;
-            }
-        }
+        return true;
     }
+    // Below 2^-11 the whole mantissa is fraction, shifted by k bits.
+    const int k = -e;
+    if (k > 127) return false;
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * pow10_u64[decimals];
+    decimal = static_cast<uint64_t>(scaled >> k);
+    const unsigned __int128 rest = scaled & ((static_cast<unsigned __int128>(1) << k) - 1);
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (k - 1);
+    const bool up = rest > half || (rest == half && last_digit_odd(integer, decimal, decimals));
+    round_half_even(integer, decimal, decimals, up);
+    return true;
+}
 
+// As fixed_parts_wide, for decimals up to EXACT_DECIMALS_MAX. Most values lie
+// between 2^-11 and 2^52: their fraction fits one 64-bit word as a binary
+// fixed-point number F / 2^64, so the decimals are the high word of
+// F * 10^decimals and the low word is the remainder.
+bool fixed_parts(double a, int decimals, uint64_t& integer, uint64_t& decimal)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &a, sizeof bits);
+    const int e = static_cast<int>(bits >> 52) - 1075;
+    if (e >= 0 || e < -64 || bits == 0) return fixed_parts_wide(a, decimals, integer, decimal);
+
+    const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int k = -e;
+    integer = k < 64 ? mantissa >> k : 0;
+    const uint64_t fraction = mantissa << (64 - k);  // the integer bits drop out
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(fraction) * pow10_u64[decimals];
+    decimal = static_cast<uint64_t>(scaled >> 64);
+    const uint64_t rest = static_cast<uint64_t>(scaled);
+    const bool up = rest > HALF_64 || (rest == HALF_64 && last_digit_odd(integer, decimal, decimals));
+    round_half_even(integer, decimal, decimals, up);
+    return true;
+}
+
+// The text of the parts: the integer, and the point and decimals unless there
+// are none. Out of line for integer parts beyond 32 bits and more than nine
+// decimals.
+[[gnu::noinline]] char* put_fixed_parts_wide(char* out, uint64_t integer, uint64_t decimal, int decimals)
+{
     char* p = std::to_chars(out, out + 20, integer).ptr;
     if (decimals == 0) return p;
     *p++ = '.';
-    for (char* d = p + decimals; d > p; decimal /= 10) *--d = static_cast<char>('0' + decimal % 10);
+    put_digits(p + decimals, decimal, decimals);
     return p + decimals;
+}
+
+char* put_fixed_parts(char* out, uint64_t integer, uint64_t decimal, int decimals)
+{
+    if (integer > UINT32_MAX || decimals > 9) return put_fixed_parts_wide(out, integer, decimal, decimals);
+    char* p = put_u32(out, static_cast<uint32_t>(integer));
+    if (decimals == 0) return p;
+    *p++ = '.';
+    put_digits(p + decimals, static_cast<uint32_t>(decimal), decimals);
+    return p + decimals;
+}
+
+// The digits of "%.*f" for a non-negative finite value a, or null when
+// fixed_parts cannot compute them. Returns the end of the text in out.
+char* fixed_exact(char* out, double a, int decimals)
+{
+    if (decimals > EXACT_DECIMALS_MAX) return nullptr;
+    uint64_t integer = 0;
+    uint64_t decimal = 0;
+    if (!fixed_parts(a, decimals, integer, decimal)) return nullptr;
+    return put_fixed_parts(out, integer, decimal, decimals);
 }
 
 // "%.*f": the sign is the sign bit, so -0.0 and negatives that round to zero
 // print "-0.00", and a NaN with its sign bit set prints "-nan".
-char* put_fixed(char* p, char* end, const Spec& spec, double value, bool upper)
+[[gnu::noinline]] char* put_fixed(char* p, char* end, const Spec& spec, double value, bool upper)
 {
     Field f;
     f.sign = std::signbit(value) ? '-' : spec.plus;
     f.zero_pad = spec.zero;
-    if (std::isnan(value) || std::isinf(value)) {
+    if (!std::isfinite(value)) {
         f.body = std::isnan(value) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
         f.body_len = 3;
         f.zero_pad = false;
@@ -223,6 +326,18 @@ char* put_fixed(char* p, char* end, const Spec& spec, double value, bool upper)
     f.body_len = static_cast<size_t>(r.ptr - text);
     f.trail_zeros = static_cast<size_t>(precision - decimals);
     return put_field(p, end, spec, f);
+}
+
+// "%.*f" without width or flags, the common case: the sign and the exact
+// digits straight into the text, which must have room for EXACT_TEXT_MAX + 1
+// characters. Null for what the general path must print (not finite, too
+// many decimals, too large, too small).
+char* fixed_plain(char* p, double value, int precision)
+{
+    if (static_cast<unsigned>(precision) > EXACT_DECIMALS_MAX || !std::isfinite(value)) return nullptr;
+    const bool negative = std::signbit(value);
+    *p = '-';
+    return fixed_exact(p + negative, std::fabs(value), precision);
 }
 
 char* put_text(char* p, char* end, const Spec& spec, const char* text)
@@ -263,7 +378,7 @@ char* GT_UTIL_FmtText(char* p, char* end, const char* text)
 char* GT_UTIL_FmtU32(char* p, char* end, uint32_t value, int width)
 {
     // Ten digits at most: with that much room, straight into the text.
-    if (width <= 0 && end - p >= 10) return std::to_chars(p, end, value).ptr;
+    if (width <= 0 && end - p >= 10) return put_u32(p, value);
     return put_integer(p, end, width_spec(width), value, 0, 10);
 }
 
@@ -279,13 +394,41 @@ char* GT_UTIL_FmtI32(char* p, char* end, int32_t value, int width)
 
 char* GT_UTIL_FmtU32Zero(char* p, char* end, uint32_t value, int width)
 {
+    // Dates, times and milliseconds: a few digits, zeros in front.
+    if (width <= 10 && end - p >= 10) {
+        // Zero-filled to the width: as many digits as the width asks for.
+        const int len = std::max(width, decimal_length(value));
+        put_digits(p + len, value, len);
+        return p + len;
+    }
     Spec spec = width_spec(width);
     spec.zero = true;
     return put_integer(p, end, spec, value, 0, 10);
 }
 
+char* GT_UTIL_FmtMillis(char* p, char* end, uint32_t ms)
+{
+    constexpr ptrdiff_t MILLIS_TEXT_MAX = 7 + 1 + 3;  // 4294967.295
+    char text[MILLIS_TEXT_MAX];
+    char* const out = end - p >= MILLIS_TEXT_MAX ? p : text;
+    char* last = put_u32(out, ms / 1000);
+    const uint32_t milli = ms % 1000;
+    *last++ = '.';
+    std::memcpy(last, digit_pairs + 2 * (milli / 10), 2);  // hundreds and tens
+    last[2] = static_cast<char>('0' + milli % 10);
+    last += 3;
+    return out == p ? last : put(p, end, text, static_cast<size_t>(last - text));
+}
+
 char* GT_UTIL_FmtHex(char* p, char* end, uint32_t value, int digits)
 {
+    // Every message-log line has its identifier in hexadecimal.
+    if (digits <= 8 && end - p >= 8) {
+        const int n = (static_cast<int>(std::bit_width(value | 1u)) + 3) / 4;
+        const int len = digits > n ? digits : n;
+        for (char* q = p + len; q > p; value >>= 4) *--q = hex_upper[value & 0x0F];
+        return p + len;
+    }
     Spec spec = width_spec(digits);
     spec.zero = true;
     return put_integer(p, end, spec, value, 0, 16);
@@ -293,6 +436,9 @@ char* GT_UTIL_FmtHex(char* p, char* end, uint32_t value, int digits)
 
 char* GT_UTIL_FmtFixed(char* p, char* end, double value, int precision, int width)
 {
+    if (width <= 0 && end - p > static_cast<ptrdiff_t>(EXACT_TEXT_MAX)) {
+        if (char* const last = fixed_plain(p, value, precision)) return last;
+    }
     Spec spec = width_spec(width);
     spec.precision = precision < 0 ? -1 : precision;
     return put_fixed(p, end, spec, value, false);
@@ -300,6 +446,10 @@ char* GT_UTIL_FmtFixed(char* p, char* end, double value, int precision, int widt
 
 char* GT_UTIL_FmtFixedZero(char* p, char* end, double value, int precision, int width)
 {
+    // Without a width the zero padding has nothing to fill.
+    if (width <= 0 && end - p > static_cast<ptrdiff_t>(EXACT_TEXT_MAX)) {
+        if (char* const last = fixed_plain(p, value, precision)) return last;
+    }
     Spec spec = width_spec(width);
     spec.zero = true;
     spec.precision = precision < 0 ? -1 : precision;
@@ -435,7 +585,14 @@ char* GT_UTIL_FmtV(char* p, char* end, const char* format, va_list args)
         }
         case 's': p = put_text(p, end, spec, va_arg(args, const char*)); break;
         case 'f':
-        case 'F': p = put_fixed(p, end, spec, va_arg(args, double), conversion == 'F'); break;
+        case 'F': {
+            const double value = va_arg(args, double);
+            char* const last = spec.width == 0 && spec.plus == 0 && end - p > static_cast<ptrdiff_t>(EXACT_TEXT_MAX)
+                                   ? fixed_plain(p, value, spec.precision < 0 ? 6 : spec.precision)
+                                   : nullptr;
+            p = last != nullptr ? last : put_fixed(p, end, spec, value, conversion == 'F');
+            break;
+        }
         case '%': p = put(p, end, "%", 1); break;
         default: return p;  // not one of ours, or the format ends inside a conversion
         }

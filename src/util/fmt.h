@@ -25,6 +25,12 @@ char* GT_UTIL_FmtI32(char* p, char* end, int32_t value, int width = 0);
 // "%0*u": padded with zeros to width digits ("%02u", "%06u").
 char* GT_UTIL_FmtU32Zero(char* p, char* end, uint32_t value, int width);
 
+// "%.3f" of ms / 1000.0 for a count of milliseconds (times of week). That
+// quotient is within 5e-10 of the exact decimal ms / 1000, far from any
+// rounding boundary of three decimals, so the text is the whole seconds and
+// three digits of milliseconds, computed without floating point.
+char* GT_UTIL_FmtMillis(char* p, char* end, uint32_t ms);
+
 // "%0*X": upper-case hexadecimal, padded with zeros to digits ("%04X", "%06X").
 char* GT_UTIL_FmtHex(char* p, char* end, uint32_t value, int digits);
 

@@ -8,6 +8,7 @@
 namespace {
 
 FILE* csv_file = nullptr;
+GT_GTM_FileBuffer csv_buffer;
 
 // Eleven doubles of at most 316 characters each in "%.3f" and their commas.
 char line_buf[4096];
@@ -17,7 +18,9 @@ char line_buf[4096];
 uint32_t GT_GTM_CSV_INS_Open(const char* path, const CSV_Options*)
 {
     std::setlocale(LC_NUMERIC, "C");
-    csv_file = std::fopen(path, "wb");
+    // An open file would share the buffer with the new one.
+    GT_GTM_CSV_INS_Close();
+    csv_file = GT_GTM_CreateReport(path, csv_buffer);
     if (!csv_file) return 1;
     std::fputs("GPS TOW [s],IMU Temp [C],Acc X [g],Acc Y [g],Acc Z [g],Gyr X [deg/s],Gyr Y [deg/s],Gyr Z [deg/s],"
                "Mag X [mT],Mag Y [mT],Mag Z [mT]\r\n",
@@ -31,7 +34,7 @@ uint32_t GT_GTM_CSV_INS_Line(const GTM_InsDataSet* data)
     if (!csv_file) return 0;
 
     TextLine line(line_buf, sizeof line_buf);
-    if (data->gps_tow_ms_valid) line.fixed(data->gps_tow_ms / 1000.0, 3);
+    if (data->gps_tow_ms_valid) line.millis(data->gps_tow_ms);
     line.put(',');
     if (data->imu_temp_c_valid) line.fixed(data->imu_temp_c, 3);
     line.put(',');

@@ -16,6 +16,9 @@ const char header_txt[] =
     "Baseline 3D [m],Corr. Age [s],Delta TOW [ms],2D Delta Pos [m],3D Delta Pos [m]\r\n";
 
 FILE* csv_file = nullptr;
+// Two of them: a reopen creates the new file before it closes the old one.
+GT_GTM_FileBuffer csv_buffers[2];
+int csv_buffer_in_use = 0;
 CSV_Options csv_options{};
 
 bool prev_gps_tow_ms_valid = false;
@@ -115,10 +118,12 @@ uint32_t GT_GTM_CSV_NAV_Open(const char* path, const CSV_Options* options)
 {
     std::setlocale(LC_NUMERIC, "C");
     if (path == nullptr) return 1;
-    FILE* const file = std::fopen(path, "wb");
+    const int buffer = csv_file != nullptr ? 1 - csv_buffer_in_use : csv_buffer_in_use;
+    FILE* const file = GT_GTM_CreateReport(path, csv_buffers[buffer]);
     if (file == nullptr) return 1;
     if (csv_file != nullptr) std::fclose(csv_file);
     csv_file = file;
+    csv_buffer_in_use = buffer;
     csv_options = options != nullptr ? *options : CSV_Options{};
     prev_gps_tow_ms_valid = false;
     prev_lat_lon_deg_valid = false;
@@ -134,7 +139,8 @@ uint32_t GT_GTM_CSV_NAV_Line(const GTM_DataSet* data)
     TextLine l(line_buf, sizeof line_buf);
 
     uint_field(l, d.gps_week_valid, d.gps_week);
-    fixed_field(l, d.gps_tow_ms_valid, d.gps_tow_ms / 1000.0, 3);
+    if (d.gps_tow_ms_valid) l.millis(d.gps_tow_ms);
+    l.put(',');
     uint_field(l, d.pos_mode_valid, d.pos_mode);
     uint_field(l, d.ins_mode_valid, d.ins_mode);
     uint_field(l, d.hdg_mode_valid, d.hdg_mode);

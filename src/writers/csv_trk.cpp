@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "util/fmt.h"
 #include "writers/writer_text.h"
 
 namespace {
@@ -28,11 +29,15 @@ const Block blocks[] = {
 char line_buf[12288];
 
 FILE* csv_file = nullptr;
+GT_GTM_FileBuffer csv_buffer;
 
-void put_cno(TextLine& line, float cno)
+// One C/N0 column and its comma: "%.1f" where the satellite is tracked on
+// the band (cno > 0, false for NaN too), else empty.
+char* put_cno(char* p, char* end, float cno)
 {
-    if (cno > 0.0f) line.fixed(cno, 1);  // false for NaN too
-    line.put(',');
+    if (cno > 0.0f) p = GT_UTIL_FmtFixed(p, end, cno, 1);
+    if (p < end) *p++ = ',';
+    return p;
 }
 
 }  // namespace
@@ -40,7 +45,9 @@ void put_cno(TextLine& line, float cno)
 uint32_t GT_GTM_CSV_TRK_Open(const char* path, const CSV_Options*)
 {
     std::setlocale(LC_NUMERIC, "C");
-    csv_file = std::fopen(path, "wb");
+    // An open file would share the buffer with the new one.
+    GT_GTM_CSV_TRK_Close();
+    csv_file = GT_GTM_CreateReport(path, csv_buffer);
     if (!csv_file) return 1;
 
     TextLine line(line_buf, sizeof line_buf);
@@ -64,7 +71,7 @@ uint32_t GT_GTM_CSV_TRK_Line(const GTM_DataSet* data)
     TextLine line(line_buf, sizeof line_buf);
     if (data->gps_week_valid) line.u32(data->gps_week);
     line.put(',');
-    if (data->gps_tow_ms_valid) line.fixed(data->gps_tow_ms / 1000.0, 3);
+    if (data->gps_tow_ms_valid) line.millis(data->gps_tow_ms);
     line.put(',');
     if (data->utc_date_valid) line.u32(data->utc_year).put('-').u32(data->utc_month, 2).put('-').u32(data->utc_day, 2);
     line.put(',');
@@ -89,12 +96,16 @@ uint32_t GT_GTM_CSV_TRK_Line(const GTM_DataSet* data)
         {data->cno_gal_e1, data->cno_gal_e2},
         {data->cno_bds_b1, data->cno_bds_b2},
     };
+    // 236 columns, most of them empty: a local cursor keeps the commas cheap.
+    char* p = line.tail();
+    char* const end = line.end();
     for (size_t b = 0; b < std::size(blocks); ++b) {
         for (uint32_t i = 0; i < blocks[b].satellites; ++i) {
-            put_cno(line, bands[b][0][i]);
-            put_cno(line, bands[b][1][i]);
+            p = put_cno(p, end, bands[b][0][i]);
+            p = put_cno(p, end, bands[b][1][i]);
         }
     }
+    line.extend_to(p);
 
     if (data->sbas_sv != 0)
         line.u32(data->sbas_sv).put(',').fixed(data->sbas_cno, 1);

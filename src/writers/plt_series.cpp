@@ -89,14 +89,18 @@ struct SeriesState {
 };
 
 SeriesState states[MEMBER_COUNT];
+GT_GTM_FileBuffer buffers[MEMBER_COUNT];
 
 uint32_t series_open(Member member, const char* path, const char* input_path, const PLT_Options* options)
 {
     const SeriesSpec& spec = specs[member];
     SeriesState& st = states[member];
-    FILE* file = GT_GTM_PLT_CreateScript(path);
-    if (!file) return 1;
+    // A script still open would share the buffer with the new one: it is
+    // closed as it stands.
+    if (st.plt_file) std::fclose(st.plt_file);
     st = SeriesState{};
+    FILE* file = GT_GTM_PLT_CreateScript(path, &buffers[member]);
+    if (!file) return 1;
     st.plt_file = file;
     st.plt_options = *options;
 
@@ -153,7 +157,7 @@ uint32_t series_point(Member member, const GTM_DataSet* data)
     }
 
     const uint32_t tow_ms = data->gps_tow_ms + (st.tow_increment_ms ? GTM_WEEK_MS : 0u);
-    GT_GTM_PLT_Data(st.plt_file, tow_ms / 1000.0, 3, value, spec.decimals, color);
+    GT_GTM_PLT_DataAtMillis(st.plt_file, tow_ms, value, spec.decimals, color);
     return 0;
 }
 

@@ -26,6 +26,8 @@ struct BaselineTrajectoryState {
 
 TrajectoryState trj;
 BaselineTrajectoryState bsln_trj;
+GT_GTM_FileBuffer trj_buffer;
+GT_GTM_FileBuffer bsln_trj_buffer;
 
 // Lines 2 to 8 of both heads, with the title line given.
 void write_plane_head(FILE* file, const char* title_line, const PLT_Options& options)
@@ -46,9 +48,12 @@ void write_plane_head(FILE* file, const char* title_line, const PLT_Options& opt
 
 uint32_t GT_GTM_PLT_TRJ_Open(const char* path, const char* input_path, const PLT_Options* options)
 {
-    FILE* file = GT_GTM_PLT_CreateScript(path);
-    if (!file) return 1;
+    // A script still open would share the buffer with the new one: it is
+    // closed as it stands.
+    if (trj.plt_file) std::fclose(trj.plt_file);
     trj = TrajectoryState{};
+    FILE* file = GT_GTM_PLT_CreateScript(path, &trj_buffer);
+    if (!file) return 1;
     trj.plt_file = file;
     trj.plt_options = *options;
 
@@ -101,9 +106,10 @@ uint32_t GT_GTM_PLT_TRJ_Close()
 
 uint32_t GT_GTM_PLT_BSLN_TRJ_Open(const char* path, const char* input_path, const PLT_Options* options)
 {
-    FILE* file = GT_GTM_PLT_CreateScript(path);
-    if (!file) return 1;
+    if (bsln_trj.plt_file) std::fclose(bsln_trj.plt_file);
     bsln_trj = BaselineTrajectoryState{};
+    FILE* file = GT_GTM_PLT_CreateScript(path, &bsln_trj_buffer);
+    if (!file) return 1;
     bsln_trj.plt_file = file;
     bsln_trj.plt_options = *options;
 

@@ -59,6 +59,12 @@ TextLine& TextLine::fixed(double value, int decimals, int width)
     return *this;
 }
 
+TextLine& TextLine::millis(uint32_t ms)
+{
+    len_ = static_cast<size_t>(GT_UTIL_FmtMillis(buf_ + len_, end(), ms) - buf_);
+    return *this;
+}
+
 TextLine& TextLine::rgb(uint32_t color)
 {
     put("0x");
@@ -66,10 +72,17 @@ TextLine& TextLine::rgb(uint32_t color)
     return *this;
 }
 
-FILE* GT_GTM_PLT_CreateScript(const char* path)
+FILE* GT_GTM_CreateReport(const char* path, GT_GTM_FileBuffer& buffer)
+{
+    FILE* file = std::fopen(path, "wb");
+    if (file) std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
+    return file;
+}
+
+FILE* GT_GTM_PLT_CreateScript(const char* path, GT_GTM_FileBuffer* buffer)
 {
     std::setlocale(LC_NUMERIC, "C");
-    FILE* file = std::fopen(path, "wb");
+    FILE* file = buffer ? GT_GTM_CreateReport(path, *buffer) : std::fopen(path, "wb");
     if (!file) return nullptr;
     std::fputs("#!/usr/local/bin/gnuplot\n", file);
     return file;
@@ -123,6 +136,14 @@ void GT_GTM_PLT_Data(FILE* file, double x, int x_decimals, double y, int y_decim
     char buf[768];
     TextLine line(buf, sizeof buf);
     line.fixed(x, x_decimals).put(' ').fixed(y, y_decimals).put(' ').rgb(color).crlf();
+    line.write(file);
+}
+
+void GT_GTM_PLT_DataAtMillis(FILE* file, uint32_t x_ms, double y, int y_decimals, uint32_t color)
+{
+    char buf[768];
+    TextLine line(buf, sizeof buf);
+    line.millis(x_ms).put(' ').fixed(y, y_decimals).put(' ').rgb(color).crlf();
     line.write(file);
 }
 

@@ -1,7 +1,6 @@
 // Text output shared by the tracking and inertial CSV and the gnuplot
-// writers: a line assembled in a fixed buffer (every number that these
-// writers print is formatted in writer_text.cpp), and the pieces that all
-// gnuplot scripts have in common.
+// writers: a line assembled in a fixed buffer (its numbers formatted by
+// util/fmt), and the pieces that all gnuplot scripts have in common.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +23,8 @@ public:
     TextLine& u32(uint32_t value, int width = 0);
     // "%.<decimals>f", zero-padded to width.
     TextLine& fixed(double value, int decimals, int width = 0);
+    // "%.3f" of ms / 1000.0: a time of week in seconds.
+    TextLine& millis(uint32_t ms);
     // "0x%06X": a 0xRRGGBB colour as gnuplot reads it.
     TextLine& rgb(uint32_t color);
     TextLine& crlf() { return put("\r\n"); }
@@ -31,19 +32,40 @@ public:
     size_t length() const { return len_; }
     void write(FILE* file) const { std::fwrite(buf_, 1, len_, file); }
 
-private:
+    // For a long run of short pieces, written with a local cursor from tail()
+    // up to end() (pieces that do not fit are cut there) and then taken into
+    // the line with extend_to().
+    char* tail() const { return buf_ + len_; }
     // Where the text must stop: one byte is kept free, as snprintf keeps it.
     char* end() const { return buf_ + size_ - (size_ > 0 ? 1 : 0); }
+    TextLine& extend_to(char* p)
+    {
+        len_ = static_cast<size_t>(p - buf_);
+        return *this;
+    }
 
+private:
     char* buf_;
     size_t size_;
     size_t len_ = 0;
 };
 
+// The stdio buffer of one report file. The reports are hundreds of megabytes
+// of short lines; with the default buffer of one file-system block every
+// few kilobytes would cost a write call. Each writer keeps one buffer per
+// file in its module state, where it outlives the file.
+constexpr size_t GT_GTM_FILE_BUFFER_SIZE = 64 * 1024;
+using GT_GTM_FileBuffer = char[GT_GTM_FILE_BUFFER_SIZE];
+
+// Creates (truncates) a report file in binary mode, buffered through
+// buffer. Null when the file cannot be created.
+FILE* GT_GTM_CreateReport(const char* path, GT_GTM_FileBuffer& buffer);
+
 // Creates (truncates) a gnuplot script in binary mode with the numeric
 // locale set to "C" and writes its first line, which alone ends in LF.
-// Null when the file cannot be created.
-FILE* GT_GTM_PLT_CreateScript(const char* path);
+// Buffered through buffer when one is given. Null when the file cannot be
+// created.
+FILE* GT_GTM_PLT_CreateScript(const char* path, GT_GTM_FileBuffer* buffer = nullptr);
 
 // Writes one script line followed by CR LF. The format knows only %s and %u.
 // Every %s of a script stands inside a single-quoted gnuplot string, so an
@@ -61,6 +83,9 @@ void GT_GTM_PLT_FileLabel(FILE* file, const char* input_path);
 
 // One inline data line "x y 0xRRGGBB" with the given decimals.
 void GT_GTM_PLT_Data(FILE* file, double x, int x_decimals, double y, int y_decimals, uint32_t color);
+// The same with x a time in milliseconds printed in seconds, "%.3f" of
+// x_ms / 1000.0.
+void GT_GTM_PLT_DataAtMillis(FILE* file, uint32_t x_ms, double y, int y_decimals, uint32_t color);
 
 // Ends the inline data and the script ("e", then the pause line) and closes it.
 void GT_GTM_PLT_Finish(FILE* file);

@@ -25,6 +25,35 @@ TEST(Crc16, CanBeComputedInPieces)
     EXPECT_EQ(GT_UTIL_Crc16(check_input + 4, 5, first), 0x31C3);
 }
 
+// A byte at a time straight from the polynomial: the reference for every
+// length, alignment and initial value of the table-driven computation.
+uint16_t crc16_bitwise(const uint8_t* data, int32_t len, uint16_t crc)
+{
+    for (int32_t i = 0; i < len; ++i) {
+        crc = static_cast<uint16_t>(crc ^ (data[i] << 8));
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+    return crc;
+}
+
+TEST(Crc16, MatchesTheBitwiseDefinitionForEveryFrameLength)
+{
+    uint8_t data[300];
+    uint32_t x = 0x12345678;
+    for (uint8_t& b : data) {
+        x = x * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(x >> 24);
+    }
+    for (int32_t offset = 0; offset < 8; ++offset) {
+        for (int32_t len = 0; len + offset <= 270; ++len) {
+            const uint16_t init = static_cast<uint16_t>(len * 0x9E37u + offset);
+            ASSERT_EQ(GT_UTIL_Crc16(data + offset, len, init), crc16_bitwise(data + offset, len, init))
+                << "offset " << offset << " length " << len;
+        }
+    }
+}
+
 TEST(Crc24Q, CheckValue)
 {
     EXPECT_EQ(GT_UTIL_Crc24Q(check_input, 9, 0), 0xCDE703u);
