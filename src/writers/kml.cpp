@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "model/assembler.h"
+#include "util/fmt.h"
 #include "util/geodesy.h"
 #include "util/present.h"
 
@@ -55,15 +56,17 @@ double prev_lat_deg = 0.0;
 double prev_lon_deg = 0.0;
 double prev_alt_ellips_m = 0.0;
 
-// Text is rendered into this buffer and written in one piece. Any single item
-// (three numbers of at most 330 characters and a literal) fits into the empty
-// buffer, so an item that does not fit only needs the buffer flushed first.
+// Text is rendered into this buffer and written in one piece.
 struct TextSink {
     FILE* file;
     size_t len;
-    char buf[4096];
+    char buf[16384];
 };
 TextSink text;
+
+// Room kept free for the next item: every item (at most three numbers of up
+// to 330 characters and a literal) is shorter, so none is ever cut.
+constexpr size_t item_reserve = 2048;
 
 void Begin(FILE* file)
 {
@@ -79,20 +82,13 @@ void Flush()
 
 __attribute__((format(printf, 1, 2))) void Put(const char* format, ...)
 {
+    if (sizeof text.buf - text.len < item_reserve) Flush();
+    char* const start = text.buf + text.len;
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(text.buf + text.len, sizeof text.buf - text.len, format, args);
+    char* const end = GT_UTIL_FmtV(start, text.buf + sizeof text.buf, format, args);
     va_end(args);
-    if (n < 0) return;
-    if (static_cast<size_t>(n) < sizeof text.buf - text.len) {
-        text.len += static_cast<size_t>(n);
-        return;
-    }
-    Flush();
-    va_start(args, format);
-    n = std::vsnprintf(text.buf, sizeof text.buf, format, args);
-    va_end(args);
-    if (n > 0) text.len = std::min(static_cast<size_t>(n), sizeof text.buf - 1);
+    text.len += static_cast<size_t>(end - start);
 }
 
 void PutChar(char c)
