@@ -290,6 +290,17 @@ char* fixed_exact(char* out, double a, int decimals)
     return put_fixed_parts(out, integer, decimal, decimals);
 }
 
+// "%.3f" of ms / 1000.0 at p, which must have room for 11 characters.
+char* put_millis(char* p, uint32_t ms)
+{
+    p = put_u32(p, ms / 1000);
+    const uint32_t milli = ms % 1000;
+    *p++ = '.';
+    std::memcpy(p, digit_pairs + 2 * (milli / 10), 2);  // hundreds and tens
+    p[2] = static_cast<char>('0' + milli % 10);
+    return p + 3;
+}
+
 // "%.*f": the sign is the sign bit, so -0.0 and negatives that round to zero
 // print "-0.00", and a NaN with its sign bit set prints "-nan".
 [[gnu::noinline]] char* put_fixed(char* p, char* end, const Spec& spec, double value, bool upper)
@@ -409,15 +420,9 @@ char* GT_UTIL_FmtU32Zero(char* p, char* end, uint32_t value, int width)
 char* GT_UTIL_FmtMillis(char* p, char* end, uint32_t ms)
 {
     constexpr ptrdiff_t MILLIS_TEXT_MAX = 7 + 1 + 3;  // 4294967.295
+    if (end - p >= MILLIS_TEXT_MAX) return put_millis(p, ms);
     char text[MILLIS_TEXT_MAX];
-    char* const out = end - p >= MILLIS_TEXT_MAX ? p : text;
-    char* last = put_u32(out, ms / 1000);
-    const uint32_t milli = ms % 1000;
-    *last++ = '.';
-    std::memcpy(last, digit_pairs + 2 * (milli / 10), 2);  // hundreds and tens
-    last[2] = static_cast<char>('0' + milli % 10);
-    last += 3;
-    return out == p ? last : put(p, end, text, static_cast<size_t>(last - text));
+    return put(p, end, text, static_cast<size_t>(put_millis(text, ms) - text));
 }
 
 char* GT_UTIL_FmtHex(char* p, char* end, uint32_t value, int digits)
