@@ -117,8 +117,9 @@ uint32_t GT_GTM_PLT_TRK_Create(const char* trk_base, const char* input_path, con
 
     for (size_t row = 0; row < std::size(constellations); ++row) {
         if (!(constellation_mask & (1u << row))) continue;
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "-%s", constellations[row].name);
+        char suffix[1 + sizeof constellations[row].name];
+        suffix[0] = '-';
+        std::memcpy(suffix + 1, constellations[row].name, sizeof constellations[row].name);
         file = create_script(trk_base, suffix);
         if (!file) continue;
         write_constellation_script(file, row, base, input_path, *options);

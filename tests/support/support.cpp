@@ -91,12 +91,12 @@ std::vector<uint8_t> message_part(uint16_t type, uint16_t sender, const std::vec
 std::vector<uint8_t> frame(uint16_t type, uint16_t sender, const std::vector<uint8_t>& payload)
 {
     const std::vector<uint8_t> m = message_part(type, sender, payload);
-    std::vector<uint8_t> f;
-    f.push_back(0x55);
-    f.insert(f.end(), m.begin(), m.end());
     const uint16_t crc = GT_UTIL_Crc16(m.data(), static_cast<int32_t>(m.size()), 0);
-    f.push_back(static_cast<uint8_t>(crc));
-    f.push_back(static_cast<uint8_t>(crc >> 8));
+    std::vector<uint8_t> f(m.size() + 3);
+    f[0] = 0x55;
+    std::copy(m.begin(), m.end(), f.begin() + 1);
+    f[m.size() + 1] = static_cast<uint8_t>(crc);
+    f[m.size() + 2] = static_cast<uint8_t>(crc >> 8);
     return f;
 }
 
@@ -234,7 +234,10 @@ RunResult run_command(const std::string& command, const std::string& cwd)
 RunResult run_navdigest(const std::vector<std::string>& args, const std::string& cwd)
 {
     std::string command = shell_quote(NAVDIGEST_BIN);
-    for (const std::string& a : args) command += " " + shell_quote(a);
+    for (const std::string& a : args) {
+        command += ' ';
+        command += shell_quote(a);
+    }
     return run_command(command, cwd);
 }
 

@@ -355,7 +355,7 @@ TEST_F(KmlTest, PlacemarksLongerThanTheTextBufferAreWrittenWhole)
     d.roll_deg = d.pitch_deg = d.yaw_deg = huge;
     const std::string doc = Document({d, d});
 
-    std::vector<char> buf(1200);
+    std::vector<char> buf(2048);
     std::snprintf(buf.data(), buf.size(), "<b>EHPE:</b> %.2f m, <b>EVPE:</b> %.2f m<br><b>Corrections Age:</b> %.1f s",
                   huge, huge, huge);
     const std::string balloon_end =
@@ -737,7 +737,7 @@ TEST(KmlIcons, CommittedIconsAreWhatTheToolDrawsAndArePngs)
 
     TempDir out;
     const testsupport::RunResult r =
-        testsupport::run_command("'" + testsupport::tool_path("kmlicons") + "' '" + out.path() + "'", out.path());
+        testsupport::run_command(std::string("'").append(testsupport::tool_path("kmlicons")).append("' '").append(out.path()).append("'"), out.path());
     ASSERT_EQ(r.status, 0) << "kmlicons failed (is the kmlicons target built?): " << r.output;
     std::vector<std::string> sorted = names;
     std::sort(sorted.begin(), sorted.end());

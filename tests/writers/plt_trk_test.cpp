@@ -202,7 +202,8 @@ TEST(PltTrk, TooLongPathCreatesNoScript)
     while (deep.size() < 1012) {
         size_t part = std::min<size_t>(200, 1012 - deep.size() - 1);
         if (1012 - deep.size() - 1 - part == 1) --part;  // never leave room for a "/" alone
-        deep += "/" + std::string(part, 'd');
+        deep += '/';
+        deep.append(part, 'd');
         ASSERT_EQ(run_command("mkdir " + deep.substr(deep.rfind('/') + 1), deep.substr(0, deep.rfind('/'))).status, 0);
     }
     ASSERT_EQ(deep.size(), 1012u);
