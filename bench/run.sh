@@ -41,7 +41,7 @@ bench_one() { # name, file
     local out_b
     out_b=$(du -sb "$out" | cut -f1)
     # Frames counted by the conversion itself: the statistics table's total.
-    frames=$(grep -a '^  Total:' "$out"/*-stats.txt | awk '{print $2}')
+    frames=$(grep -a '^  Total:' "$out"/*-stats.txt | sed -E 's/^  Total: *([0-9]+).*/\1/')
     read -r tr _ < <(seconds_of cat "$file")
     read -r tw _ < <(seconds_of dd if=/dev/zero of="$work/floor.bin" bs=1M count=$((out_b / 1048576 + 1)) conv=fsync)
     rm -f "$work/floor.bin"
