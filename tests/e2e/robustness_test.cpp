@@ -62,17 +62,7 @@ Bytes random_bytes(size_t n, uint64_t seed, bool many_preambles)
 std::vector<size_t> frame_offsets(const Bytes& log)
 {
     std::vector<size_t> offsets;
-    size_t pos = 0;
-    while (pos < log.size()) {
-        uint32_t consumed = 0;
-        const uint8_t* frame = nullptr;
-        uint32_t msg_len = 0;
-        const uint32_t r = GT_PROTO_QBP_Parser(log.data() + pos, static_cast<uint32_t>(log.size() - pos), &consumed,
-                                               &frame, &msg_len);
-        if (r == QBP_PARSER_NEED_MORE_DATA) break;
-        if (r == 0) offsets.push_back(pos);
-        pos += consumed;
-    }
+    for (const testsupport::LogFrame& f : testsupport::parse_log(log).frames) offsets.push_back(f.offset);
     return offsets;
 }
 

@@ -3,34 +3,19 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "protocol/parser.h"
 #include "support.h"
 
 namespace testsupport {
 
 FrameCount count_frames(const std::vector<uint8_t>& log)
 {
+    const ParsedLog parsed = parse_log(log);
     FrameCount out;
-    size_t pos = 0;
-    while (pos < log.size()) {
-        uint32_t consumed = 0;
-        const uint8_t* frame = nullptr;
-        uint32_t msg_len = 0;
-        const uint32_t r = GT_PROTO_QBP_Parser(log.data() + pos, static_cast<uint32_t>(log.size() - pos), &consumed,
-                                               &frame, &msg_len);
-        if (r == QBP_PARSER_NEED_MORE_DATA) {
-            out.tail_bytes = static_cast<uint32_t>(log.size() - pos);
-            break;
-        }
-        if (r == 0) {
-            ++out.frames;
-            out.frame_bytes += consumed;
-        } else {
-            ++out.bad_records;
-            out.bad_bytes += consumed;
-        }
-        pos += consumed;
-    }
+    out.frames = static_cast<uint32_t>(parsed.frames.size());
+    out.frame_bytes = static_cast<uint32_t>(parsed.frame_bytes);
+    out.bad_records = parsed.bad_records;
+    out.bad_bytes = static_cast<uint32_t>(parsed.bad.size());
+    out.tail_bytes = parsed.tail;
     return out;
 }
 

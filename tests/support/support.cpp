@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "util/base64.h"
+#include "protocol/parser.h"
 #include "util/crc.h"
 
 namespace testsupport {
@@ -98,6 +99,34 @@ std::vector<uint8_t> frame(uint16_t type, uint16_t sender, const std::vector<uin
     f[m.size() + 1] = static_cast<uint8_t>(crc);
     f[m.size() + 2] = static_cast<uint8_t>(crc >> 8);
     return f;
+}
+
+ParsedLog parse_log(const std::vector<uint8_t>& log)
+{
+    ParsedLog out;
+    size_t pos = 0;
+    while (pos < log.size()) {
+        uint32_t consumed = 0;
+        const uint8_t* msg = nullptr;
+        uint32_t msg_len = 0;
+        const uint32_t r = GT_PROTO_QBP_Parser(log.data() + pos, static_cast<uint32_t>(log.size() - pos), &consumed,
+                                               &msg, &msg_len);
+        if (r == QBP_PARSER_NEED_MORE_DATA) {
+            out.tail = static_cast<uint32_t>(log.size() - pos);
+            break;
+        }
+        if (r == 0) {
+            LogFrame f{pos, consumed, static_cast<uint16_t>(msg[0] | (msg[1] << 8)),
+                       static_cast<uint16_t>(msg[2] | (msg[3] << 8)), std::vector<uint8_t>(msg + 5, msg + msg_len)};
+            out.frames.push_back(std::move(f));
+            out.frame_bytes += consumed;
+        } else {
+            out.bad.insert(out.bad.end(), log.begin() + pos, log.begin() + pos + consumed);
+            ++out.bad_records;
+        }
+        pos += consumed;
+    }
+    return out;
 }
 
 std::string base64(const std::vector<uint8_t>& bytes)

@@ -34,6 +34,25 @@ private:
 std::vector<uint8_t> frame(uint16_t type, uint16_t sender, const std::vector<uint8_t>& payload);
 // The frame's message part (type, sender, length, payload) as the parser hands it on.
 std::vector<uint8_t> message_part(uint16_t type, uint16_t sender, const std::vector<uint8_t>& payload);
+// What the conversion run's read loop makes of a whole binary log: the valid
+// frames, the bad bytes of junk runs and checksum failures in input order,
+// and the leftover tail (one more bad-data record when it is not empty).
+struct LogFrame {
+    size_t offset;  // of the preamble
+    uint32_t length;  // the whole frame, payload plus 8
+    uint16_t type;
+    uint16_t sender;
+    std::vector<uint8_t> payload;
+};
+struct ParsedLog {
+    std::vector<LogFrame> frames;
+    uint64_t frame_bytes = 0;
+    std::vector<uint8_t> bad;
+    uint32_t bad_records = 0;  // parser errors, the tail not included
+    uint32_t tail = 0;
+};
+ParsedLog parse_log(const std::vector<uint8_t>& log);
+
 // Base64 of the bytes (standard alphabet, padded).
 std::string base64(const std::vector<uint8_t>& bytes);
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "protocol/decoder.h"
-#include "protocol/parser.h"
 #include "protocol/qbp_records.h"
 #include "support/support.h"
 #include "util/base64.h"
@@ -24,36 +23,15 @@ struct Message {
 
 struct Parsed {
     std::vector<Message> messages;
-    std::vector<uint8_t> bad;   // bytes dropped while looking for frames
-    uint32_t tail = 0;          // bytes left over at the end
+    std::vector<uint8_t> bad;
+    uint32_t tail = 0;
 };
 
-// Cuts a binary log into frames the way the conversion run does.
 Parsed parse_binary(const std::vector<uint8_t>& log)
 {
-    Parsed out;
-    size_t pos = 0;
-    while (pos < log.size()) {
-        uint32_t consumed = 0;
-        const uint8_t* frame = nullptr;
-        uint32_t msg_len = 0;
-        const uint32_t r = GT_PROTO_QBP_Parser(log.data() + pos, static_cast<uint32_t>(log.size() - pos), &consumed,
-                                               &frame, &msg_len);
-        if (r == QBP_PARSER_NEED_MORE_DATA) {
-            out.tail = static_cast<uint32_t>(log.size() - pos);
-            break;
-        }
-        if (r != 0) {
-            out.bad.insert(out.bad.end(), log.begin() + pos, log.begin() + pos + consumed);
-        } else {
-            Message m;
-            m.type = frame[0] | (frame[1] << 8);
-            m.sender = frame[2] | (frame[3] << 8);
-            m.payload.assign(frame + 5, frame + msg_len);
-            out.messages.push_back(m);
-        }
-        pos += consumed;
-    }
+    const ParsedLog parsed = parse_log(log);
+    Parsed out{{}, parsed.bad, parsed.tail};
+    for (const LogFrame& f : parsed.frames) out.messages.push_back({f.type, f.sender, f.payload});
     return out;
 }
 
