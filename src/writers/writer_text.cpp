@@ -39,10 +39,13 @@ void put_quoted(FILE* file, const char* text)
 // 'a'."\012".'b'. The escapes are read after backquotes and macros are
 // expanded, so nothing of the name is ever run. Apostrophes go into the
 // escapes too, as gnuplot does not read '' at the start of a single-quoted
-// string as an apostrophe.
+// string as an apostrophe. Gnuplot reads a name starting with '<' as a
+// shell command whose output is the data, and one starting with '$' as a
+// data block of the script; "./" keeps such a name a file.
 void put_quoted_file_name(FILE* file, const char* name)
 {
     if (!name) return;
+    if (name[0] == '<' || name[0] == '$') std::fputs("./", file);
     bool has_control = false;
     for (const char* p = name; *p && !has_control; ++p) has_control = is_control(*p);
     if (!has_control) {

@@ -79,6 +79,8 @@ void GT_GTM_PLT_Line(FILE* file, const char* format, ...) __attribute__((format(
 // name with control bytes, these and its apostrophes are written as octal
 // escapes in double-quoted strings joined to the quoted text around them
 // ('a'."\012".'b'); any other name is written as GT_GTM_PLT_Line writes it.
+// A name starting with '<' or '$', which gnuplot would read as a command or a
+// data block, is written after "./".
 void GT_GTM_PLT_DataFileLine(FILE* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The mode legends: six labels starting with "Red - SPS" (altitude), six

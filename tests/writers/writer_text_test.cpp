@@ -76,6 +76,11 @@ const struct {
     {"it'\n'-trk", "'it'.\"\\047\\012\\047\".'-trk.csv'"},
     {"'\n''s-trk", "''.\"\\047\\012\\047\\047\".'s-trk.csv'"},
     {"tab\t", "'tab'.\"\\011\".'.csv'"},
+    // Gnuplot would run the first as a shell command and look for the second
+    // among the script's data blocks.
+    {"<touch x;-trk", "'./<touch x;-trk.csv'"},
+    {"$x-trk", "'./$x-trk.csv'"},
+    {"<\n-trk", "'./<'.\"\\012\".'-trk.csv'"},
 };
 
 TEST(PltDataFileLine, ControlBytesAreSpelledAsEscapes)
