@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/text_builder.h"
+
 namespace navdigest {
 
 class OutputFile {
@@ -49,6 +51,14 @@ public:
     }
     char* buffer_end() const { return buffer_.get() + capacity_; }
     void commit(const char* text_end) { used_ = static_cast<size_t>(text_end - buffer_.get()); }
+    // A builder over max bytes of free room (a line of at most max
+    // characters), and taking what it built into the file.
+    TextBuilder line(size_t max)
+    {
+        char* const p = reserve(max);
+        return TextBuilder(p, p + max);
+    }
+    void commit(const TextBuilder& text) { commit(text.pos()); }
 
     // Writes the buffered text to the file.
     void flush();

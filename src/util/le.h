@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace navdigest {
+
 inline uint8_t le_u8(const uint8_t* buf, uint32_t len, uint32_t off)
 {
     return off < len ? buf[off] : 0;
@@ -61,3 +63,5 @@ inline double le_f64(const uint8_t* buf, uint32_t len, uint32_t off)
     std::memcpy(&v, &bits, sizeof v);
     return v;
 }
+
+}  // namespace navdigest

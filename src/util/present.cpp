@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace navdigest {
+
 namespace {
 
 const char* const Rhumb_String[16] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
@@ -141,3 +143,5 @@ uint32_t GT_UTIL_BytesToKMGB(uint64_t bytes, char* buf, uint32_t size)
     else std::snprintf(buf, size, "%.1f GB", bytes / 1073741824.0);
     return 0;
 }
+
+}  // namespace navdigest

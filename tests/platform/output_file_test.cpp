@@ -9,6 +9,8 @@
 #include "support/support.h"
 #include "util/text_builder.h"
 
+using namespace navdigest;
+
 using navdigest::OutputFile;
 using navdigest::TextBuilder;
 using namespace testsupport;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+using namespace navdigest;
+
 using navdigest::TextBuilder;
 
 namespace {
