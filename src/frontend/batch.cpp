@@ -61,7 +61,7 @@ uint32_t ConvertMatches(const char* dir, const char* pattern, const Options& opt
 
 }  // namespace
 
-uint32_t ConvertBatch(const char* file_name, const Options& options)
+uint32_t convert_batch(const char* file_name, const Options& options)
 {
     char patterns[2][TEXT_LEN];
     int pattern_count = 1;

@@ -191,7 +191,7 @@ int GT_FormatCut(char* buf, size_t size, const char* format, ...)
     return length;
 }
 
-void ParseCommandLine(int argc, char** argv, Options& options, char* file_name, size_t file_name_size)
+void parse_command_line(int argc, char** argv, Options& options, char* file_name, size_t file_name_size)
 {
     if (argc < 2) {
         std::printf("  Converts Quill Binary Protocol log file(s) to CSV, KML, PLT and statistic files.\n");

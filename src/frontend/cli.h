@@ -19,7 +19,7 @@ int Usage();
 // Reads the options into options and the file name (the last argument that
 // is no option) into file_name. A missing or bad option value prints its
 // message and the help text and ends the process with status 1.
-void ParseCommandLine(int argc, char** argv, Options& options, char* file_name, size_t file_name_size);
+void parse_command_line(int argc, char** argv, Options& options, char* file_name, size_t file_name_size);
 
 // Draws the percentage over the previous one and polls the keyboard; returns
 // 1 when the user pressed ESC, else 0.
@@ -34,7 +34,7 @@ public:
 // Converts every file that the name (with wildcards, and the default
 // extensions when it has no ".") matches, in directory order. Returns how
 // many were converted; a stop by the user ends the process with status 1.
-uint32_t ConvertBatch(const char* file_name, const Options& options);
+uint32_t convert_batch(const char* file_name, const Options& options);
 
 // snprintf into a fixed text buffer: a longer text is cut at its size.
 // Returns the length the whole text would have had.

@@ -12,8 +12,8 @@ int main(int argc, char** argv)
 
     Options options;
     char file_name[1024];
-    ParseCommandLine(argc, argv, options, file_name, sizeof file_name);
-    if (ConvertBatch(file_name, options) == 0) {
+    parse_command_line(argc, argv, options, file_name, sizeof file_name);
+    if (convert_batch(file_name, options) == 0) {
         std::printf("%s\n", "\nERROR: no file(s) found.\n");
         return 1;
     }

@@ -49,7 +49,8 @@ public:
     // on the whole run. Not called when the conversion failed to start.
     virtual void finish(const RunSummary&) {}
     // Completes the file and closes it; safe when open() failed or was never
-    // called. Returns 0 or the errno of the first failed write of the file.
+    // called. Returns 0, or the errno of the file's failed creation or of
+    // its first failed write, flush or close.
     virtual int close() = 0;
     // Removes what was written (a stopped conversion keeps no report).
     virtual void discard() = 0;

@@ -50,7 +50,7 @@ Options options_of(const MatrixCase& c)
     for (std::string& a : args) argv.push_back(a.data());
     Options options;
     char file_name[1024];
-    ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options, file_name, sizeof file_name);
+    parse_command_line(static_cast<int>(argv.size()), argv.data(), options, file_name, sizeof file_name);
     return options;
 }
 
