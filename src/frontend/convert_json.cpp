@@ -118,7 +118,11 @@ void Line(GT_ConvertRun& run, uint32_t line_number)
 
     const LineFields f = SearchFields(count);
     if (f.rejected || f.msg_type == 0 || f.payload_text_len == 0) return;
-    if (f.msg_type < 0 || f.msg_type > FIELD_MAX || f.sender < 0 || f.sender > FIELD_MAX) return;
+    if (f.msg_type < 0 || f.msg_type > FIELD_MAX || f.sender < 0 || f.sender > FIELD_MAX) {
+        // No frame can carry it; say so, since the message is missing from every report.
+        std::printf("ERROR: sender or msg_type out of range in line %u\n", line_number);
+        return;
+    }
 
     uint32_t payload_len = PAYLOAD_LEN;
     if (GT_UTIL_Base64_Decode(payload_text, f.payload_text_len, payload, &payload_len) != 0) return;
