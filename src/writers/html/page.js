@@ -482,8 +482,8 @@
         let win = Object.assign({}, full);
         let geo = null;
 
-        function draw() {
-            const w = Math.max(260, host.clientWidth), h = Math.min(Math.max(260, w * 0.78), 560);
+        function draw(width) {
+            const w = Math.max(260, width || host.clientWidth), h = Math.min(Math.max(260, w * 0.78), 560);
             const ctx = setupCanvas(canvas, w, h);
             setupCanvas(overlay, w, h);
             const pad = { l: 58, r: 12, t: 10, b: 34 };
@@ -659,8 +659,8 @@
             const r = geo.R * (90 - Math.max(0, Math.min(90, el))) / 90, a = az * Math.PI / 180;
             return [geo.cx + r * Math.sin(a), geo.cy - r * Math.cos(a)];
         }
-        function draw() {
-            const w = Math.max(260, host.clientWidth), h = Math.min(w, 480);
+        function draw(width) {
+            const w = Math.max(260, width || host.clientWidth), h = Math.min(w, 480);
             const ctx = setupCanvas(canvas, w, h);
             setupCanvas(overlay, w, h);
             geo = { w, h, cx: w / 2, cy: h / 2, R: Math.min(w, h) / 2 - 22 };
@@ -1016,10 +1016,12 @@
 
     // ---------------------------------------------------------------- page
 
+    // Paper is narrower than most screens: before printing, every chart is drawn at the width of the
+    // printed page (the trajectory and the sky plot side by side), and at the screen's again after.
     const redrawers = [];
     function resizeAll(width) {
         for (const c of charts) c.u.setSize({ width: width || chartWidth(c.host), height: c.height });
-        for (const f of redrawers) f();
+        for (const f of redrawers) f(width ? Math.floor(width / 2) - 12 : 0);
     }
 
     function timeBounds(data) {
