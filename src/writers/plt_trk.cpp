@@ -62,7 +62,7 @@ void write_signals_script(FILE* file, const char* base, const char* input_path, 
     GT_GTM_PLT_Line(file, "set key autotitle columnhead");
     GT_GTM_PLT_Line(file, "set key title 'Signals'");
     GT_GTM_PLT_FileLabel(file, input_path);
-    GT_GTM_PLT_Line(file, "plot for [col=6:13] '%s.csv' u %u:col with lines", base, TOW_COLUMN);
+    GT_GTM_PLT_DataFileLine(file, "plot for [col=6:13] '%s.csv' u %u:col with lines", base, TOW_COLUMN);
     GT_GTM_PLT_FinishNoData(file);
 }
 
@@ -94,11 +94,13 @@ void write_constellation_script(FILE* file, size_t row, const char* base, const 
     GT_GTM_PLT_Line(file, "set key outside");
     GT_GTM_PLT_FileLabel(file, input_path);
     if (row == SBAS_ROW) {
-        GT_GTM_PLT_Line(file, "plot '%s.csv' u %u:%u with lines axes x1y1, \\", base, TOW_COLUMN, SBAS_CNO_COLUMN);
-        GT_GTM_PLT_Line(file, "     '%s.csv' u %u:%u with lines axes x1y2", base, TOW_COLUMN, SBAS_SV_COLUMN);
+        GT_GTM_PLT_DataFileLine(file, "plot '%s.csv' u %u:%u with lines axes x1y1, \\", base, TOW_COLUMN,
+                                SBAS_CNO_COLUMN);
+        GT_GTM_PLT_DataFileLine(file, "     '%s.csv' u %u:%u with lines axes x1y2", base, TOW_COLUMN,
+                                SBAS_SV_COLUMN);
     } else {
-        GT_GTM_PLT_Line(file, "plot for [col=%u:%u] '%s.csv' u %u:col with lines", c.first_column, c.last_column,
-                        base, TOW_COLUMN);
+        GT_GTM_PLT_DataFileLine(file, "plot for [col=%u:%u] '%s.csv' u %u:col with lines", c.first_column,
+                                c.last_column, base, TOW_COLUMN);
     }
     GT_GTM_PLT_FinishNoData(file);
 }

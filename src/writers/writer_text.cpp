@@ -8,13 +8,77 @@
 
 namespace {
 
+// A line end or any other control byte, written into a script as such,
+// would end the command it stands in; the next line is then the script's
+// own, and gnuplot runs a line starting with '!' in a shell.
+bool is_control(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+// Text inside a single-quoted gnuplot string, where only the apostrophe is
+// special (written twice). A control byte becomes '?'.
 void put_quoted(FILE* file, const char* text)
 {
     if (!text) return;
     for (const char* p = text; *p; ++p) {
+        if (is_control(*p)) {
+            std::fputc('?', file);
+            continue;
+        }
         if (*p == '\'') std::fputc('\'', file);
         std::fputc(*p, file);
     }
+}
+
+// The start of a data file name inside a single-quoted gnuplot string. The
+// file must still be found, so a name with control bytes is written in
+// pieces joined with '.': runs of control bytes and apostrophes as octal
+// escapes in a double-quoted string, the rest in single quotes:
+// 'a'."\012".'b'. The escapes are read after backquotes and macros are
+// expanded, so nothing of the name is ever run. Apostrophes go into the
+// escapes too, as gnuplot does not read '' at the start of a single-quoted
+// string as an apostrophe. Gnuplot reads a name starting with '<' as a
+// shell command whose output is the data, and one starting with '$' as a
+// data block of the script; "./" keeps such a name a file.
+void put_quoted_file_name(FILE* file, const char* name)
+{
+    if (!name) return;
+    if (name[0] == '<' || name[0] == '$') std::fputs("./", file);
+    bool has_control = false;
+    for (const char* p = name; *p && !has_control; ++p) has_control = is_control(*p);
+    if (!has_control) {
+        put_quoted(file, name);
+        return;
+    }
+    const auto escaped = [](char c) { return c != '\0' && (is_control(c) || c == '\''); };
+    for (const char* p = name; *p; ++p) {
+        if (!escaped(*p)) {
+            std::fputc(*p, file);
+            continue;
+        }
+        if (p == name || !escaped(p[-1])) std::fputs("'.\"", file);
+        std::fprintf(file, "\\%03o", static_cast<unsigned>(static_cast<unsigned char>(*p)));
+        if (!escaped(p[1])) std::fputs("\".'", file);
+    }
+}
+
+void put_line(FILE* file, void (*put_text)(FILE*, const char*), const char* format, va_list args)
+{
+    for (const char* p = format; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            put_text(file, va_arg(args, const char*));
+            ++p;
+        } else if (p[0] == '%' && p[1] == 'u') {
+            char buf[16];
+            TextLine(buf, sizeof buf).u32(va_arg(args, unsigned)).write(file);
+            ++p;
+        } else {
+            std::fputc(*p, file);
+        }
+    }
+    std::fputs("\r\n", file);
 }
 
 const char* const mode_labels[] = {
@@ -92,20 +156,16 @@ void GT_GTM_PLT_Line(FILE* file, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    for (const char* p = format; *p; ++p) {
-        if (p[0] == '%' && p[1] == 's') {
-            put_quoted(file, va_arg(args, const char*));
-            ++p;
-        } else if (p[0] == '%' && p[1] == 'u') {
-            char buf[16];
-            TextLine(buf, sizeof buf).u32(va_arg(args, unsigned)).write(file);
-            ++p;
-        } else {
-            std::fputc(*p, file);
-        }
-    }
+    put_line(file, put_quoted, format, args);
     va_end(args);
-    std::fputs("\r\n", file);
+}
+
+void GT_GTM_PLT_DataFileLine(FILE* file, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    put_line(file, put_quoted_file_name, format, args);
+    va_end(args);
 }
 
 void GT_GTM_PLT_Legend(FILE* file, PltLegend legend)

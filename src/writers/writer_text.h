@@ -69,8 +69,19 @@ FILE* GT_GTM_PLT_CreateScript(const char* path, GT_GTM_FileBuffer* buffer = null
 
 // Writes one script line followed by CR LF. The format knows only %s and %u.
 // Every %s of a script stands inside a single-quoted gnuplot string, so an
-// apostrophe in its text is written as two apostrophes, gnuplot's escape.
+// apostrophe in its text is written as two apostrophes, gnuplot's escape, and
+// a line end or other control byte as '?', so that no text can end the
+// command it stands in and add one of its own.
 void GT_GTM_PLT_Line(FILE* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The same for a line that reads a data file: each %s begins a file name
+// inside a single-quoted string, which must still name that very file. In a
+// name with control bytes, these and its apostrophes are written as octal
+// escapes in double-quoted strings joined to the quoted text around them
+// ('a'."\012".'b'); any other name is written as GT_GTM_PLT_Line writes it.
+// A name starting with '<' or '$', which gnuplot would read as a command or a
+// data block, is written after "./".
+void GT_GTM_PLT_DataFileLine(FILE* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The mode legends: six labels starting with "Red - SPS" (altitude), six
 // labels starting with "Red  - SPS" (speed, satellites, trajectories), or the

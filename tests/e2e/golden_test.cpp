@@ -1,9 +1,9 @@
 // End-to-end comparisons of the real binary's outputs with expected files.
 //
-// The log of GoldenRun is built below, frame by frame, from values chosen so
-// that every output number can be worked out by hand. The expected files in
-// tests/data/golden/ were checked line by line against the documented
-// formats: each number was recomputed from the payload values written here
+// The log of GoldenRun is built frame by frame in support/golden_log.cpp,
+// from values chosen so that every output number can be worked out by hand.
+// The expected files in tests/data/golden/ were checked line by line against
+// the documented formats: each number was recomputed from the payload values
 // (unit scalings, half-up rounding of courses and headings, millisecond cut of
 // UTC seconds, Delta TOW, the equirectangular distances with R = 6371008.8 m,
 // the ECEF to geodetic conversion of the base positions, mode colours and
@@ -27,7 +27,6 @@
 #include <string>
 #include <vector>
 
-#include "protocol/qbp_records.h"
 #include "support/golden_support.h"
 #include "support/plots_support.h"
 #include "support/support.h"
@@ -35,162 +34,6 @@
 using namespace testsupport;
 
 namespace {
-
-constexpr uint16_t sender = 4660;
-constexpr uint16_t week = 2200;
-
-using Bytes = std::vector<uint8_t>;
-
-void add(Bytes& log, uint16_t type, const Payload& p)
-{
-    const Bytes f = frame(type, sender, p);
-    log.insert(log.end(), f.begin(), f.end());
-}
-
-void add_raw(Bytes& log, const Bytes& b)
-{
-    log.insert(log.end(), b.begin(), b.end());
-}
-
-Payload setting(const std::string& section, const std::string& name, const std::string& value)
-{
-    return Payload().str(section).str(name).str(value);
-}
-
-Payload gps_time(uint32_t tow)
-{
-    return Payload().u16(week).u32(tow).i32(0).u8(1);
-}
-
-Payload utc_time(uint32_t tow, uint8_t seconds)
-{
-    return Payload().u8(0x11).u32(tow).u16(2022).u8(3).u8(4).u8(5).u8(6).u8(seconds).u32(890123456);
-}
-
-Payload pos_lla(uint32_t tow, double lat, double lon, double h, uint16_t hacc, uint16_t vacc, uint8_t sats,
-                uint8_t flags)
-{
-    return Payload().u32(tow).f64(lat).f64(lon).f64(h).u16(hacc).u16(vacc).u8(sats).u8(flags);
-}
-
-Payload ned(uint32_t tow, int32_t n, int32_t e, int32_t d, uint8_t sats, uint8_t flags)
-{
-    return Payload().u32(tow).i32(n).i32(e).i32(d).u16(0).u16(0).u8(sats).u8(flags);
-}
-
-Payload dops(uint32_t tow)
-{
-    return Payload().u32(tow).u16(200).u16(150).u16(100).u16(90).u16(120).u8(1);
-}
-
-Payload hdg(uint32_t tow, uint32_t mdeg, uint8_t flags)
-{
-    return Payload().u32(tow).u32(mdeg).u8(10).u8(flags);
-}
-
-Payload corr_age(uint32_t tow, uint16_t age)
-{
-    return Payload().u32(tow).u16(age);
-}
-
-Payload euler(uint32_t tow, int32_t roll, int32_t pitch, int32_t yaw)
-{
-    return Payload().u32(tow).i32(roll).i32(pitch).i32(yaw).f32(0.5f).f32(0.5f).f32(1.25f).u8(1);
-}
-
-Payload meas_a()
-{
-    return Payload()
-        .bytes({5, 0, 180, 5, 1, 160, 12, 0, 172, 93, 3, 168, 94, 4, 150, 11, 14, 172, 11, 20, 148, 7, 12, 140, 8, 13,
-                136, 131, 2, 160, 9, 0, 40});
-}
-
-Payload meas_b()
-{
-    return Payload().bytes({5, 0, 184, 12, 0, 176, 12, 1, 156, 93, 3, 164, 11, 14, 168, 131, 2, 156});
-}
-
-Payload base_pos(double x, double y, double z)
-{
-    return Payload().f64(x).f64(y).f64(z);
-}
-
-Payload imu_raw(uint32_t tow)
-{
-    return Payload().u32(tow).u8(0).i16(8192).i16(-4096).i16(0).i16(16384).i16(-1638).i16(0);
-}
-
-// Four epochs at 1 Hz in week 2200 (TOW 100 to 103 s): SPS, RTK float, RTK
-// fixed, then DR with inertial aiding; with junk, a bad checksum, an unknown
-// message type and a cut-off frame at the end.
-Bytes golden_log()
-{
-    Bytes log;
-    add_raw(log, {0x01, 0x02, 0x03});
-    add(log, QBP_MSG_SETTINGS_READ_RESP, setting("system_info", "hw_revision", "QX-2 rev B"));
-    add(log, QBP_MSG_SETTINGS_READ_RESP, setting("system_info", "product_id", "QX-2 RTK"));
-    add(log, QBP_MSG_SETTINGS_READ_RESP, setting("system_info", "serial_number", "SN1234"));
-    add(log, QBP_MSG_SETTINGS_READ_RESP, setting("system_info", "firmware_version", "v4.11.3"));
-    add(log, QBP_MSG_SETTINGS_READ_RESP, setting("system_info", "firmware_build_date", "2024-01-15"));
-    add(log, QBP_MSG_SETTINGS_READ_RESP, setting("system_info", "pfwp_build_id", "pf-77"));
-    add(log, QBP_MSG_SETTINGS_READ_RESP, setting("solution", "soln_freq", "1"));
-
-    // Epoch 1: SPS, moving north and climbing.
-    add(log, QBP_MSG_GPS_TIME, gps_time(100000));
-    add(log, QBP_MSG_UTC_TIME, utc_time(100000, 7));
-    add(log, QBP_MSG_POS_LLA, pos_lla(100000, 48.0, 11.0, 500.0, 1500, 2500, 8, 0x01));
-    add(log, QBP_MSG_VEL_NED, ned(100000, 3000, 0, -4000, 8, 0x01));
-    add(log, QBP_MSG_DOPS, dops(100000));
-    add(log, QBP_MSG_MEAS_STATE, meas_a());
-    add(log, QBP_MSG_IMU_AUX, Payload().u8(1).i16(1024).u8(0x11));
-    add(log, QBP_MSG_IMU_RAW, imu_raw(100000));
-    add(log, QBP_MSG_MAG_RAW, Payload().u32(100000).u8(0).i16(100).i16(-200).i16(300));
-    add(log, QBP_MSG_HEARTBEAT, Payload().u32(0x80000000u));
-
-    // Epoch 2: RTK float, moving east; tracking from both tracking messages.
-    add(log, QBP_MSG_GPS_TIME, gps_time(101000));
-    add(log, QBP_MSG_UTC_TIME, utc_time(101000, 8));
-    add(log, QBP_MSG_POS_LLA, pos_lla(101000, 48.0001, 11.0, 500.5, 50, 80, 10, 0x03));
-    add(log, QBP_MSG_VEL_NED, ned(101000, 0, 2000, 0, 10, 0x02));
-    add(log, QBP_MSG_BASELINE_NED, ned(101000, 3000, 4000, 0, 10, 0x03));
-    add(log, QBP_MSG_BASELINE_HDG, hdg(101000, 0, 0x03));
-    add(log, QBP_MSG_CORR_AGE, corr_age(101000, 15));
-    add(log, QBP_MSG_DOPS, dops(101000));
-    add(log, QBP_MSG_MEAS_STATE, meas_b());
-    add(log, QBP_MSG_TRK_STATE, Payload().bytes({3, 0, 0, 180, 0, 3, 5, 160, 133, 2, 0, 150}));
-    add(log, QBP_MSG_BASE_POS_ECEF, base_pos(4193000.0, 811000.0, 4723000.0));
-    add_raw(log, {0xAA, 0xBB, 0xCC});
-    add(log, QBP_MSG_LOG, Payload().u8(6).str("RTK float, \"base 1\"\r\n", false));
-    add(log, QBP_MSG_IMU_RAW, imu_raw(101000));
-
-    // Epoch 3: RTK fixed with heading and attitude.
-    add(log, QBP_MSG_GPS_TIME, gps_time(102000));
-    add(log, QBP_MSG_UTC_TIME, utc_time(102000, 9));
-    add(log, QBP_MSG_POS_LLA, pos_lla(102000, 48.0002, 11.0001, 501.0, 14, 20, 12, 0x04));
-    add(log, QBP_MSG_VEL_NED, ned(102000, 1000, 1000, 500, 12, 0x01));
-    add(log, QBP_MSG_BASELINE_NED, ned(102000, 30000, 40000, -12000, 12, 0x04));
-    add(log, QBP_MSG_BASELINE_HDG, hdg(102000, 45000, 0x04));
-    add(log, QBP_MSG_CORR_AGE, corr_age(102000, 10));
-    add(log, QBP_MSG_ORIENT_EULER, euler(102000, 1500000, -2500000, 45000000));
-    add(log, QBP_MSG_DOPS, dops(102000));
-    add(log, QBP_MSG_MEAS_STATE, meas_a());
-    add(log, QBP_MSG_BASE_POS_ECEF, base_pos(4193000.0, 811000.0, 4723000.0));
-    add(log, 4000, Payload().bytes({1, 2, 3}));
-    Bytes bad = frame(QBP_MSG_HEARTBEAT, sender, Payload().u32(0x80000000u));
-    bad[bad.size() - 2] ^= 0x01;
-    add_raw(log, bad);
-
-    // Epoch 4: dead reckoning with inertial aiding, moving west.
-    add(log, QBP_MSG_GPS_TIME, gps_time(103000));
-    add(log, QBP_MSG_POS_LLA, pos_lla(103000, 48.0003, 11.0002, 501.5, 5000, 6000, 0, 0x0D));
-    add(log, QBP_MSG_VEL_NED, ned(103000, 0, -1000, 0, 0, 0x0B));
-    add(log, QBP_MSG_ORIENT_EULER, euler(103000, 0, 0, -90000000));
-    add(log, QBP_MSG_BASE_POS_ECEF, base_pos(4193100.0, 811100.0, 4722900.0));
-
-    const Bytes cut = frame(QBP_MSG_GPS_TIME, sender, gps_time(104000));
-    add_raw(log, Bytes(cut.begin(), cut.begin() + 6));
-    return log;
-}
 
 const char* const golden_files[] = {
     "run-msg.csv",       "run.csv",           "run-trk.csv",      "run-ins.csv",         "run.kml",

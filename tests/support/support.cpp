@@ -1,17 +1,22 @@
 #include "support.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
+#include <poll.h>
+#include <pty.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <algorithm>
-#include <filesystem>
 
 #include "util/base64.h"
 #include "protocol/parser.h"
@@ -233,8 +238,6 @@ std::vector<std::string> split_lines(const std::string& text, const std::string&
     return lines;
 }
 
-namespace {
-
 std::string shell_quote(const std::string& s)
 {
     std::string q = "'";
@@ -244,8 +247,6 @@ std::string shell_quote(const std::string& s)
     }
     return q + "'";
 }
-
-}  // namespace
 
 RunResult run_command(const std::string& command, const std::string& cwd)
 {
@@ -268,6 +269,52 @@ RunResult run_navdigest(const std::vector<std::string>& args, const std::string&
         command += shell_quote(a);
     }
     return run_command(command, cwd);
+}
+
+RunResult run_navdigest_on_terminal(const std::vector<std::string>& args, const std::string& cwd,
+                                    const std::string& keys, const std::vector<std::string>& environment)
+{
+    RunResult run{-1, ""};
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) return run;
+    if (pid == 0) {
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>("navdigest"));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        if (environment.empty()) {
+            execv(NAVDIGEST_BIN, argv.data());
+        } else {
+            std::vector<char*> envp;
+            for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+            envp.push_back(nullptr);
+            umask(022);
+            execve(NAVDIGEST_BIN, argv.data(), envp.data());
+        }
+        _exit(127);
+    }
+    // Typed before the program switches the terminal to raw mode: the key
+    // waits in the line buffer and becomes readable when canonical input ends.
+    if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) ADD_FAILURE() << "write";
+    char buf[4096];
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 120000) <= 0) {
+            ADD_FAILURE() << "no end within two minutes";
+            kill(pid, SIGKILL);
+            break;
+        }
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;  // EIO once the program has ended
+        run.output.append(buf, static_cast<size_t>(n));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
 }
 
 std::string tool_path(const std::string& name)

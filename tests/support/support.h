@@ -90,6 +90,14 @@ struct RunResult {
 RunResult run_navdigest(const std::vector<std::string>& args, const std::string& cwd);
 // Runs any command line through /bin/sh in cwd.
 RunResult run_command(const std::string& command, const std::string& cwd);
+// The text quoted for /bin/sh.
+std::string shell_quote(const std::string& s);
+// Runs the navdigest binary on a pseudo-terminal in cwd, types the keys at
+// once and collects everything it prints until it ends; the terminal turns
+// each line end into CR LF. With an environment given (entries NAME=value),
+// the program gets only that one and the file-creation mask 022.
+RunResult run_navdigest_on_terminal(const std::vector<std::string>& args, const std::string& cwd,
+                                    const std::string& keys, const std::vector<std::string>& environment = {});
 
 // Path of a program built from tools/ (for example "qbpsynth").
 std::string tool_path(const std::string& name);
