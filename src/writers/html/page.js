@@ -191,7 +191,7 @@
 
     // ---------------------------------------------------------------- shared time axis
 
-    const view = { min: 0, max: 1, full: [0, 1] };
+    const view = { min: 0, max: 1, full: [0, 1], none: false };
     const charts = [];        // { id, u, height, host }
     const cursorListeners = [];
     let syncing = false;
@@ -214,6 +214,7 @@
     let rangeLabel = null;
     function updateRangeLabel() {
         if (!rangeLabel) return;
+        if (view.none) { rangeLabel.textContent = 'no time in this log'; return; }
         rangeLabel.textContent = utc(view.min, false) + ' – ' + utcTime(view.max).slice(0, 8) +
             ' UTC (' + spanText(view.max - view.min) + ')';
     }
@@ -383,7 +384,7 @@
         figs.push(field('Valid bytes', 'bytes-valid', s.bytes_valid + ' B', sizeSuffix(s.bytes_valid).replace(/[()]/g, '').trim() || null));
         const invalidSize = sizeSuffix(s.bytes_invalid).replace(/[()]/g, '').trim();
         figs.push(field('Invalid bytes', 'bytes-invalid', s.bytes_invalid + ' B',
-                        (invalidSize ? invalidSize + ' · ' : '') + s.error_events + ' error events'));
+                        (invalidSize ? invalidSize + ' · ' : '') + s.error_events + (s.error_events === 1 ? ' error event' : ' error events')));
         figs.push(field('Error rate', 'error-rate', total > 0 ? fixed(s.bytes_invalid * 100.0 / total, 3) + ' %' : '—',
                         'of ' + total + ' B'));
 
@@ -1030,7 +1031,7 @@
         for (const g of [data.nav, data.cn0, data.ins]) if (g) take(g.t);
         if (!(max > min)) {
             if (min === max && isNum(min)) return [min - 1, max + 1];
-            return [0, 1];
+            return null;
         }
         return [min, max];
     }
@@ -1039,7 +1040,9 @@
         const root = document.getElementById('page');
         if (data.format !== 'navdigest-page' || !(data.version >= 1)) throw new Error('not a navdigest page data object');
         if (data.version > SUPPORTED_VERSION) console.warn('navdigest page: data version ' + data.version + ' is newer than this page (' + SUPPORTED_VERSION + ')');
-        view.full = timeBounds(data);
+        const bounds = timeBounds(data);
+        view.none = bounds === null;
+        view.full = bounds || [0, 1];
         view.min = view.full[0]; view.max = view.full[1];
 
         root.append(header(data));

@@ -437,7 +437,34 @@ function noRtkLong() {
     };
 }
 
-export const FIXTURES = { short_drive: shortDrive, gap_630s: gapLog, week_rollover: weekRollover, no_rtk_ins_sky: noRtkLong };
+// A log of a few junk bytes: no epoch, no message. Every chart says so; nothing fails.
+function emptyLog() {
+    return {
+        name: 'empty_log',
+        data: {
+            format: 'navdigest-page', version: 1, generator: 'navdigest 2.3.6',
+            log: { name: 'junk.qbp', title: '' },
+            receiver: { name: '', product: '', serial: '', firmware: '', firmware_date: '', firmware_id: '' },
+            summary: {
+                utc_start: null, utc_end: null, gps_start: null, gps_end: null, duration_s: 0, solution_hz: 10, solution_label: '(default)',
+                epochs: 0, expected_epochs: 0, position_epochs: 0, mode_epochs: [0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+                distance_m: 0, bytes_valid: 0, bytes_invalid: 37, error_events: 1,
+            },
+            decimated: false,
+            nav: { t: [], bucket_s: 0, gap_s: 0.5, series: {} }, track: null, cn0: null, sky: null, ins: null,
+            messages: [],
+        },
+        expect: {
+            header: { 'utc-start': '—', 'duration': '0.000 s', 'epochs': '0', 'distance': '0.0 m', 'bytes-invalid': '37 B', 'error-rate': '100.000 %' },
+            drawn: [],
+            canvases: [],
+            empty: ['altitude', 'speed', 'heading', 'attitude', 'satellites', 'dop', 'error', 'corr-age', 'baseline', 'mode-band',
+                    'trajectory', 'sky', 'cn0', 'ins', 'messages'],
+        },
+    };
+}
+
+export const FIXTURES = { short_drive: shortDrive, gap_630s: gapLog, week_rollover: weekRollover, no_rtk_ins_sky: noRtkLong, empty_log: emptyLog };
 
 // The index of a batch of the four logs above, one row per page.
 export function indexData() {

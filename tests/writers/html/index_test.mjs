@@ -27,11 +27,11 @@ await withBrowser(args.chromium, async browser => {
     const col = name => heads.indexOf(name);
 
     const first = await rows();
-    checks.equal(first.length, 4, 'one row per log');
+    checks.equal(first.length, 5, 'one row per log');
     const links = await page.evaluate(() => [...document.querySelectorAll('tbody a')].map(a => a.getAttribute('href')).sort());
-    checks.equal(links, ['gap_630s.html', 'no_rtk_ins_sky.html', 'short_drive.html', 'week_rollover.html'], 'each row links its page');
-    checks.equal(first.map(r => r[col('Start (UTC)')]), ['2026-01-03 23:57:42', '2026-03-14 09:30:00', '2026-05-02 14:05:10', '2026-07-20 06:00:00'],
-                 'rows start in order of their start time');
+    checks.equal(links, ['empty_log.html', 'gap_630s.html', 'no_rtk_ins_sky.html', 'short_drive.html', 'week_rollover.html'], 'each row links its page');
+    checks.equal(first.map(r => r[col('Start (UTC)')]), ['2026-01-03 23:57:42', '2026-03-14 09:30:00', '2026-05-02 14:05:10', '2026-07-20 06:00:00', '—'],
+                 'rows start in order of their start time, a log without one last');
     const drive = first.find(r => r[col('Log')] === 'drive-0314.qbp');
     checks.equal([drive[col('Fix [%]')], drive[col('RTK [%]')], drive[col('Errors [%]')], drive[col('Distance [km]')], drive[col('Epochs')]],
                  ['97.92', '62.50', '0.180', '2.9', '1200'], 'headline figures of the short drive');
@@ -44,7 +44,7 @@ await withBrowser(args.chromium, async browser => {
     const km = await sortBy('Distance [km]');
     checks.equal(km, [...km].sort((a, b) => parseFloat(a) - parseFloat(b)), 'a click on a column head sorts by it, ascending');
     const kmDown = await sortBy('Distance [km]');
-    checks.equal(kmDown, [...km].reverse(), 'a second click sorts descending');
+    checks.equal(kmDown, [...km].sort((a, b) => parseFloat(b) - parseFloat(a)), 'a second click sorts descending');
     const names = await sortBy('Log');
     checks.equal(names, [...names].sort((a, b) => a.localeCompare(b, undefined, { numeric: true })), 'text columns sort by text');
     const sortState = await page.evaluate(() => document.querySelector('thead th[aria-sort=ascending]').textContent);

@@ -56,7 +56,9 @@ await withBrowser(args.chromium, async browser => {
     checks.equal([...layout.charts].sort(), [...expect.drawn].sort(), 'time charts drawn');
     checks.equal([...layout.canvases].sort(), [...expect.canvases].sort(), 'trajectory and sky canvases');
     checks.equal([...new Set(layout.empty)].sort(), [...expect.empty].sort(), 'charts that say the log has no such data');
-    checks.equal(layout.cards.length, expect.drawn.length + expect.canvases.length + expect.empty.length + 1, 'cards in all (charts, canvases, empty notes, message table)');
+    const table_card = expect.empty.includes('messages') ? 0 : 1;
+    checks.equal(layout.cards.length, expect.drawn.length + expect.canvases.length + expect.empty.length + table_card,
+                 'cards in all (charts, canvases, empty notes, message table)');
 
     const ink = await page.evaluate(`(() => {
         const countColoured = ${countColoured.toString()};
