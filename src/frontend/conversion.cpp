@@ -53,6 +53,7 @@ struct Conversion::State {
     bool progress_stop(uint64_t bytes_read);
     void read_binary(const char* errors_path);
     void read_json();
+    void report_line(std::string_view what, uint32_t line_number);
     void take(const ScanItem& item);
     RunSummary run_summary();
 
@@ -139,6 +140,16 @@ void Conversion::State::read_binary(const char* errors_path)
     errors.close();
 }
 
+// "<what><line number>\n" to the observer.
+void Conversion::State::report_line(std::string_view what, uint32_t line_number)
+{
+    if (observer == nullptr) return;
+    char text[96];
+    TextBuilder line(text, text + sizeof text);
+    line.text(what).u32(line_number).chr('\n');
+    observer->message(line.view());
+}
+
 void Conversion::State::read_json()
 {
     uint32_t line_number = 0;
@@ -152,13 +163,10 @@ void Conversion::State::read_json()
         switch (json.parse(message)) {
         case JsonLineReader::Result::Message: hub.json_message(message); break;
         case JsonLineReader::Result::Skipped: break;
-        case JsonLineReader::Result::ParseError:
-            if (observer != nullptr) {
-                char line[64];
-                TextBuilder text(line, line + sizeof line);
-                text.text("ERROR: failed to parse JSON in line ").u32(line_number).chr('\n');
-                observer->message(text.view());
-            }
+        case JsonLineReader::Result::ParseError: report_line("ERROR: failed to parse JSON in line ", line_number); break;
+        // No frame can carry it; say so, since the message is missing from every report.
+        case JsonLineReader::Result::OutOfRange:
+            report_line("ERROR: sender or msg_type out of range in line ", line_number);
             break;
         }
     }

@@ -10,7 +10,7 @@
 namespace navdigest {
 
 // A payload and its length; every read goes through the bounded getters, so a
-// field beyond the end reads as zero.
+// field cut short by the end keeps the bytes it has and one beyond it reads as zero.
 struct QbpPayload {
     const uint8_t* p;
     uint32_t len;

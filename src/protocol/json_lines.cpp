@@ -94,7 +94,7 @@ JsonLineReader::Result JsonLineReader::parse(JsonMessage& out)
 
     const Fields f = search_fields(count);
     if (f.rejected || f.msg_type == 0 || f.payload_text_len == 0) return Result::Skipped;
-    if (f.msg_type < 0 || f.msg_type > FIELD_MAX || f.sender < 0 || f.sender > FIELD_MAX) return Result::Skipped;
+    if (f.msg_type < 0 || f.msg_type > FIELD_MAX || f.sender < 0 || f.sender > FIELD_MAX) return Result::OutOfRange;
 
     uint32_t payload_len = PAYLOAD_LEN;
     if (GT_UTIL_Base64_Decode(payload_text_, f.payload_text_len, payload_, &payload_len) != 0) return Result::Skipped;

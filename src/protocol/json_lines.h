@@ -26,6 +26,7 @@ public:
         Message,     // a message to take the same road as a binary frame
         Skipped,     // nothing to do: no message type, no payload, bad Base64, ...
         ParseError,  // not a JSON object (or more than 1024 tokens)
+        OutOfRange,  // a sender or message type that no frame could carry (beyond 16 bits)
     };
 
     char* line() { return line_; }

@@ -396,14 +396,22 @@ TEST_F(ConvertJsonTest, StringValueThatSpellsAKeyIsTakenAsTheKey)
 
 TEST_F(ConvertJsonTest, SenderAndTypeMustFitSixteenBits)
 {
-    Run("{\"sender\":2147483648,\"msg_type\":258,\"payload\":\"AAAA\"}\n"
-        "{\"sender\":-1,\"msg_type\":258,\"payload\":\"AAAA\"}\n"
-        "{\"sender\":65536,\"msg_type\":258,\"payload\":\"AAAA\"}\n"
-        "{\"sender\":1,\"msg_type\":65794,\"payload\":\"AAAA\"}\n"
-        "{\"sender\":1,\"msg_type\":-258,\"payload\":\"AAAA\"}\n"
-        "{\"sender\":1,\"msg_type\":4294967554,\"payload\":\"AAAA\"}\n"
-        "{\"sender\":65535,\"msg_type\":65535,\"payload\":\"AAAA\"}\n"
-        "{\"sender\":0,\"msg_type\":1,\"payload\":\"AAAA\"}\n");
+    const std::string out = Run("{\"sender\":2147483648,\"msg_type\":258,\"payload\":\"AAAA\"}\n"
+                                "{\"sender\":-1,\"msg_type\":258,\"payload\":\"AAAA\"}\n"
+                                "{\"sender\":65536,\"msg_type\":258,\"payload\":\"AAAA\"}\n"
+                                "{\"sender\":1,\"msg_type\":65794,\"payload\":\"AAAA\"}\n"
+                                "{\"sender\":1,\"msg_type\":-258,\"payload\":\"AAAA\"}\n"
+                                "{\"sender\":1,\"msg_type\":4294967554,\"payload\":\"AAAA\"}\n"
+                                "{\"sender\":65535,\"msg_type\":65535,\"payload\":\"AAAA\"}\n"
+                                "{\"sender\":0,\"msg_type\":1,\"payload\":\"AAAA\"}\n"
+                                "{\"sender\":65536,\"msg_type\":0,\"payload\":\"AAAA\"}\n"  // no type: skipped silently
+                                "{\"sender\":65536,\"msg_type\":1,\"payload\":\"\"}\n");  // no payload: skipped silently
+    EXPECT_EQ(out, "ERROR: sender or msg_type out of range in line 1\n"
+                   "ERROR: sender or msg_type out of range in line 2\n"
+                   "ERROR: sender or msg_type out of range in line 3\n"
+                   "ERROR: sender or msg_type out of range in line 4\n"
+                   "ERROR: sender or msg_type out of range in line 5\n"
+                   "ERROR: sender or msg_type out of range in line 6\n");
     EXPECT_EQ(Counted(65535).first, 1u);
     EXPECT_EQ(Counted(1).first, 1u);
     EXPECT_EQ(Total(), 2u);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,13 +51,41 @@ const R& as(const void* record)
     return *static_cast<const R*>(record);
 }
 
+// A field of a case's payload and what it reads as when a prefix of the
+// payload ends inside it: expected[k] with k of its bytes present, from none
+// to all. A cut field keeps its present low-order bytes; the missing ones are zero.
+struct CutField {
+    const char* field;
+    uint32_t offset;
+    double (*read)(const void* record);
+    std::vector<double> expected;
+};
+
 struct Case {
     std::string name;
     uint16_t type;
     std::vector<uint8_t> payload;
     uint32_t record_size;
     std::function<void(const void*)> check;
+    std::vector<CutField> cuts = {};
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// The float and the double with the given bits.
+double f32_bits(uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+double f64_bits(uint64_t bits)
+{
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
 
 std::string repeat(char c, size_t n)
 {
@@ -83,7 +113,14 @@ std::vector<Case> time_and_position_cases()
                      EXPECT_EQ(r.ns_residual, -999999);
                      EXPECT_EQ(r.flags, 1);
                      EXPECT_EQ(r.pin, 0);
-                 }});
+                 },
+                 {{"wn", 0, [](const void* p) -> double { return as<QBP_GpsTime>(p).wn; }, {0, 0xFD, 2301}},
+                  {"tow_ms", 2, [](const void* p) -> double { return as<QBP_GpsTime>(p).tow_ms; },
+                   {0, 0xFF, 0x83FF, 0x0C83FF, 604799999}},
+                  // A negative value cut short has lost its sign byte.
+                  {"ns_residual", 6, [](const void* p) -> double { return as<QBP_GpsTime>(p).ns_residual; },
+                   {0, 0xC1, 0xBDC1, 0xF0BDC1, -999999}},
+                  {"flags", 10, [](const void* p) -> double { return as<QBP_GpsTime>(p).flags; }, {0, 1}}}});
     c.push_back({"UtcTime", QBP_MSG_UTC_TIME,
                  Payload().u8(0x09).u32(345600500).u16(2024).u8(2).u8(29).u8(23).u8(59).u8(58).u32(750000000),
                  sizeof(QBP_UtcTime), [](const void* p) {
@@ -173,14 +210,20 @@ std::vector<Case> time_and_position_cases()
                      EXPECT_EQ(r.tow_ms, 7000u);
                      EXPECT_EQ(r.age_valid, 1);
                      EXPECT_DOUBLE_EQ(r.age_s, 3.5);
-                 }});
+                 },
+                 {{"tow_ms", 0, [](const void* p) -> double { return as<QBP_CorrAge>(p).tow_ms; },
+                   {0, 0x58, 7000, 7000, 7000}},
+                  {"age_s", 4, [](const void* p) -> double { return as<QBP_CorrAge>(p).age_s; }, {0, 3.5, 3.5}}}});
     c.push_back({"CorrAgeUnknown", QBP_MSG_CORR_AGE, Payload().u32(7100).u16(0xFFFF), sizeof(QBP_CorrAge),
                  [](const void* p) {
                      const auto& r = as<QBP_CorrAge>(p);
                      EXPECT_EQ(r.tow_ms, 7100u);
                      EXPECT_EQ(r.age_valid, 0);
                      EXPECT_EQ(r.age_s, 0.0);
-                 }});
+                 },
+                 // Cut short, the unknown age 0xFFFF is the known age 0x00FF.
+                 {{"age_valid", 4, [](const void* p) -> double { return as<QBP_CorrAge>(p).age_valid; }, {1, 1, 0}},
+                  {"age_s", 4, [](const void* p) -> double { return as<QBP_CorrAge>(p).age_s; }, {0, 25.5, 0}}}});
     const auto pos_cov = [](const void* p) {
         const auto& r = as<QBP_PosCov>(p);
         EXPECT_EQ(r.tow_ms, 8000u);
@@ -252,7 +295,10 @@ std::vector<Case> time_and_position_cases()
                      EXPECT_EQ(r.roll_acc, 0.1f);
                      EXPECT_EQ(r.pitch_acc, 0.2f);
                      EXPECT_EQ(r.yaw_acc, 0.3f);
-                 }});
+                 },
+                 // A float cut short is its present low bytes under a zero top byte.
+                 {{"roll_acc", 16, [](const void* p) -> double { return as<QBP_OrientEuler>(p).roll_acc; },
+                   {0, f32_bits(0xCD), f32_bits(0xCCCD), f32_bits(0xCCCCCD), 0.1f}}}});
     c.push_back({"AngularRate", QBP_MSG_ANGULAR_RATE, Payload().u32(12000).i32(-10000000).i32(500000).i32(1).u8(0xFA),
                  sizeof(QBP_AngularRate), [](const void* p) {
                      const auto& r = as<QBP_AngularRate>(p);
@@ -269,6 +315,17 @@ std::vector<Case> time_and_position_cases()
                      EXPECT_EQ(r.y_m, -100.25);
                      EXPECT_EQ(r.z_m, 4900000.75);
                  }});
+    c.push_back({"BasePosEcefFullMantissas", QBP_MSG_BASE_POS_ECEF,
+                 Payload().f64(0.1).f64(-2694685.123456789).f64(1.0 / 3.0), sizeof(QBP_BasePosEcef),
+                 [](const void* p) {
+                     const auto& r = as<QBP_BasePosEcef>(p);
+                     EXPECT_EQ(r.x_m, 0.1);
+                     EXPECT_EQ(r.y_m, -2694685.123456789);
+                     EXPECT_EQ(r.z_m, 1.0 / 3.0);
+                 },
+                 {{"x_m", 0, [](const void* p) -> double { return as<QBP_BasePosEcef>(p).x_m; },
+                   {0, f64_bits(0x9A), f64_bits(0x999A), f64_bits(0x99999A), f64_bits(0x9999999A),
+                    f64_bits(0x999999999A), f64_bits(0x99999999999A), f64_bits(0xB999999999999A), 0.1}}}});
     c.push_back({"Odometry", QBP_MSG_ODOMETRY, Payload().u32(13000).i32(-2500).u8(0x1A), sizeof(QBP_Odometry),
                  [](const void* p) {
                      const auto& r = as<QBP_Odometry>(p);
@@ -502,7 +559,9 @@ std::vector<Case> settings_and_system_cases()
                      const auto& r = as<QBP_CellModem>(p);
                      EXPECT_EQ(r.signal_strength, -70);
                      EXPECT_EQ(r.signal_error_rate, 0.25f);
-                 }});
+                 },
+                 {{"signal_strength", 0, [](const void* p) -> double { return as<QBP_CellModem>(p).signal_strength; },
+                   {0, -70}}}});
     c.push_back({"ImuRaw", QBP_MSG_IMU_RAW,
                  Payload().u32(0x80000010).u8(200).i16(-1).i16(2).i16(-32768).i16(32767).i16(-300).i16(400),
                  sizeof(QBP_ImuRaw), [](const void* p) {
@@ -515,7 +574,9 @@ std::vector<Case> settings_and_system_cases()
                      EXPECT_EQ(r.gyr_x, 32767);
                      EXPECT_EQ(r.gyr_y, -300);
                      EXPECT_EQ(r.gyr_z, 400);
-                 }});
+                 },
+                 {{"acc_x", 5, [](const void* p) -> double { return as<QBP_ImuRaw>(p).acc_x; }, {0, 0xFF, -1}},
+                  {"gyr_y", 13, [](const void* p) -> double { return as<QBP_ImuRaw>(p).gyr_y; }, {0, 0xD4, -300}}}});
     c.push_back({"ImuAux", QBP_MSG_IMU_AUX, Payload().u8(1).i16(512).u8(0x21), sizeof(QBP_ImuAux), [](const void* p) {
                      const auto& r = as<QBP_ImuAux>(p);
                      EXPECT_EQ(r.imu_type, 1);
@@ -605,18 +666,48 @@ TEST_P(DecodeType, ConvertsEveryField)
 }
 
 // Every prefix of the payload decodes without reading past it (the decode
-// copies it to an exact-size heap block), and a prefix that stops before a
-// field leaves that field zero.
+// copies it to an exact-size heap block), and a field that the prefix cuts
+// short keeps the bytes it has.
 TEST_P(DecodeType, TruncatedPayloadsStayInsideAndReadZero)
 {
     const Case& c = GetParam();
-    for (size_t n = 0; n < c.payload.size(); ++n) {
+    for (size_t n = 0; n <= c.payload.size(); ++n) {
         SCOPED_TRACE(n);
         RecordBuffer buf;
         uint32_t size = 0;
         const std::vector<uint8_t> prefix(c.payload.begin(), c.payload.begin() + static_cast<long>(n));
         ASSERT_EQ(decode(prefix, c.type, buf, &size), 0u);
         ASSERT_EQ(size, c.record_size);
+        for (const CutField& f : c.cuts) {
+            if (n < f.offset || n - f.offset >= f.expected.size()) continue;
+            EXPECT_EQ(f.read(buf.bytes), f.expected[n - f.offset]) << f.field << " with " << n - f.offset << " bytes";
+        }
+    }
+}
+
+// Whatever field a prefix ends in, the record is the one of the whole-length
+// payload whose missing bytes are zero. Not for the list messages, whose entry
+// count follows the length.
+TEST_P(DecodeType, TruncatedPayloadReadsAsIfZeroFilled)
+{
+    const Case& c = GetParam();
+    for (const uint16_t list : {QBP_MSG_TRK_STATE_DEP_B, QBP_MSG_TRK_STATE, QBP_MSG_MEAS_STATE, QBP_MSG_SV_AZ_EL,
+                                QBP_MSG_OBS, QBP_MSG_NET_BANDWIDTH_USAGE})
+        if (c.type == list) GTEST_SKIP();
+    for (size_t n = 0; n < c.payload.size(); ++n) {
+        SCOPED_TRACE(n);
+        RecordBuffer cut;
+        RecordBuffer filled;
+        uint32_t cut_size = 0;
+        uint32_t filled_size = 0;
+        std::vector<uint8_t> zero_filled = c.payload;
+        std::fill(zero_filled.begin() + static_cast<long>(n), zero_filled.end(), 0);
+        ASSERT_EQ(decode(std::vector<uint8_t>(c.payload.begin(), c.payload.begin() + static_cast<long>(n)), c.type, cut,
+                         &cut_size),
+                  0u);
+        ASSERT_EQ(decode(zero_filled, c.type, filled, &filled_size), 0u);
+        ASSERT_EQ(cut_size, filled_size);
+        EXPECT_EQ(std::memcmp(cut.bytes, filled.bytes, cut_size), 0);
     }
 }
 
@@ -668,22 +759,24 @@ TEST(DecodeShortPayload, EmptyPayloadClearsTheWholeRecord)
     EXPECT_EQ(aux.gyr_range_dps, 2000);
 }
 
-TEST(DecodeShortPayload, FieldsPartlyOrWhollyMissingReadAsZero)
+TEST(DecodeShortPayload, FieldsPartlyMissingKeepTheirBytesWhollyMissingReadZero)
 {
     RecordBuffer buf;
     uint32_t size = 0;
 
-    // Three bytes do not hold the time of week: nothing of it is taken.
+    // Three bytes of the time of week are its low three bytes; nothing else is filled.
     ASSERT_EQ(decode(Payload().u8(1).u8(2).u8(3), QBP_MSG_POS_LLA, buf, &size), 0u);
     EXPECT_EQ(size, sizeof(QBP_PosLla));
-    EXPECT_TRUE(buf.all(0, 0, size));
+    EXPECT_EQ(as<QBP_PosLla>(buf.bytes).tow_ms, 0x030201u);
+    EXPECT_TRUE(buf.all(0, sizeof(uint32_t), size));
 
-    // POS LLA cut after the latitude.
+    // POS LLA cut one byte into the longitude.
     ASSERT_EQ(decode(Payload().u32(77).f64(12.5).u8(0xFF), QBP_MSG_POS_LLA, buf, &size), 0u);
     const auto& lla = as<QBP_PosLla>(buf.bytes);
     EXPECT_EQ(lla.tow_ms, 77u);
     EXPECT_EQ(lla.lat_deg, 12.5);
-    EXPECT_EQ(lla.lon_deg, 0.0);
+    EXPECT_EQ(lla.lon_deg, f64_bits(0xFF));
+    EXPECT_EQ(lla.height_m, 0.0);
     EXPECT_EQ(lla.flags, 0);
 
     // A one-byte settings payload without a terminator.

@@ -54,8 +54,9 @@ TEST(JsonLineReader, WhatALineCanBe)
         {"{\"msg_type\":258,\"payload\":\"\"}\n", Result::Skipped},
         {"{\"msg_type\":0,\"payload\":\"AAAA\"}\n", Result::Skipped},
         {"{\"msg_type\":258,\"payload\":\"AAAAA\"}\n", Result::Skipped},  // no multiple of 4
-        {"{\"sender\":65536,\"msg_type\":258,\"payload\":\"AAAA\"}\n", Result::Skipped},
-        {"{\"sender\":1,\"msg_type\":-258,\"payload\":\"AAAA\"}\n", Result::Skipped},
+        {"{\"sender\":65536,\"msg_type\":258,\"payload\":\"AAAA\"}\n", Result::OutOfRange},
+        {"{\"sender\":1,\"msg_type\":-258,\"payload\":\"AAAA\"}\n", Result::OutOfRange},
+        {"{\"sender\":65536,\"msg_type\":0,\"payload\":\"AAAA\"}\n", Result::Skipped},  // no type: silently
         {"{}\n", Result::Skipped},
         {"\n", Result::Skipped},
     };
