@@ -1,8 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, skipping those
-# already there.
+# already there, and the npm packages pinned in package-lock.json (`npm ci`,
+# only when node_modules does not match the lock file yet).
+#
+#   bash tools/install-deps.sh           what the build needs
+#   bash tools/install-deps.sh --tests   and what the browser tests need (Chromium, large)
 set -euo pipefail
+cd "$(dirname "$0")/.."
+
 packages=(cmake g++ make libgtest-dev libjsmn-dev gnuplot-nox gdal-bin clang libclang-rt-14-dev)
+if [ "${1:-}" = "--tests" ]; then
+    packages+=(chromium)
+fi
+# Node.js and npm from Debian unless the machine already has them (from wherever).
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -12,4 +25,14 @@ if [ ${#missing[@]} -gt 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
     apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# The stamp holds the checksum of the lock file that node_modules was installed from.
+# --ignore-scripts: no package runs code at install time (none needs to, and no browser is fetched).
+stamp=node_modules/.navdigest-lock.sha256
+want=$(sha256sum package-lock.json | cut -d' ' -f1)
+if [ "$(cat "$stamp" 2>/dev/null)" != "$want" ]; then
+    echo "Installing the npm packages of package-lock.json"
+    npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
+    echo "$want" >"$stamp"
 fi
