@@ -21,12 +21,14 @@
 
 #include <unistd.h>
 
-#include "model/gtm.h"
+#include "model/records.h"
 #include "protocol/decoder.h"
 #include "protocol/msglog.h"
 #include "protocol/parser.h"
 #include "util/fmt.h"
-#include "writers/writer_text.h"
+#include "util/text_builder.h"
+
+using namespace navdigest;
 
 namespace {
 
@@ -164,10 +166,42 @@ private:
     size_t len_ = 0;
 };
 
+// The writers' line builder now: util/fmt through TextBuilder, the line cut
+// where snprintf would cut it.
+class BuilderLine {
+public:
+    BuilderLine(char* buf, size_t size) : text_(buf, buf + size - 1) {}
+    BuilderLine& put(char c)
+    {
+        text_.chr(c);
+        return *this;
+    }
+    BuilderLine& put(const char* text)
+    {
+        text_.text(text);
+        return *this;
+    }
+    BuilderLine& u32(uint32_t value, int width = 0)
+    {
+        text_.u32_zero(value, width);
+        return *this;
+    }
+    BuilderLine& fixed(double value, int decimals, int width = 0)
+    {
+        text_.fixed_zero(value, decimals, width);
+        return *this;
+    }
+    BuilderLine& crlf() { return put("\r\n"); }
+    size_t length() const { return text_.size(); }
+
+private:
+    TextBuilder text_;
+};
+
 // A tracking CSV line as the tracking writer builds it: time, date, mode,
 // band counts, the C/N0 columns (20 of 236 present) and the SBAS pair.
 template <class Line>
-size_t trk_line(char* buf, size_t size, const GTM_DataSet& d)
+size_t trk_line(char* buf, size_t size, const Epoch& d)
 {
     Line line(buf, size);
     line.u32(d.gps_week).put(',').fixed(d.gps_tow_ms / 1000.0, 3).put(',');
@@ -196,9 +230,9 @@ size_t trk_line(char* buf, size_t size, const GTM_DataSet& d)
     return line.length();
 }
 
-GTM_DataSet make_epoch(const Inputs& in, size_t i)
+Epoch make_epoch(const Inputs& in, size_t i)
 {
-    GTM_DataSet d{};
+    Epoch d{};
     d.gps_week = 2345;
     d.gps_tow_ms = 302400000u + static_cast<uint32_t>(100 * i);
     d.utc_year = 2024;
@@ -280,7 +314,8 @@ int msglog_file(const char* path, const char* keep_path)
         close(fd);
         out_path = temp_path;
     }
-    if (GT_PROTO_QBP_CSV_Open(out_path) != 0) {
+    MessageLog msglog;
+    if (!msglog.open(out_path)) {
         std::printf("cannot create %s\n", out_path);
         return 1;
     }
@@ -296,7 +331,7 @@ int msglog_file(const char* path, const char* keep_path)
         const uint8_t* frame = nullptr;
         const uint32_t r = GT_PROTO_QBP_Parser(p, left, &consumed, &frame, &msg_len);
         if (r == QBP_PARSER_NEED_MORE_DATA) {
-            GT_PROTO_QBP_CSV_Line(QBP_ERROR_SENDER, QBP_PARSER_PACKET_ERROR, p, left);
+            msglog.bad_data(QBP_PARSER_PACKET_ERROR, p, left);
             break;
         }
         if (r == 0) {
@@ -304,15 +339,15 @@ int msglog_file(const char* path, const char* keep_path)
             uint32_t id = 0;
             uint32_t size = sizeof record;
             const bool decoded = GT_PROTO_QBP_Decode(frame, msg_len, &sender, &id, record, &size) == 0 && size > 0;
-            GT_PROTO_QBP_CSV_Line(sender, id, decoded ? record : nullptr, consumed);
+            msglog.message(sender, id, decoded ? record : nullptr, consumed);
             ++frames;
         } else {
-            GT_PROTO_QBP_CSV_Line(QBP_ERROR_SENDER, r, p, consumed);
+            msglog.bad_data(r, p, consumed);
         }
         p += consumed;
         left -= consumed;
     }
-    GT_PROTO_QBP_CSV_Close();
+    msglog.close();
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
     FILE* out = std::fopen(out_path, "rb");
@@ -344,11 +379,11 @@ int main(int argc, char** argv)
         return obs_line<PrintfPath>(buf, size, in, i);
     }, [](char* buf, size_t size, size_t i) { return obs_line<FmtPath>(buf, size, in, i); });
 
-    static GTM_DataSet epochs[VALUES];
+    static Epoch epochs[VALUES];
     for (size_t i = 0; i < VALUES; ++i) epochs[i] = make_epoch(in, i);
     compare("tracking CSV line", 200000, [](char* buf, size_t size, size_t i) {
         return trk_line<PrintfLine>(buf, size, epochs[i]);
-    }, [](char* buf, size_t size, size_t i) { return trk_line<TextLine>(buf, size, epochs[i]); });
+    }, [](char* buf, size_t size, size_t i) { return trk_line<BuilderLine>(buf, size, epochs[i]); });
 
     compare("\"%.3f\" alone", 2000000, [](char* buf, size_t size, size_t i) {
         return static_cast<size_t>(std::snprintf(buf, size, "%.3f", in.tow_s[i]));

@@ -1,7 +1,7 @@
 // The conversion writes its reports into the working directory, so the
 // process moves once into a fresh temporary directory, which goes again when
-// the fuzzer exits normally. Console output of the run (JSON parse errors) is
-// sent to /dev/null; the fuzzer itself reports on standard error.
+// the fuzzer exits normally. The conversion prints nothing without an
+// observer; the fuzzer itself reports on standard error.
 
 #include "convert_driver.h"
 
@@ -12,9 +12,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "frontend/convert.h"
 #include "fuzz_check.h"
-#include "protocol/counters.h"
+#include "navdigest.h"
+
+using namespace navdigest;
 
 namespace {
 
@@ -39,7 +40,6 @@ void enter_work_dir()
     work_dir = pattern;
     FUZZ_REQUIRE(chdir(work_dir.c_str()) == 0);
     std::atexit(remove_work_dir);
-    FUZZ_REQUIRE(std::freopen("/dev/null", "w", stdout) != nullptr);
 }
 
 void write_log(const char* file_name, const uint8_t* data, size_t size)
@@ -59,19 +59,13 @@ void fuzz_convert(const uint8_t* data, size_t size, const char* file_name, bool 
 
     write_log(file_name, data, size);
 
-    const GTM_Options gtm{};
-    const KML_Options kml{};
-    const PLT_Options plt{};
-    const CSV_Options csv{};
-    STATS_Options stats{};
-    stats.rate_hz = 10.0;
-    const uint32_t rc = GT_ConvertQB2GTM("navdigest", file_name, &gtm, &kml, &plt, &csv, &stats, nullptr);
-    FUZZ_REQUIRE(rc == GT_CONVERT_DONE);
+    Conversion conversion(file_name, Options{});
+    FUZZ_REQUIRE(conversion.run() == Outcome::Done);
 
     // Every byte of a binary log is either part of a counted frame or a
     // bad-data record, never both and never neither.
     if (binary) {
-        const QBP_DataCounters& counters = GT_PROTO_QBP_UTIL_Counters();
-        FUZZ_REQUIRE(counters.valid_length + counters.error_length == size);
+        const Summary& summary = conversion.summary();
+        FUZZ_REQUIRE(summary.valid_bytes + summary.error_bytes == size);
     }
 }

@@ -18,6 +18,8 @@
 #include "fuzz_check.h"
 #include "util/fmt.h"
 
+using namespace navdigest;
+
 namespace {
 
 constexpr size_t reference_size = 4096;

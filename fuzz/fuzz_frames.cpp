@@ -23,6 +23,8 @@
 #include "protocol/parser.h"
 #include "util/le.h"
 
+using namespace navdigest;
+
 namespace {
 
 constexpr uint32_t read_capacity = 16384;

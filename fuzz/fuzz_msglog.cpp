@@ -26,6 +26,8 @@
 #include "protocol/parser.h"
 #include "util/le.h"
 
+using namespace navdigest;
+
 namespace {
 
 constexpr uint32_t record_capacity = 16384;
@@ -34,6 +36,8 @@ constexpr uint32_t header_len = 5;
 constexpr uint32_t gtm_family = 0x30000000;
 
 alignas(16) uint8_t record[record_capacity];
+// Opened once on /dev/null: the fuzzer looks for faults, not at the text.
+MessageLog* msglog = nullptr;
 
 uint32_t bad_data_code(const uint8_t* data, uint32_t size, uint8_t control)
 {
@@ -63,14 +67,14 @@ void render_message(const uint8_t* data, uint32_t size, uint8_t control)
     FUZZ_REQUIRE(record_size <= record_capacity);
 
     if (record_size == 0) {
-        GT_PROTO_QBP_CSV_Line(sender, key, nullptr, payload_len + 8);
+        msglog->message(sender, key, nullptr, payload_len + 8);
         return;
     }
     // malloc aligns for any record type.
     void* exact = std::malloc(record_size);
     FUZZ_REQUIRE(exact != nullptr);
     std::memcpy(exact, record, record_size);
-    GT_PROTO_QBP_CSV_Line(sender, key, exact, payload_len + 8);
+    msglog->message(sender, key, exact, payload_len + 8);
     std::free(exact);
 }
 
@@ -78,7 +82,8 @@ void render_message(const uint8_t* data, uint32_t size, uint8_t control)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    FUZZ_REQUIRE(GT_PROTO_QBP_CSV_Open("/dev/null") == 0);
+    msglog = new MessageLog;
+    FUZZ_REQUIRE(msglog->open("/dev/null"));
     return 0;
 }
 
@@ -90,6 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t control = le_u8(data, n, 2);
 
     render_message(data, n, control);
-    if ((control & 2) && n > 0) GT_PROTO_QBP_CSV_Line(QBP_ERROR_SENDER, bad_data_code(data, n, control), data, n);
+    if ((control & 2) && n > 0) msglog->bad_data(bad_data_code(data, n, control), data, n);
     return 0;
 }

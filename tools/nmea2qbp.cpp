@@ -45,6 +45,8 @@
 #include "util/crc.h"
 #include "util/geodesy.h"
 
+using namespace navdigest;
+
 namespace {
 
 constexpr uint16_t default_sender = 0x4E4D;

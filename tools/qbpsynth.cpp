@@ -18,6 +18,8 @@
 #include "util/base64.h"
 #include "util/crc.h"
 
+using namespace navdigest;
+
 namespace {
 
 constexpr double pi = 3.141592653589793;

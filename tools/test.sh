@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing (the browser of the HTML page tests too), builds
-# with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test, then
-# fuzzes the frame parser, the message log and the JSON-line path for about a
-# minute.
+# with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test, runs
+# the test of conversions on several threads once more in a ThreadSanitizer
+# build, then fuzzes the frame parser, the message log and the JSON-line path
+# for about a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh --tests
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DNAVDIGEST_SANITIZE=ON >/dev/null
 cmake --build build-test -j"$(nproc)"
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DNAVDIGEST_TSAN=ON -DNAVDIGEST_BENCH=OFF >/dev/null
+cmake --build build-tsan -j"$(nproc)" --target frontend_conversion_threads_test
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/frontend_conversion_threads_test
 bash tools/fuzz.sh

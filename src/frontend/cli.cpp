@@ -3,8 +3,12 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/plm.h"
+
+namespace navdigest {
 
 namespace {
 
@@ -42,6 +46,107 @@ const char* const usage_txt[] = {
     "  filename-stats.txt    General statistic information.",
     "",
 };
+
+constexpr long TOW_LIMIT_S = 604800;
+constexpr double HEADING_OFFSET_LIMIT_DEG = 180.0;
+constexpr size_t TITLE_LEN = 21;  // "<title> - " cut to 20 characters
+
+[[noreturn]] void Fail(const char* message, bool usage)
+{
+    std::printf("%s\n", message);
+    if (usage) Usage();
+    std::exit(1);
+}
+
+void NotEnough(const char* option)
+{
+    char message[96];
+    GT_FormatCut(message, sizeof message, "\nERROR: not enough parameters for %s option.\n", option);
+    Fail(message, true);
+}
+
+void Incorrect(const char* option)
+{
+    char message[96];
+    GT_FormatCut(message, sizeof message, "\nERROR: incorrect value for %s option.\n", option);
+    Fail(message, true);
+}
+
+// Reads the value as a decimal integer like atoi, but keeps its full width so
+// that a huge value cannot wrap into the accepted range.
+long long Integer(const char* text)
+{
+    return std::strtoll(text, nullptr, 10);
+}
+
+// Handles argv[i] when it is an option word; returns the index of the last
+// argument it used, or -1 when the argument is no option.
+int Option(int argc, char** argv, int i, Options& o)
+{
+    const char* word = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (std::strcmp(word, "-r") == 0) {
+        if (!has_value) NotEnough(word);
+        const double rate = std::atof(argv[i + 1]);
+        if (!(rate > 0.0)) Incorrect(word);
+        o.solution_rate_override = true;
+        o.solution_rate_hz = rate;
+        return i + 1;
+    }
+    if (std::strcmp(word, "-kr") == 0) {
+        if (!has_value) NotEnough(word);
+        const long long rate = Integer(argv[i + 1]);
+        if (rate != 1 && rate != 2 && rate != 5 && rate != 10) Incorrect(word);
+        o.kml_rate_hz = static_cast<uint32_t>(rate);
+        return i + 1;
+    }
+    if (std::strcmp(word, "-b") == 0) {
+        o.kml_show_base = true;
+        return i;
+    }
+    if (std::strcmp(word, "-hm") == 0) {
+        o.heading_mode = true;
+        return i;
+    }
+    if (std::strcmp(word, "-ho") == 0) {
+        if (!has_value) NotEnough(word);
+        const double offset = std::atof(argv[i + 1]);
+        if (!(offset >= -HEADING_OFFSET_LIMIT_DEG && offset <= HEADING_OFFSET_LIMIT_DEG)) Incorrect(word);
+        o.heading_offset_deg = offset;
+        return i + 1;
+    }
+    if (std::strcmp(word, "-tow") == 0) {
+        if (i + 2 >= argc) NotEnough(word);
+        const long long begin = Integer(argv[i + 1]);
+        if (begin < 0 || begin >= TOW_LIMIT_S) Incorrect(word);
+        o.tow_range.begin_s = static_cast<uint32_t>(begin);
+        const long long end = Integer(argv[i + 2]);
+        if (end < 0 || end >= TOW_LIMIT_S) Incorrect(word);
+        o.tow_range.end_s = static_cast<uint32_t>(end);
+        o.tow_range.enabled = true;
+        return i + 2;
+    }
+    if (std::strcmp(word, "-t") == 0) {
+        if (!has_value) NotEnough(word);
+        char title[TITLE_LEN];
+        GT_FormatCut(title, sizeof title, "%s - ", argv[i + 1]);
+        o.title = title;
+        return i + 1;
+    }
+    if (std::strcmp(word, "-gicons") == 0) {
+        o.kml_viewer_icons = true;
+        return i;
+    }
+    if (std::strcmp(word, "-ig") == 0) {
+        o.ignore_ins_cleared = true;
+        return i;
+    }
+    if (std::strcmp(word, "-ii") == 0) {
+        o.ignore_ins_set = true;
+        return i;
+    }
+    return -1;
+}
 
 }  // namespace
 
@@ -85,3 +190,25 @@ int GT_FormatCut(char* buf, size_t size, const char* format, ...)
     va_end(args);
     return length;
 }
+
+void parse_command_line(int argc, char** argv, Options& options, char* file_name, size_t file_name_size)
+{
+    if (argc < 2) {
+        std::printf("  Converts Quill Binary Protocol log file(s) to CSV, KML, PLT and statistic files.\n");
+        Fail("ERROR: not enough parameters.\n", true);
+    }
+    file_name[0] = '\0';
+    for (int i = 1; i < argc; ++i) {
+        const int last = Option(argc, argv, i, options);
+        if (last < 0) GT_FormatCut(file_name, file_name_size, "%s", argv[i]);
+        else i = last;
+    }
+    if (file_name[0] == '\0') Fail("\nERROR: file name is empty.\n", false);
+}
+
+void ConsoleObserver::message(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+}  // namespace navdigest

@@ -1,16 +1,62 @@
-// Epoch assembly: merges decoded records into one epoch and hands every
-// finished epoch to the writers.
+// Epoch assembly: merges the decoded records of a log, one by one and in log
+// order, into epochs, base positions and inertial lines, and hands each
+// finished one to its sink. One assembler per conversion.
 #pragma once
 
 #include <cstdint>
 
-#include "model/gtm.h"
+#include "model/epoch_sink.h"
+#include "model/options.h"
+#include "model/qbp_records.h"
+#include "model/records.h"
 
-uint32_t GT_GTM_Init(const GTM_Options* options);
-// Returns 1 when the identifier is a handled type, else 0. The size is unused.
-uint32_t GT_GTM_New_Message(uint32_t gtm_id, const void* record, uint32_t record_size);
-void SendAllOutAndClear();
-uint32_t GT_GTM_End();
+namespace navdigest {
 
-// The receiver information of the current file, kept until the next Init.
-const GTM_RxInfo& GT_GTM_RxInfo();
+class EpochAssembler {
+public:
+    // Reads the TOW range and the inertial-mode filters of the options.
+    EpochAssembler(const Options& options, EpochSink& sink);
+
+    // Merges one decoded record (model/qbp_records.h) given under its
+    // identifier, the message type plus the family tag. Returns whether the
+    // identifier is one of the handled types; a handled message may still
+    // have been dropped or found unusable.
+    bool message(uint32_t gtm_id, const void* record);
+    // End of the input: hands on the last epoch and the pending inertial line.
+    void end();
+
+    // The receiver identity seen so far in this input.
+    const ReceiverInfo& receiver() const { return receiver_; }
+
+private:
+    void dispatch();
+    void repeat_test(uint32_t bit);
+    void time_test(uint32_t tow_ms);
+    void take_time(uint32_t bit, uint32_t tow_ms);
+    bool open_timed(uint32_t bit, bool usable, uint32_t tow_ms);
+    bool dropped_by_ins_filter(uint8_t flags) const;
+
+    void on_gps_time(const QBP_GpsTime& m);
+    void on_utc_time(const QBP_UtcTime& m);
+    void on_dops(const QBP_Dops& m);
+    void on_pos_lla(const QBP_PosLla& m);
+    void on_baseline_ned(const QBP_VecNed& m);
+    void on_vel_ned(const QBP_VecNed& m);
+    void on_baseline_hdg(const QBP_BaselineHdg& m);
+    void on_corr_age(const QBP_CorrAge& m);
+    void on_orient_euler(const QBP_OrientEuler& m);
+    void on_base_pos_ecef(const QBP_BasePosEcef& m);
+    void on_setting(const QBP_Settings& m);
+
+    const TowRange tow_range_;
+    const bool ignore_ins_cleared_;
+    const bool ignore_ins_set_;
+    EpochSink& sink_;
+    Epoch epoch_{};
+    InertialSample inertial_{};
+    ReceiverInfo receiver_{};
+    // Verdict of the TOW range for the last epoch that had a time of week.
+    bool epoch_in_tow_range_ = false;
+};
+
+}  // namespace navdigest

@@ -1,6 +1,6 @@
 #include "model/assembler_internal.h"
 
-namespace gtm_assembly {
+namespace navdigest::assembly {
 namespace {
 
 // Raw IMU counts are fractions of the full scale: value = count * range / 32768.
@@ -9,14 +9,14 @@ constexpr double FULL_SCALE_COUNTS = 32768.0;
 // A sample time with bit 31 set carries no valid time of week.
 constexpr uint32_t TOW_INVALID_BIT = 0x80000000u;
 
-bool starts_new_line(const GTM_InsDataSet& ins, uint32_t tow_ms, bool kind_present)
+bool starts_new_line(const InertialSample& ins, uint32_t tow_ms, bool kind_present)
 {
     return (ins.gps_tow_ms_valid && ins.gps_tow_ms != tow_ms) || kind_present;
 }
 
 }  // namespace
 
-void ins_imu_aux(GTM_InsDataSet& ins, const QBP_ImuAux& aux)
+void ins_imu_aux(InertialSample& ins, const QBP_ImuAux& aux)
 {
     ins.imu_temp_c_valid = aux.temp_valid != 0;
     ins.imu_temp_c = aux.temp_c;
@@ -25,10 +25,10 @@ void ins_imu_aux(GTM_InsDataSet& ins, const QBP_ImuAux& aux)
     ins.imu_range_valid = true;
 }
 
-void ins_imu_raw(GTM_InsDataSet& ins, const QBP_ImuRaw& raw, const GTM_Options& options, InsLineSink sink)
+void ins_imu_raw(InertialSample& ins, const QBP_ImuRaw& raw, const TowRange& range, EpochSink& sink)
 {
     if (raw.tow & TOW_INVALID_BIT) return;
-    if (starts_new_line(ins, raw.tow, ins.acc_gyr_valid)) ins_emit(ins, options, sink);
+    if (starts_new_line(ins, raw.tow, ins.acc_gyr_valid)) ins_emit(ins, range, sink);
     ins.gps_tow_ms = raw.tow;
     ins.gps_tow_ms_valid = true;
     // Without the ranges of an IMU AUX the sample contributes only its time.
@@ -44,10 +44,10 @@ void ins_imu_raw(GTM_InsDataSet& ins, const QBP_ImuRaw& raw, const GTM_Options& 
     ins.acc_gyr_valid = true;
 }
 
-void ins_mag_raw(GTM_InsDataSet& ins, const QBP_MagRaw& mag, const GTM_Options& options, InsLineSink sink)
+void ins_mag_raw(InertialSample& ins, const QBP_MagRaw& mag, const TowRange& range, EpochSink& sink)
 {
     if (mag.tow & TOW_INVALID_BIT) return;
-    if (starts_new_line(ins, mag.tow, ins.mag_valid)) ins_emit(ins, options, sink);
+    if (starts_new_line(ins, mag.tow, ins.mag_valid)) ins_emit(ins, range, sink);
     ins.gps_tow_ms = mag.tow;
     ins.gps_tow_ms_valid = true;
     // Microtesla in, millitesla out.
@@ -57,15 +57,14 @@ void ins_mag_raw(GTM_InsDataSet& ins, const QBP_MagRaw& mag, const GTM_Options& 
     ins.mag_valid = true;
 }
 
-void ins_emit(GTM_InsDataSet& ins, const GTM_Options& options, InsLineSink sink)
+void ins_emit(InertialSample& ins, const TowRange& range, EpochSink& sink)
 {
-    const bool write =
-        !options.tow_range_enabled || (ins.gps_tow_ms_valid && tow_in_range(options, ins.gps_tow_ms));
-    if (write && sink != nullptr) sink(&ins);
+    const bool write = !range.enabled || (ins.gps_tow_ms_valid && tow_in_range(range, ins.gps_tow_ms));
+    if (write) sink.inertial(ins);
     ins.gps_tow_ms_valid = false;
     ins.imu_temp_c_valid = false;
     ins.acc_gyr_valid = false;
     ins.mag_valid = false;
 }
 
-}  // namespace gtm_assembly
+}  // namespace navdigest::assembly

@@ -5,32 +5,27 @@
 
 #include <cstdint>
 
-#include "model/gtm.h"
-#include "protocol/qbp_records.h"
+#include "model/epoch_sink.h"
+#include "model/options.h"
+#include "model/qbp_records.h"
+#include "model/records.h"
 
-namespace gtm_assembly {
+namespace navdigest::assembly {
 
 // msg_mask bit of the tracking kind; the timed kinds follow in assembler.cpp.
 constexpr uint32_t MASK_TRACKING = 1u << 10;
 
-// Whether a time of week (ms) lies in the options' half-open range of whole
-// seconds; an end below the begin wraps over the end of the week.
-bool tow_in_range(const GTM_Options& options, uint32_t tow_ms);
-
 // Tracking messages merge into the epoch without any boundary test; C/N0
 // values already in the epoch stay, the band counts are replaced.
-void merge_trk_state_dep_b(GTM_DataSet& data, const QBP_TrkStateDepB& msg);
-void merge_trk_state(GTM_DataSet& data, const QBP_TrkState& msg);
-void merge_meas_state(GTM_DataSet& data, const QBP_MeasState& msg);
+void merge_trk_state_dep_b(Epoch& epoch, const QBP_TrkStateDepB& msg);
+void merge_trk_state(Epoch& epoch, const QBP_TrkState& msg);
+void merge_meas_state(Epoch& epoch, const QBP_MeasState& msg);
 
-// Receives every finished inertial line (GT_GTM_CSV_INS_Line in the program).
-using InsLineSink = uint32_t (*)(const GTM_InsDataSet* data);
-
-void ins_imu_aux(GTM_InsDataSet& ins, const QBP_ImuAux& aux);
-void ins_imu_raw(GTM_InsDataSet& ins, const QBP_ImuRaw& raw, const GTM_Options& options, InsLineSink sink);
-void ins_mag_raw(GTM_InsDataSet& ins, const QBP_MagRaw& mag, const GTM_Options& options, InsLineSink sink);
+void ins_imu_aux(InertialSample& ins, const QBP_ImuAux& aux);
+void ins_imu_raw(InertialSample& ins, const QBP_ImuRaw& raw, const TowRange& range, EpochSink& sink);
+void ins_mag_raw(InertialSample& ins, const QBP_MagRaw& mag, const TowRange& range, EpochSink& sink);
 // Hands the pending line to the sink (with a TOW range only when its time is
 // inside) and clears the per-line flags; the IMU ranges stay.
-void ins_emit(GTM_InsDataSet& ins, const GTM_Options& options, InsLineSink sink);
+void ins_emit(InertialSample& ins, const TowRange& range, EpochSink& sink);
 
-}  // namespace gtm_assembly
+}  // namespace navdigest::assembly

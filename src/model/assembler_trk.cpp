@@ -2,7 +2,7 @@
 
 #include "model/assembler_internal.h"
 
-namespace gtm_assembly {
+namespace navdigest::assembly {
 namespace {
 
 // A signal counts only above this carrier-to-noise density.
@@ -47,7 +47,7 @@ void store(float (&cno)[N], bool (&seen)[N], uint8_t& counter, uint32_t key, flo
     ++counter;
 }
 
-void place(GTM_DataSet& d, Tally& t, uint8_t sat, uint8_t code, uint32_t glo_slot, float cn0)
+void place(Epoch& d, Tally& t, uint8_t sat, uint8_t code, uint32_t glo_slot, float cn0)
 {
     switch (code) {
     case 0:
@@ -69,7 +69,7 @@ void place(GTM_DataSet& d, Tally& t, uint8_t sat, uint8_t code, uint32_t glo_slo
     }
 }
 
-void finish(GTM_DataSet& d, const Tally& t)
+void finish(Epoch& d, const Tally& t)
 {
     d.svs_tracked = static_cast<uint8_t>(count_marked(t.gps) + count_marked(t.glo) + count_marked(t.gal) +
                                          count_marked(t.bds) + t.sbas);
@@ -94,7 +94,7 @@ uint32_t entry_count(uint32_t n_entries, uint32_t capacity)
 }  // namespace
 
 // The satellite of this older message is a zero-based GPS index.
-void merge_trk_state_dep_b(GTM_DataSet& data, const QBP_TrkStateDepB& msg)
+void merge_trk_state_dep_b(Epoch& data, const QBP_TrkStateDepB& msg)
 {
     Tally t{};
     const uint32_t n = entry_count(msg.n_entries, QBP_TRK_STATE_DEP_B_MAX);
@@ -118,7 +118,7 @@ void merge_trk_state_dep_b(GTM_DataSet& data, const QBP_TrkStateDepB& msg)
 }
 
 // GLONASS entries are keyed by their frequency channel field.
-void merge_trk_state(GTM_DataSet& data, const QBP_TrkState& msg)
+void merge_trk_state(Epoch& data, const QBP_TrkState& msg)
 {
     Tally t{};
     const uint32_t n = entry_count(msg.n_entries, QBP_TRK_STATE_MAX);
@@ -131,7 +131,7 @@ void merge_trk_state(GTM_DataSet& data, const QBP_TrkState& msg)
 }
 
 // GLONASS satellites 93..106 are slots 1..14.
-void merge_meas_state(GTM_DataSet& data, const QBP_MeasState& msg)
+void merge_meas_state(Epoch& data, const QBP_MeasState& msg)
 {
     Tally t{};
     const uint32_t n = entry_count(msg.n_entries, QBP_MEAS_STATE_MAX);
@@ -144,4 +144,4 @@ void merge_meas_state(GTM_DataSet& data, const QBP_MeasState& msg)
     finish(data, t);
 }
 
-}  // namespace gtm_assembly
+}  // namespace navdigest::assembly

@@ -8,6 +8,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace navdigest {
+
 namespace {
 
 // Saved and modified attributes of standard input; errors of the terminal
@@ -63,3 +65,5 @@ uint64_t GT_PLM_OS_TimeFromStartMs()
 {
     return static_cast<uint64_t>(std::clock());
 }
+
+}  // namespace navdigest

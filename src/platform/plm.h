@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace navdigest {
+
 char GT_PLM_FS_DIR_Separator();
 // 0 when the directory exists afterwards (created or already there), else 1.
 uint32_t GT_PLM_FS_DIR_Create(const char* path);
@@ -14,3 +16,5 @@ int GT_PLM_OS_SYS_KbNoEcho(int on);
 int GT_PLM_OS_SYS_KbHit();
 // Processor-time counter in its own ticks; callers keep the low 32 bits.
 uint64_t GT_PLM_OS_TimeFromStartMs();
+
+}  // namespace navdigest

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+namespace navdigest {
+
 namespace {
 
 struct QBP_MsgName {
@@ -109,3 +111,5 @@ const char* GT_PROTO_QBP_UTIL_GetMsgName(uint32_t id)
     if (entry != std::end(QBP_Msg_Name) && entry->type == type) return entry->name;
     return "Unknown";
 }
+
+}  // namespace navdigest

@@ -1,7 +1,13 @@
-// Byte and message counters of one input file, read by the statistics report.
+// Byte and message counters of one input, read by the statistics report.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
+
+#include "model/report.h"
+
+namespace navdigest {
 
 constexpr uint32_t QBP_MSG_CNT_MAX = 200;
 
@@ -13,16 +19,38 @@ struct QBP_MsgCnt {
 
 // Byte counts are 64-bit so that logs beyond 4 GiB keep exact figures.
 struct QBP_DataCounters {
-    uint64_t valid_length;  // QBP_UTIL_Valid_Data_Length
-    uint64_t error_length;  // QBP_UTIL_Error_Data_Length
-    uint32_t error_count;   // QBP_UTIL_Error_Data_Cnt: bad-data records, not bytes
+    uint64_t valid_length;  // bytes of all counted messages
+    uint64_t error_length;  // bytes of all bad-data records
+    uint32_t error_count;   // bad-data records, not bytes
 };
 
-uint32_t GT_PROTO_QBP_UTIL_DataCntInit();
-uint32_t GT_PROTO_QBP_UTIL_DataCnt(uint32_t sender, uint32_t id, uint32_t length);
+class MessageCounters {
+public:
+    // Counts one message that passed the logging gate (its frame length), or
+    // with sender QBP_ERROR_SENDER one bad-data record. Identifiers beyond
+    // the 200 entries of the table count in the valid bytes only.
+    void count(uint32_t sender, uint32_t id, uint32_t length);
 
-const QBP_DataCounters& GT_PROTO_QBP_UTIL_Counters();
-// GT_PROTO_QBP_MSG_Cnt and GT_PROTO_QBP_MSG_Cnt_Total: entries 0..total-1.
-const QBP_MsgCnt* GT_PROTO_QBP_UTIL_MsgCnt(uint32_t* total);
-// Sorts the used entries by their full 32-bit key, ascending.
-void GT_PROTO_QBP_UTIL_MsgCntSort();
+    const QBP_DataCounters& totals() const { return totals_; }
+    // Entries 0..total-1 in the order their identifiers first came.
+    const QBP_MsgCnt* entries() const { return entries_; }
+    uint32_t entry_count() const { return entry_count_; }
+    // The table in ascending identifier order with the catalogue names, in
+    // the room given.
+    std::span<const MessageTableEntry> sorted_table(std::array<MessageTableEntry, QBP_MSG_CNT_MAX>& room) const;
+
+private:
+    uint8_t& slot_of(uint32_t id);
+
+    QBP_DataCounters totals_{};
+    QBP_MsgCnt entries_[QBP_MSG_CNT_MAX]{};
+    uint32_t entry_count_ = 0;
+    // Every message is counted, and a log has some dozens of identifiers:
+    // each identifier's entry is remembered in the slot that a hash of it
+    // picks (entry index + 1; 0 for none), so the table is searched only
+    // when the slot holds another identifier.
+    static constexpr uint32_t SLOT_BITS = 8;
+    uint8_t entry_of_slot_[1u << SLOT_BITS]{};
+};
+
+}  // namespace navdigest

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
-#include "protocol/qbp_records.h"
+#include "model/qbp_records.h"
 #include "util/le.h"
+
+namespace navdigest {
 
 // A payload and its length; every read goes through the bounded getters, so a
 // field cut short by the end keeps the bytes it has and one beyond it reads as zero.
@@ -72,3 +74,5 @@ void qbp_fill_startup(const QbpPayload& in, QBP_Startup& r);
 void qbp_fill_dgnss_status(const QbpPayload& in, QBP_DgnssStatus& r);
 void qbp_fill_ins_status(const QbpPayload& in, QBP_InsStatus& r);
 void qbp_fill_heartbeat(const QbpPayload& in, QBP_Heartbeat& r);
+
+}  // namespace navdigest

@@ -1,6 +1,8 @@
 // Time, position, velocity, baseline and orientation messages.
 #include "protocol/decode_fill.h"
 
+namespace navdigest {
+
 namespace {
 
 constexpr uint8_t MODE_BITS = 0x07;  // bits 0-2: fix, velocity or time-source mode
@@ -195,3 +197,5 @@ void qbp_fill_odometry(const QbpPayload& in, QBP_Odometry& r)
     r.time_source = flags & MODE_BITS;
     r.vel_source = bits_3_to_4(flags);
 }
+
+}  // namespace navdigest

@@ -4,6 +4,8 @@
 
 #include "protocol/decode_fill.h"
 
+namespace navdigest {
+
 namespace {
 
 constexpr uint32_t NET_BANDWIDTH_ENTRY_LEN = 40;
@@ -206,3 +208,5 @@ void qbp_fill_heartbeat(const QbpPayload& in, QBP_Heartbeat& r)
 {
     r.flags = in.u32(0);
 }
+
+}  // namespace navdigest

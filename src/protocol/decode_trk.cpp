@@ -5,6 +5,8 @@
 
 #include "protocol/decode_fill.h"
 
+namespace navdigest {
+
 namespace {
 
 constexpr uint32_t TRK_STATE_DEP_B_ENTRY_LEN = 9;
@@ -119,3 +121,5 @@ void qbp_fill_eph_header(const QbpPayload& in, QBP_EphHeader& r)
     r.valid = in.u8(16);
     r.health_bits = in.u8(17);
 }
+
+}  // namespace navdigest

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
-#include "model/gtm.h"
+#include "model/records.h"
 #include "protocol/decode_fill.h"
+
+namespace navdigest {
 
 namespace {
 
@@ -117,3 +119,5 @@ uint32_t GT_PROTO_QBP_DecodeMsg(const uint8_t* payload, uint32_t payload_len, ui
     default: return fail(record_size);
     }
 }
+
+}  // namespace navdigest

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace navdigest {
+
 // frame: type u16, sender u16, length u8, payload (the parser's message part);
 // frame_len = payload length + 5. record_size: capacity in, size used out.
 // Returns 0 on success, 1 on failure; see GT_PROTO_QBP_DecodeMsg.
@@ -15,3 +17,5 @@ uint32_t GT_PROTO_QBP_Decode(const uint8_t* frame, uint32_t frame_len, uint32_t*
 // zeroed (size kept) for list messages longer than their limit.
 uint32_t GT_PROTO_QBP_DecodeMsg(const uint8_t* payload, uint32_t payload_len, uint32_t msg_type,
                                 void* record, uint32_t* record_size);
+
+}  // namespace navdigest

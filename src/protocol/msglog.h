@@ -1,12 +1,53 @@
 // The message text log ("-msg.csv"): one line per framed message and one per
-// run of bad bytes, in input order.
+// run of bad bytes, in input order. A report like the others, but fed per
+// message by the message hub rather than per epoch.
 #pragma once
 
 #include <cstdint>
 
-uint32_t GT_PROTO_QBP_CSV_Open(const char* path);
-// sender QBP_ERROR_SENDER: key is the parser result, data the bad bytes.
-// Otherwise key is the counter key, data the decoded record (or null) and
-// length the frame length.
-uint32_t GT_PROTO_QBP_CSV_Line(uint32_t sender, uint32_t key, const void* data, uint32_t length);
-uint32_t GT_PROTO_QBP_CSV_Close();
+#include "model/report.h"
+#include "platform/output_file.h"
+#include "protocol/msglog_render.h"
+
+namespace navdigest {
+
+class MessageLog : public Report {
+public:
+    MessageLog();
+
+    bool open(const char* path) override;
+    uint32_t streams() const override { return 0; }
+    void epoch(const Epoch&) override {}
+    int close() override { return file_.close(); }
+    void discard() override { file_.discard(); }
+
+    // A message: its sender, its counter key (the identifier), the decoded
+    // record (or null) and the frame length.
+    void message(uint32_t sender, uint32_t key, const void* record, uint32_t length);
+    // A run of bad bytes with the parser result that rejected them.
+    void bad_data(uint32_t code, const uint8_t* bytes, uint32_t length);
+
+private:
+    // The first four columns, "%u,%u,0x%04X,%s,": sender, identifier in
+    // decimal and hexadecimal, and name, kept formatted per sender and type.
+    struct MessageHead {
+        bool valid;
+        uint32_t sender;
+        uint32_t id;
+        uint32_t len;
+        char text[112];
+    };
+    static constexpr uint32_t HEAD_BITS = 6;
+
+    const MessageHead& message_head(uint32_t sender, uint32_t id);
+    void write_line(char* line, uint32_t prefix_len);
+    char* line_start();
+
+    OutputFile file_;
+    char tow_[MSGLOG_TOW_MAX + 1];
+    char data_[MSGLOG_DATA_MAX + 1];
+    MessageText text_;
+    MessageHead heads_[1u << HEAD_BITS]{};
+};
+
+}  // namespace navdigest

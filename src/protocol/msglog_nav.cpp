@@ -2,9 +2,11 @@
 // odometry messages.
 #include <cmath>
 
+#include "model/qbp_records.h"
 #include "protocol/msglog_render.h"
-#include "protocol/qbp_records.h"
 #include "util/geodesy.h"
+
+namespace navdigest {
 
 namespace {
 
@@ -54,15 +56,15 @@ CourseSpeed course_speed(double n, double e, double d)
 }
 
 // " | X: %.3f m | Y: %.3f m | Z: %.3f m"
-void xyz_m(MsgText& t, double x, double y, double z)
+void xyz_m(MessageText& t, double x, double y, double z)
 {
-    MsgData(t).text(" | X: ").fixed(x, 3).text(" m | Y: ").fixed(y, 3).text(" m | Z: ").fixed(z, 3).text(" m");
+    t.data.text(" | X: ").fixed(x, 3).text(" m | Y: ").fixed(y, 3).text(" m | Z: ").fixed(z, 3).text(" m");
 }
 
 // " | X: %.<decimals>f | Y: ... | Z: ... [m/s]"
-void xyz_mps(MsgText& t, double x, double y, double z, int decimals)
+void xyz_mps(MessageText& t, double x, double y, double z, int decimals)
 {
-    MsgData(t)
+    t.data
         .text(" | X: ").fixed(x, decimals)
         .text(" | Y: ").fixed(y, decimals)
         .text(" | Z: ").fixed(z, decimals)
@@ -70,9 +72,9 @@ void xyz_mps(MsgText& t, double x, double y, double z, int decimals)
 }
 
 // " | Lat: %.7f deg | Lon: %.7f deg | Alt: %.3f m"
-void lat_lon_alt(MsgText& t, double lat_deg, double lon_deg, double height_m)
+void lat_lon_alt(MessageText& t, double lat_deg, double lon_deg, double height_m)
 {
-    MsgData(t)
+    t.data
         .text(" | Lat: ").fixed(lat_deg, 7)
         .text(" deg | Lon: ").fixed(lon_deg, 7)
         .text(" deg | Alt: ").fixed(height_m, 3)
@@ -80,9 +82,9 @@ void lat_lon_alt(MsgText& t, double lat_deg, double lon_deg, double height_m)
 }
 
 // " | COG: %.2f deg | SOG: %.2f m/s | Vert Vel: %.2f m/s"
-void course_speed_text(MsgText& t, const CourseSpeed& cs)
+void course_speed_text(MessageText& t, const CourseSpeed& cs)
 {
-    MsgData(t)
+    t.data
         .text(" | COG: ").fixed(cs.cog_deg, 2)
         .text(" deg | SOG: ").fixed(cs.sog_mps, 2)
         .text(" m/s | Vert Vel: ").fixed(cs.vert_mps, 2)
@@ -94,76 +96,76 @@ void course_speed_text(MsgText& t, const CourseSpeed& cs)
 constexpr const char* ned_cov_txt[6] = {"", " NE: ", " ND: ", " EE: ", " ED: ", " DD: "};
 constexpr const char* xyz_cov_txt[6] = {"", " XY: ", " XZ: ", " YY: ", " YZ: ", " ZZ: "};
 
-void covariance(MsgText& t, const char* lead, const char* const (&labels)[6], const float (&cov)[6])
+void covariance(MessageText& t, const char* lead, const char* const (&labels)[6], const float (&cov)[6])
 {
-    MsgData d(t);
+    TextBuilder& d = t.data;
     d.text(lead);
     for (int i = 0; i < 6; ++i) d.text(labels[i]).fixed(cov[i], 3);
 }
 
 // Positions always print their TOW; fix 0 gives "No Fix"; returns whether to go on.
-bool position_fixed(uint8_t flags, uint32_t tow_ms, MsgText& t)
+bool position_fixed(uint8_t flags, uint32_t tow_ms, MessageText& t)
 {
-    GT_PROTO_QBP_CSV_TowMs(t, tow_ms);
+    t.tow.millis(tow_ms);
     if (mode_of(flags) != 0) return true;
-    GT_PROTO_QBP_CSV_DataStr(t, "No Fix");
+    t.data.text("No Fix");
     return false;
 }
 
-void dops(const QBP_Dops& r, MsgText& t)
+void dops(const QBP_Dops& r, MessageText& t)
 {
     if (mode_of(r.flags) == 0) return;
-    GT_PROTO_QBP_CSV_TowMs(t, r.tow_ms);
-    MsgData(t).text("HDOP: ").fixed(r.hdop, 1).text(" | PDOP: ").fixed(r.pdop, 1);
+    t.tow.millis(r.tow_ms);
+    t.data.text("HDOP: ").fixed(r.hdop, 1).text(" | PDOP: ").fixed(r.pdop, 1);
 }
 
-void pos_ecef(const QBP_PosEcef& r, MsgText& t)
+void pos_ecef(const QBP_PosEcef& r, MessageText& t)
 {
     if (!position_fixed(r.flags, r.tow_ms, t)) return;
-    MsgData(t).text(fix_mode_txt[mode_of(r.flags)]).text(fix_ins_suffix(r.flags));
+    t.data.text(fix_mode_txt[mode_of(r.flags)]).text(fix_ins_suffix(r.flags));
     xyz_m(t, r.x_m, r.y_m, r.z_m);
-    MsgData(t).text(" | Used SVs: ").u32(r.n_sats);
+    t.data.text(" | Used SVs: ").u32(r.n_sats);
 }
 
-void pos_lla(const QBP_PosLla& r, MsgText& t)
+void pos_lla(const QBP_PosLla& r, MessageText& t)
 {
     if (!position_fixed(r.flags, r.tow_ms, t)) return;
-    MsgData(t).text(fix_mode_txt[mode_of(r.flags)]).text(fix_ins_suffix(r.flags));
+    t.data.text(fix_mode_txt[mode_of(r.flags)]).text(fix_ins_suffix(r.flags));
     lat_lon_alt(t, r.lat_deg, r.lon_deg, r.height_m);
-    MsgData(t).text(" | Used SVs: ").u32(r.n_sats);
+    t.data.text(" | Used SVs: ").u32(r.n_sats);
 }
 
-void pos_lla_cov(const QBP_PosCov& r, MsgText& t)
+void pos_lla_cov(const QBP_PosCov& r, MessageText& t)
 {
     if (!position_fixed(r.flags, r.tow_ms, t)) return;
-    MsgData(t).text(fix_mode_txt[mode_of(r.flags)]).text(fix_ins_suffix(r.flags));
+    t.data.text(fix_mode_txt[mode_of(r.flags)]).text(fix_ins_suffix(r.flags));
     lat_lon_alt(t, r.pos[0], r.pos[1], r.pos[2]);
     covariance(t, " | COV NN: ", ned_cov_txt, r.cov);
-    MsgData(t).text(" | Used SVs: ").u32(r.n_sats);
+    t.data.text(" | Used SVs: ").u32(r.n_sats);
 }
 
-void pos_ecef_cov(const QBP_PosCov& r, MsgText& t)
+void pos_ecef_cov(const QBP_PosCov& r, MessageText& t)
 {
     if (!position_fixed(r.flags, r.tow_ms, t)) return;
-    MsgData(t).text(fix_mode_txt[mode_of(r.flags)]).text(fix_ins_suffix(r.flags));
+    t.data.text(fix_mode_txt[mode_of(r.flags)]).text(fix_ins_suffix(r.flags));
     xyz_m(t, r.pos[0], r.pos[1], r.pos[2]);
     covariance(t, " | COV XX: ", xyz_cov_txt, r.cov);
-    MsgData(t).text(" | Used SVs: ").u32(r.n_sats);
+    t.data.text(" | Used SVs: ").u32(r.n_sats);
 }
 
-void baseline_ecef(const QBP_VecEcef& r, MsgText& t)
+void baseline_ecef(const QBP_VecEcef& r, MessageText& t)
 {
     if (!baseline_fixed(r.flags)) return;
-    GT_PROTO_QBP_CSV_TowMs(t, r.tow_ms);
-    MsgData(t).text(baseline_mode_txt[mode_of(r.flags)]);
+    t.tow.millis(r.tow_ms);
+    t.data.text(baseline_mode_txt[mode_of(r.flags)]);
     xyz_m(t, r.x, r.y, r.z);
 }
 
-void baseline_ned(const QBP_VecNed& r, MsgText& t)
+void baseline_ned(const QBP_VecNed& r, MessageText& t)
 {
     if (!baseline_fixed(r.flags)) return;
-    GT_PROTO_QBP_CSV_TowMs(t, r.tow_ms);
-    MsgData(t)
+    t.tow.millis(r.tow_ms);
+    t.data
         .text(baseline_mode_txt[mode_of(r.flags)])
         .text(" | N: ").fixed(r.n, 3)
         .text(" m | E: ").fixed(r.e, 3)
@@ -172,80 +174,80 @@ void baseline_ned(const QBP_VecNed& r, MsgText& t)
         .text(" m");
 }
 
-void baseline_hdg(const QBP_BaselineHdg& r, MsgText& t)
+void baseline_hdg(const QBP_BaselineHdg& r, MessageText& t)
 {
     if (mode_of(r.flags) == 0) return;
-    GT_PROTO_QBP_CSV_TowMs(t, r.tow_ms);
-    MsgData(t).text(baseline_mode_txt[mode_of(r.flags)]).text(" | Hdg: ").fixed(r.heading_deg, 2).text(" deg");
+    t.tow.millis(r.tow_ms);
+    t.data.text(baseline_mode_txt[mode_of(r.flags)]).text(" | Hdg: ").fixed(r.heading_deg, 2).text(" deg");
 }
 
 // Velocities: mode 0 gives "Invalid" and no TOW; returns whether to go on.
-bool vel_valid(uint8_t vel_mode, uint32_t tow_ms, MsgText& t)
+bool vel_valid(uint8_t vel_mode, uint32_t tow_ms, MessageText& t)
 {
     if (vel_mode == 0) {
-        GT_PROTO_QBP_CSV_DataStr(t, "Invalid");
+        t.data.text("Invalid");
         return false;
     }
-    GT_PROTO_QBP_CSV_TowMs(t, tow_ms);
+    t.tow.millis(tow_ms);
     return true;
 }
 
-void vel_ecef(const QBP_VecEcef& r, MsgText& t)
+void vel_ecef(const QBP_VecEcef& r, MessageText& t)
 {
     const uint8_t mode = mode_of(r.flags);
     if (!vel_valid(mode, r.tow_ms, t)) return;
-    MsgData(t).text(vel_mode_str[mode]).text(vel_ins_suffix(mode, r.flags >> 3));
+    t.data.text(vel_mode_str[mode]).text(vel_ins_suffix(mode, r.flags >> 3));
     xyz_mps(t, r.x, r.y, r.z, 3);
 }
 
-void vel_ned(const QBP_VecNed& r, MsgText& t)
+void vel_ned(const QBP_VecNed& r, MessageText& t)
 {
     const uint8_t mode = mode_of(r.flags);
     if (!vel_valid(mode, r.tow_ms, t)) return;
     const CourseSpeed cs = course_speed(r.n, r.e, r.d);
-    MsgData(t).text(vel_mode_str[mode]).text(vel_ins_suffix(mode, r.flags >> 3));
+    t.data.text(vel_mode_str[mode]).text(vel_ins_suffix(mode, r.flags >> 3));
     course_speed_text(t, cs);
 }
 
-void vel_ned_cov(const QBP_VelCov& r, MsgText& t)
+void vel_ned_cov(const QBP_VelCov& r, MessageText& t)
 {
     const uint8_t mode = mode_of(r.flags);
     if (!vel_valid(mode, r.tow_ms, t)) return;
     const CourseSpeed cs = course_speed(r.vel[0], r.vel[1], r.vel[2]);
-    MsgData(t).text(vel_mode_str[mode]).text(vel_ins_suffix(mode, r.flags >> 3));
+    t.data.text(vel_mode_str[mode]).text(vel_ins_suffix(mode, r.flags >> 3));
     course_speed_text(t, cs);
     covariance(t, " | COV NN: ", ned_cov_txt, r.cov);
 }
 
-void vel_ecef_cov(const QBP_VelCov& r, MsgText& t)
+void vel_ecef_cov(const QBP_VelCov& r, MessageText& t)
 {
     const uint8_t mode = mode_of(r.flags);
     if (!vel_valid(mode, r.tow_ms, t)) return;
-    MsgData(t).text(vel_mode_str[mode]).text(vel_ins_suffix(mode, r.flags >> 3));
+    t.data.text(vel_mode_str[mode]).text(vel_ins_suffix(mode, r.flags >> 3));
     xyz_mps(t, r.vel[0], r.vel[1], r.vel[2], 3);
     covariance(t, " | COV XX: ", xyz_cov_txt, r.cov);
 }
 
-void vel_body(const QBP_VelBody& r, MsgText& t)
+void vel_body(const QBP_VelBody& r, MessageText& t)
 {
     const uint8_t mode = r.vel_mode & 0x07;
     if (!vel_valid(mode, r.tow_ms, t)) return;
-    MsgData(t).text(vel_mode_str[mode]).text(vel_ins_suffix(mode, r.ins_mode));
+    t.data.text(vel_mode_str[mode]).text(vel_ins_suffix(mode, r.ins_mode));
     xyz_mps(t, r.x, r.y, r.z, 1);
 }
 
-void corr_age(const QBP_CorrAge& r, MsgText& t)
+void corr_age(const QBP_CorrAge& r, MessageText& t)
 {
     if (!r.age_valid) return;
-    GT_PROTO_QBP_CSV_TowMs(t, r.tow_ms);
-    MsgData(t).fixed(r.age_s, 1).text(" s");
+    t.tow.millis(r.tow_ms);
+    t.data.fixed(r.age_s, 1).text(" s");
 }
 
-void orient_quat(const QBP_OrientQuat& r, MsgText& t)
+void orient_quat(const QBP_OrientQuat& r, MessageText& t)
 {
     if ((r.flags & 0x07) != 1) return;
-    GT_PROTO_QBP_CSV_TowMs(t, r.tow_ms);
-    MsgData(t)
+    t.tow.millis(r.tow_ms);
+    t.data
         .text("w: ").fixed(r.w, 3)
         .text(" | x: ").fixed(r.x, 3)
         .text(" | y: ").fixed(r.y, 3)
@@ -257,11 +259,11 @@ void orient_quat(const QBP_OrientQuat& r, MsgText& t)
         .text(")");
 }
 
-void orient_euler(const QBP_OrientEuler& r, MsgText& t)
+void orient_euler(const QBP_OrientEuler& r, MessageText& t)
 {
     if ((r.flags & 0x07) != 1) return;
-    GT_PROTO_QBP_CSV_TowMs(t, r.tow_ms);
-    MsgData(t)
+    t.tow.millis(r.tow_ms);
+    t.data
         .text("Roll: ").fixed(r.roll_deg, 1)
         .text(" | Pitch: ").fixed(r.pitch_deg, 1)
         .text(" | Yaw: ").fixed(r.yaw_deg, 1)
@@ -271,49 +273,49 @@ void orient_euler(const QBP_OrientEuler& r, MsgText& t)
         .text(") [deg]");
 }
 
-void angular_rate(const QBP_AngularRate& r, MsgText& t)
+void angular_rate(const QBP_AngularRate& r, MessageText& t)
 {
     if ((r.flags & 0x07) != 1) return;
-    GT_PROTO_QBP_CSV_TowMs(t, r.tow_ms);
-    MsgData(t)
+    t.tow.millis(r.tow_ms);
+    t.data
         .text("Roll Rate: ").fixed(r.x, 1)
         .text(" | Pitch Rate: ").fixed(r.y, 1)
         .text(" | Yaw Rate: ").fixed(r.z, 1)
         .text(" [deg/s]");
 }
 
-void base_pos_ecef(const QBP_BasePosEcef& r, MsgText& t)
+void base_pos_ecef(const QBP_BasePosEcef& r, MessageText& t)
 {
     const double ecef[3] = {r.x_m, r.y_m, r.z_m};
     double lla[3];
     GT_UTIL_EcefToLla(ecef, lla);
-    GT_PROTO_QBP_CSV_Data(t, "X: %.3f m | Y: %.3f m | Z: %.3f m (Lat: %.7f deg | Lon: %.7f deg | Alt: %.3f m)", r.x_m,
+    t.data.format("X: %.3f m | Y: %.3f m | Z: %.3f m (Lat: %.7f deg | Lon: %.7f deg | Alt: %.3f m)", r.x_m,
                           r.y_m, r.z_m, lla[0], lla[1], lla[2]);
 }
 
-void gps_time(const QBP_GpsTime& r, MsgText& t)
+void gps_time(const QBP_GpsTime& r, MessageText& t)
 {
     const uint8_t source = r.flags & 0x07;
     if (source == 0) return;
-    GT_PROTO_QBP_CSV_TowMs(t, r.tow_ms);
-    MsgData(t).text("Wk: ").u32(r.wn).text(" (").text(time_source_txt[source]).text(")");
+    t.tow.millis(r.tow_ms);
+    t.data.text("Wk: ").u32(r.wn).text(" (").text(time_source_txt[source]).text(")");
 }
 
-void utc_time(const QBP_UtcTime& r, MsgText& t)
+void utc_time(const QBP_UtcTime& r, MessageText& t)
 {
     const uint8_t source = r.flags & 0x07;
     if (source == 0) return;
-    GT_PROTO_QBP_CSV_TowMs(t, r.tow_ms);
+    t.tow.millis(r.tow_ms);
     // Whole milliseconds, cut down, so the printed seconds never round up to 60.000.
     const double seconds = std::floor(r.seconds * 1000.0) / 1000.0;
-    MsgData(t)
+    t.data
         .u32(r.year).chr('-').u32_zero(r.month, 2).chr('-').u32_zero(r.day, 2)
         .chr(' ').u32_zero(r.hours, 2).chr(':').u32_zero(r.minutes, 2).chr(':').fixed_zero(seconds, 3, 6)
         .text(" (").text(time_source_txt[source])
         .text(") | UTC Offset: ").text(utc_offset_source_txt[(r.flags >> 3) & 0x03]);
 }
 
-void ext_event(const QBP_ExtEvent& r, MsgText& t)
+void ext_event(const QBP_ExtEvent& r, MessageText& t)
 {
     const bool time_good = (r.flags & 0x02) != 0;
     if (time_good) {
@@ -323,35 +325,35 @@ void ext_event(const QBP_ExtEvent& r, MsgText& t)
         } else if (event_s >= SECONDS_PER_WEEK) {
             event_s -= SECONDS_PER_WEEK;
         }
-        GT_PROTO_QBP_CSV_Tow(t, "%.9f", event_s);
+        t.tow.format("%.9f", event_s);
     }
-    GT_PROTO_QBP_CSV_Data(t, "Time: %s | Pin: %u | Edge: %s", time_good ? "Good" : "Unknown", r.pin,
+    t.data.format("Time: %s | Pin: %u | Edge: %s", time_good ? "Good" : "Unknown", r.pin,
                           (r.flags & 0x01) ? "Rising" : "Falling");
 }
 
 // Bit 31 set: the sensor sample carries no valid time.
-void sensor_raw_tow(uint32_t tow, MsgText& t)
+void sensor_raw_tow(uint32_t tow, MessageText& t)
 {
     if (tow & 0x80000000u) return;
-    GT_PROTO_QBP_CSV_TowMs(t, tow);
+    t.tow.millis(tow);
 }
 
-void imu_aux(const QBP_ImuAux& r, MsgText& t)
+void imu_aux(const QBP_ImuAux& r, MessageText& t)
 {
-    MsgData(t).text("Acc: ").u32(r.acc_range_g).text(" g | Gyr: ").u32(r.gyr_range_dps).text(" deg/s");
-    if (r.temp_valid) MsgData(t).text(" | Timu: ").fixed(r.temp_c, 1).text(" C");
+    t.data.text("Acc: ").u32(r.acc_range_g).text(" g | Gyr: ").u32(r.gyr_range_dps).text(" deg/s");
+    if (r.temp_valid) t.data.text(" | Timu: ").fixed(r.temp_c, 1).text(" C");
 }
 
-void odometry(const QBP_Odometry& r, MsgText& t)
+void odometry(const QBP_Odometry& r, MessageText& t)
 {
-    if (r.time_source == 1) GT_PROTO_QBP_CSV_TowMs(t, r.tow_ms);
-    GT_PROTO_QBP_CSV_Data(t, "Time Src: %u | Vel Src: %u | Time: %.3f s | Vel: %.3f m/s", r.time_source, r.vel_source,
+    if (r.time_source == 1) t.tow.millis(r.tow_ms);
+    t.data.format("Time Src: %u | Vel Src: %u | Time: %.3f s | Vel: %.3f m/s", r.time_source, r.vel_source,
                           r.tow_ms / 1000.0, r.velocity_mps);
 }
 
 }  // namespace
 
-bool GT_PROTO_QBP_CSV_RenderNav(uint32_t type, const void* rec, MsgText& t)
+bool GT_PROTO_QBP_CSV_RenderNav(uint32_t type, const void* rec, MessageText& t)
 {
     switch (type) {
     case QBP_MSG_DOPS: dops(msglog_record<QBP_Dops>(rec), t); return true;
@@ -382,3 +384,5 @@ bool GT_PROTO_QBP_CSV_RenderNav(uint32_t type, const void* rec, MsgText& t)
     default: return false;
     }
 }
+
+}  // namespace navdigest

@@ -1,8 +1,10 @@
 // Message log renderings of the receiver, device, thread, port and network
 // status messages, the log texts and the settings responses.
+#include "model/qbp_records.h"
 #include "protocol/msglog_render.h"
-#include "protocol/qbp_records.h"
 #include "util/present.h"
+
+namespace navdigest {
 
 namespace {
 
@@ -30,51 +32,51 @@ const char* name_of(const char* const (&table)[N], uint32_t index)
     return index < N ? table[index] : "Unknown";
 }
 
-void heartbeat(const QBP_Heartbeat& r, MsgText& t)
+void heartbeat(const QBP_Heartbeat& r, MessageText& t)
 {
     const uint32_t f = r.flags;
     const char* antenna = "NO ANT";
     if (f & 0x80000000u) antenna = "ANT OK";
     if (f & 0x40000000u) antenna = "ANT SHORT";
-    GT_PROTO_QBP_CSV_Data(t, "%s | %s | %s | %s", antenna, (f & 0x04) ? "NAP Error" : "NAP OK",
+    t.data.format("%s | %s | %s | %s", antenna, (f & 0x04) ? "NAP Error" : "NAP OK",
                           (f & 0x02) ? "IO Error" : "IO OK", (f & 0x01) ? "SYS Error" : "SYS OK");
 }
 
-void startup(const QBP_Startup& r, MsgText& t)
+void startup(const QBP_Startup& r, MessageText& t)
 {
-    GT_PROTO_QBP_CSV_Data(t, "%s | %s", name_of(startup_cause_name_txt, r.cause),
+    t.data.format("%s | %s", name_of(startup_cause_name_txt, r.cause),
                           name_of(startup_type_name_txt, r.startup_type));
 }
 
-void dgnss_status(const QBP_DgnssStatus& r, MsgText& t)
+void dgnss_status(const QBP_DgnssStatus& r, MessageText& t)
 {
     const uint8_t type = r.flags & 0x0F;
     if (type == 0) {
-        GT_PROTO_QBP_CSV_DataStr(t, "Invalid");
+        t.data.text("Invalid");
         return;
     }
     char source[sizeof r.source];
     GT_PROTO_QBP_CSV_Printable(source, sizeof source, r.source, sizeof r.source);
-    GT_PROTO_QBP_CSV_Data(t, "%s | Signals: %u | Latency: %.1f s | \"%s\"", dgnss_stat_type_name_txt[type],
+    t.data.format("%s | Signals: %u | Latency: %.1f s | \"%s\"", dgnss_stat_type_name_txt[type],
                           r.num_signals, r.latency_s, source);
 }
 
-void ins_status(const QBP_InsStatus& r, MsgText& t)
+void ins_status(const QBP_InsStatus& r, MessageText& t)
 {
     static constexpr const char* mode_str[8] = {"Awaiting Init", "Aligning", "Running", "Timeout", "4", "5", "6", "7"};
     static constexpr const char* gnss_fix_str[2] = {"GNSS", "No GNSS"};
     static constexpr const char* ins_error_str[16] = {"OK", "IMU Data Error", "INS License Error",
                                                       "IMU Calibration Error", "4", "5", "6", "7", "8", "9", "10",
                                                       "11", "12", "13", "14", "15"};
-    GT_PROTO_QBP_CSV_Data(t, "Mode: %s | %s | Status: %s | ODO: %u | ODO LATE: %u", mode_str[r.mode & 0x07],
+    t.data.format("Mode: %s | %s | Status: %s | ODO: %u | ODO LATE: %u", mode_str[r.mode & 0x07],
                           gnss_fix_str[r.gnss_fix & 0x01], ins_error_str[r.error & 0x0F], r.odo_status, r.odo_synch);
 }
 
-void log_text(const QBP_Log& r, MsgText& t)
+void log_text(const QBP_Log& r, MessageText& t)
 {
     char text[sizeof r.text];
     GT_PROTO_QBP_CSV_Printable(text, sizeof text, r.text, sizeof r.text);
-    GT_PROTO_QBP_CSV_Data(t, "%s: \"%s\"", log_level_txt[r.level & 0x07], text);
+    t.data.format("%s: \"%s\"", log_level_txt[r.level & 0x07], text);
 }
 
 // Texts copied from a payload keep only their printable characters.
@@ -93,43 +95,43 @@ SettingTexts setting_texts(const QBP_Settings& r)
     return s;
 }
 
-void settings_read(const QBP_Settings& r, MsgText& t)
+void settings_read(const QBP_Settings& r, MessageText& t)
 {
     const SettingTexts s = setting_texts(r);
-    GT_PROTO_QBP_CSV_Data(t, "%s:%s=\"%s\"", s.section, s.name, s.value);
+    t.data.format("%s:%s=\"%s\"", s.section, s.name, s.value);
 }
 
-void settings_write(const QBP_Settings& r, MsgText& t)
+void settings_write(const QBP_Settings& r, MessageText& t)
 {
     const SettingTexts s = setting_texts(r);
-    GT_PROTO_QBP_CSV_Data(t, "%u (%s) | %s:%s=\"%s\"", r.status, name_of(settings_status_txt, r.status), s.section,
+    t.data.format("%u (%s) | %s:%s=\"%s\"", r.status, name_of(settings_status_txt, r.status), s.section,
                           s.name, s.value);
 }
 
-void thread_state(const QBP_ThreadState& r, MsgText& t)
+void thread_state(const QBP_ThreadState& r, MessageText& t)
 {
     char name[sizeof r.name];
     GT_PROTO_QBP_CSV_Printable(name, sizeof name, r.name, sizeof r.name - 1);
-    GT_PROTO_QBP_CSV_Data(t, "%s | %.1f %% | %u B", name, r.cpu_pct, r.stack_free);
+    t.data.format("%s | %.1f %% | %u B", name, r.cpu_pct, r.stack_free);
 }
 
-void uart_state(const QBP_UartState& r, MsgText& t)
+void uart_state(const QBP_UartState& r, MessageText& t)
 {
     for (const QBP_UartChannel& c : r.channel) {
-        GT_PROTO_QBP_CSV_Data(t, "%.1f %.1f %u %u %.1f %.1f | ", c.tx_throughput, c.rx_throughput, c.crc_error_count,
+        t.data.format("%.1f %.1f %u %u %.1f %.1f | ", c.tx_throughput, c.rx_throughput, c.crc_error_count,
                               c.io_error_count, c.tx_buffer_level, c.rx_buffer_level);
     }
-    GT_PROTO_QBP_CSV_Data(t, "%.1f %.1f %.1f %.1f | %.1f %.1f %.1f %.1f", r.latency_avg, r.latency_lmin,
+    t.data.format("%.1f %.1f %.1f %.1f | %.1f %.1f %.1f %.1f", r.latency_avg, r.latency_lmin,
                           r.latency_lmax, r.latency_current, r.period_avg, r.period_pmin, r.period_pmax,
                           r.period_current);
 }
 
-void device_monitor(const QBP_DeviceMonitor& r, MsgText& t)
+void device_monitor(const QBP_DeviceMonitor& r, MessageText& t)
 {
-    GT_PROTO_QBP_CSV_Data(t, "Vin: %.2f V | Tcpu: %.1f C", r.dev_vin_v, r.cpu_temperature_c);
+    t.data.format("Vin: %.2f V | Tcpu: %.1f C", r.dev_vin_v, r.cpu_temperature_c);
 }
 
-void net_bandwidth(const QBP_NetBandwidth& r, MsgText& t)
+void net_bandwidth(const QBP_NetBandwidth& r, MessageText& t)
 {
     const uint32_t n = r.n_entries < QBP_NET_BANDWIDTH_MAX ? r.n_entries : QBP_NET_BANDWIDTH_MAX;
     for (uint32_t i = 0; i < n; ++i) {
@@ -144,19 +146,19 @@ void net_bandwidth(const QBP_NetBandwidth& r, MsgText& t)
         GT_UTIL_BytesToKMGB(e.total_bytes, total, sizeof total);
         GT_UTIL_BytesToKMGB(e.rx_bytes, rx, sizeof rx);
         GT_UTIL_BytesToKMGB(e.tx_bytes, tx, sizeof tx);
-        GT_PROTO_QBP_CSV_Data(t, "[%s | %s | %s | %s | %s] ", name, duration, total, rx, tx);
+        t.data.format("[%s | %s | %s | %s | %s] ", name, duration, total, rx, tx);
     }
 }
 
-void cell_modem(const QBP_CellModem& r, MsgText& t)
+void cell_modem(const QBP_CellModem& r, MessageText& t)
 {
     if (r.signal_strength == 0) return;
-    GT_PROTO_QBP_CSV_Data(t, "%d dBm | %.1f %%", r.signal_strength, r.signal_error_rate);
+    t.data.format("%d dBm | %.1f %%", r.signal_strength, r.signal_error_rate);
 }
 
 }  // namespace
 
-bool GT_PROTO_QBP_CSV_RenderStatus(uint32_t type, const void* rec, MsgText& t)
+bool GT_PROTO_QBP_CSV_RenderStatus(uint32_t type, const void* rec, MessageText& t)
 {
     switch (type) {
     case QBP_MSG_HEARTBEAT: heartbeat(msglog_record<QBP_Heartbeat>(rec), t); return true;
@@ -175,3 +177,5 @@ bool GT_PROTO_QBP_CSV_RenderStatus(uint32_t type, const void* rec, MsgText& t)
     default: return false;
     }
 }
+
+}  // namespace navdigest

@@ -1,9 +1,10 @@
 // Message log renderings of the observation, tracking and ephemeris messages.
 #include <bit>
-#include <cstdio>
 
+#include "model/qbp_records.h"
 #include "protocol/msglog_render.h"
-#include "protocol/qbp_records.h"
+
+namespace navdigest {
 
 namespace {
 
@@ -30,14 +31,14 @@ char flag_letter(uint8_t flags, uint8_t bit, char upper)
     return (flags & (1u << bit)) ? upper : static_cast<char>(upper - 'A' + 'a');
 }
 
-void obs(const QBP_Obs& r, MsgText& t)
+void obs(const QBP_Obs& r, MessageText& t)
 {
-    GT_PROTO_QBP_CSV_TowMs(t, r.tow_ms);
+    t.tow.millis(r.tow_ms);
     const uint32_t n = clamp_entries(r.n_entries, QBP_OBS_MAX);
-    MsgData d(t);
+    TextBuilder& d = t.data;
     d.text("Msg ").u32(r.n_obs_index + 1u).text(" of ").u32(r.n_obs_total).text(" (").u32(r.n_entries).text(")");
     // " [%c%u-%s:%c%c%c%c%c:%.1f]" per entry
-    for (uint32_t i = 0; i < n && t.data_len < MSGLOG_DATA_MAX; ++i) {
+    for (uint32_t i = 0; i < n && !t.data.full(); ++i) {
         const QBP_ObsEntry& e = r.entries[i];
         d.text(" [").chr(constellation_letter(e.code)).u32(e.sat).chr('-').text(signal_name(e.code)).chr(':');
         d.chr(flag_letter(e.flags, 0, 'P')).chr(flag_letter(e.flags, 1, 'C')).chr(flag_letter(e.flags, 3, 'D'));
@@ -53,7 +54,7 @@ uint64_t wide_sat_bit(uint32_t sat) { return sat >= 1 && sat <= 36 ? uint64_t{1}
 // satellite 0 shares bit 31 with satellite 32; GLONASS 1..28, Galileo and
 // BeiDou 1..36 likewise from bit 0. Satellite 0 of Galileo or BeiDou counts in
 // its band but has no bit.
-void meas_state(const QBP_MeasState& r, MsgText& t)
+void meas_state(const QBP_MeasState& r, MessageText& t)
 {
     uint32_t gps = 0;
     uint32_t glo = 0;
@@ -109,7 +110,7 @@ void meas_state(const QBP_MeasState& r, MsgText& t)
     }
     const uint32_t total = static_cast<uint32_t>(std::popcount(gps) + std::popcount(glo) + std::popcount(gal) +
                                                  std::popcount(bds)) + sbas;
-    MsgData(t)
+    t.data
         .text("Total SVs: ").u32(total)
         .text(" | L1: ").u32(l1)
         .text(" | L2: ").u32(l2)
@@ -124,7 +125,7 @@ void meas_state(const QBP_MeasState& r, MsgText& t)
 
 // GPS satellites are numbered 0..31 here; GLONASS satellites are told apart
 // by frequency channel 1..14.
-void trk_state(const QBP_TrkState& r, MsgText& t)
+void trk_state(const QBP_TrkState& r, MessageText& t)
 {
     uint32_t gps = 0;
     uint32_t glo = 0;
@@ -156,7 +157,7 @@ void trk_state(const QBP_TrkState& r, MsgText& t)
         }
     }
     const uint32_t total = static_cast<uint32_t>(std::popcount(gps) + std::popcount(glo)) + sbas;
-    MsgData(t)
+    t.data
         .text("Total: ").u32(total)
         .text(" | L1: ").u32(l1)
         .text(" | L2: ").u32(l2)
@@ -166,7 +167,7 @@ void trk_state(const QBP_TrkState& r, MsgText& t)
 }
 
 // The entry's code field holds the band: 0 for L1, 1 for L2.
-void trk_state_dep_b(const QBP_TrkStateDepB& r, MsgText& t)
+void trk_state_dep_b(const QBP_TrkStateDepB& r, MessageText& t)
 {
     uint32_t sats = 0;
     uint32_t l1 = 0, l2 = 0;
@@ -179,38 +180,53 @@ void trk_state_dep_b(const QBP_TrkStateDepB& r, MsgText& t)
         if (e.code == 0) ++l1;
         if (e.code == 1) ++l2;
     }
-    GT_PROTO_QBP_CSV_Data(t, "Total: %u | L1: %u | L2: %u", static_cast<uint32_t>(std::popcount(sats)), l1, l2);
+    t.data.format("Total: %u | L1: %u | L2: %u", static_cast<uint32_t>(std::popcount(sats)), l1, l2);
 }
 
-void sv_az_el(const QBP_SvAzEl& r, MsgText& t)
+void sv_az_el(const QBP_SvAzEl& r, MessageText& t)
 {
     const uint32_t n = clamp_entries(r.n_entries, QBP_SV_AZ_EL_MAX);
-    GT_PROTO_QBP_CSV_Data(t, "(%u)", r.n_entries);
-    for (uint32_t i = 0; i < n && t.data_len < MSGLOG_DATA_MAX; ++i) {
+    t.data.format("(%u)", r.n_entries);
+    for (uint32_t i = 0; i < n && !t.data.full(); ++i) {
         const QBP_SvAzElEntry& e = r.entries[i];
-        GT_PROTO_QBP_CSV_Data(t, " [%c%u %u %d]", constellation_letter(e.code), e.sat, e.az_deg, e.el_deg);
+        t.data.format(" [%c%u %u %d]", constellation_letter(e.code), e.sat, e.az_deg, e.el_deg);
     }
 }
 
-void glo_biases(const QBP_GloBiases& r, MsgText& t)
+// "L1C: %.2f m" when the bias is present, "L1C: ---" when not; each part is
+// cut at 23 characters.
+void glo_bias(TextBuilder& d, bool present, const char* label, double bias_m)
 {
-    char part[4][24] = {"L1C: ---", "L1P: ---", "L2C: ---", "L2P: ---"};
-    if (r.mask & 0x08) std::snprintf(part[0], sizeof part[0], "L1C: %.2f m", r.l1ca_bias_m);
-    if (r.mask & 0x04) std::snprintf(part[1], sizeof part[1], "L1P: %.2f m", r.l1p_bias_m);
-    if (r.mask & 0x02) std::snprintf(part[2], sizeof part[2], "L2C: %.2f m", r.l2ca_bias_m);
-    if (r.mask & 0x01) std::snprintf(part[3], sizeof part[3], "L2P: %.2f m", r.l2p_bias_m);
-    GT_PROTO_QBP_CSV_Data(t, "%s | %s | %s | %s", part[0], part[1], part[2], part[3]);
+    char part[24];
+    TextBuilder p(part, part + sizeof part - 1);
+    p.text(label);
+    if (present)
+        p.fixed(bias_m, 2).text(" m");
+    else
+        p.text("---");
+    d.text(p.view());
 }
 
-void ephemeris(const QBP_EphHeader& r, MsgText& t)
+void glo_biases(const QBP_GloBiases& r, MessageText& t)
 {
-    GT_PROTO_QBP_CSV_Data(t, "%u | %u %u | %.1f %u | %u %u", r.sat, r.toe_wn, r.toe_tow, r.ura, r.fit_interval, r.valid,
+    glo_bias(t.data, r.mask & 0x08, "L1C: ", r.l1ca_bias_m);
+    t.data.text(" | ");
+    glo_bias(t.data, r.mask & 0x04, "L1P: ", r.l1p_bias_m);
+    t.data.text(" | ");
+    glo_bias(t.data, r.mask & 0x02, "L2C: ", r.l2ca_bias_m);
+    t.data.text(" | ");
+    glo_bias(t.data, r.mask & 0x01, "L2P: ", r.l2p_bias_m);
+}
+
+void ephemeris(const QBP_EphHeader& r, MessageText& t)
+{
+    t.data.format("%u | %u %u | %.1f %u | %u %u", r.sat, r.toe_wn, r.toe_tow, r.ura, r.fit_interval, r.valid,
                           r.health_bits);
 }
 
 }  // namespace
 
-bool GT_PROTO_QBP_CSV_RenderTrack(uint32_t type, const void* rec, MsgText& t)
+bool GT_PROTO_QBP_CSV_RenderTrack(uint32_t type, const void* rec, MessageText& t)
 {
     switch (type) {
     case QBP_MSG_OBS: obs(msglog_record<QBP_Obs>(rec), t); return true;
@@ -227,3 +243,5 @@ bool GT_PROTO_QBP_CSV_RenderTrack(uint32_t type, const void* rec, MsgText& t)
     default: return false;
     }
 }
+
+}  // namespace navdigest

@@ -5,6 +5,8 @@
 #include "util/crc.h"
 #include "util/le.h"
 
+namespace navdigest {
+
 namespace {
 
 // Offsets inside a frame; the message part handed on starts at offset 1.
@@ -46,3 +48,5 @@ uint32_t GT_PROTO_QBP_Parser(const uint8_t* data, uint32_t len, uint32_t* consum
     *msg_len = payload_len + MSG_HEADER_LEN;
     return 0;
 }
+
+}  // namespace navdigest

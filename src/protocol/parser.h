@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace navdigest {
+
 constexpr uint8_t QBP_PREAMBLE = 0x55;
 constexpr uint32_t QBP_FRAME_OVERHEAD = 8;
 constexpr uint32_t QBP_MAX_FRAME = 255 + QBP_FRAME_OVERHEAD;
@@ -20,3 +22,5 @@ constexpr uint32_t QBP_ERROR_SENDER = 0x80000000u;
 // *frame points at the byte after the preamble whenever one starts the range.
 uint32_t GT_PROTO_QBP_Parser(const uint8_t* data, uint32_t len, uint32_t* consumed,
                              const uint8_t** frame, uint32_t* msg_len);
+
+}  // namespace navdigest

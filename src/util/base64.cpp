@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace navdigest {
+
 namespace {
 
 constexpr char encoding_table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -73,3 +75,5 @@ uint32_t GT_UTIL_Base64_Decode(const char* in, uint32_t in_len, uint8_t* out, ui
     }
     return 0;
 }
+
+}  // namespace navdigest

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace navdigest {
+
 namespace {
 
 constexpr std::array<uint16_t, 256> make_crc16_table()
@@ -80,3 +82,5 @@ uint32_t GT_UTIL_Crc24Q(const uint8_t* data, int32_t len, uint32_t init)
         crc = ((crc << 8) & 0xFFFFFF) ^ crc24qtab[((crc >> 16) ^ data[i]) & 0xFF];
     return crc;
 }
+
+}  // namespace navdigest

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstring>
 
+namespace navdigest {
+
 namespace {
 
 // A double's exact decimal expansion ends by the 1074th decimal (2^-1074 is
@@ -604,3 +606,5 @@ char* GT_UTIL_FmtV(char* p, char* end, const char* format, va_list args)
     }
     return p;
 }
+
+}  // namespace navdigest

@@ -13,6 +13,8 @@
 #include <cstdarg>
 #include <cstdint>
 
+namespace navdigest {
+
 // "%c" and "%s".
 char* GT_UTIL_FmtChar(char* p, char* end, char c);
 char* GT_UTIL_FmtText(char* p, char* end, const char* text);
@@ -50,3 +52,5 @@ char* GT_UTIL_FmtFixedZero(char* p, char* end, double value, int precision, int 
 // the modifier L) ends the text there: what came before it is kept.
 char* GT_UTIL_Fmt(char* p, char* end, const char* format, ...) __attribute__((format(printf, 3, 4)));
 char* GT_UTIL_FmtV(char* p, char* end, const char* format, va_list args);
+
+}  // namespace navdigest

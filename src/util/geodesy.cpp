@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace navdigest {
+
 namespace {
 
 constexpr double pi = 3.141592653589793;
@@ -141,3 +143,5 @@ uint32_t GT_UTIL_UtcToGpsTime(uint16_t year, uint8_t month, uint8_t day, uint8_t
     *tow_s = tow + fraction;
     return 0;
 }
+
+}  // namespace navdigest

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace navdigest {
+
 // Horizontal distance in metres (equirectangular, cosine of latitude 2).
 double GT_UTIL_Distance_LL(double lat1_deg, double lon1_deg, double lat2_deg, double lon2_deg);
 // 3-D distance in metres.
@@ -15,3 +17,5 @@ double GT_UTIL_KeepWithin360(double angle_deg);
 uint8_t GT_UTIL_IsLeapYear(uint16_t year);
 uint32_t GT_UTIL_UtcToGpsTime(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
                               uint16_t* week, double* tow_s, double seconds);
+
+}  // namespace navdigest

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace navdigest {
+
 namespace le_detail {
 
 // The first n bytes at p as an unsigned little-endian value.
@@ -86,3 +88,5 @@ inline double le_f64(const uint8_t* buf, uint32_t len, uint32_t off)
     std::memcpy(&v, &bits, sizeof v);
     return v;
 }
+
+}  // namespace navdigest

@@ -1,8 +1,12 @@
 #include "util/present.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
+
+#include "util/fmt.h"
+
+namespace navdigest {
 
 namespace {
 
@@ -62,6 +66,17 @@ uint64_t whole_units(double v)
     return v >= 1.0 && v < 1.8e19 ? static_cast<uint64_t>(v) : 0;
 }
 
+// snprintf into buf of size bytes, through util/fmt: the same characters, cut
+// the same way, whatever the process's locale.
+__attribute__((format(printf, 3, 4))) void print_cut(char* buf, size_t size, const char* format, ...)
+{
+    if (size == 0) return;
+    va_list args;
+    va_start(args, format);
+    *GT_UTIL_FmtV(buf, buf + size - 1, format, args) = '\0';
+    va_end(args);
+}
+
 }  // namespace
 
 uint32_t GT_UTIL_GetMaxRhumbs()
@@ -113,31 +128,33 @@ uint32_t GT_UTIL_SecToDHMS(char* buf, uint32_t size, double seconds)
 
     const uint64_t d = whole_units(seconds / 86400.0);
     if (d != 0) {
-        std::snprintf(piece, sizeof piece, "%llud ", static_cast<unsigned long long>(d));
+        print_cut(piece, sizeof piece, "%llud ", static_cast<unsigned long long>(d));
         append_cut(buf, size, piece);
     }
     const double after_days = seconds - d * 86400.0;
     const uint64_t h = whole_units(after_days / 3600.0);
     if (h != 0 || buf[0] != '\0') {
-        std::snprintf(piece, sizeof piece, "%lluh ", static_cast<unsigned long long>(h));
+        print_cut(piece, sizeof piece, "%lluh ", static_cast<unsigned long long>(h));
         append_cut(buf, size, piece);
     }
     const double after_hours = after_days - h * 3600.0;
     const uint64_t m = whole_units(after_hours / 60.0);
     if (m != 0 || buf[0] != '\0') {
-        std::snprintf(piece, sizeof piece, "%llum ", static_cast<unsigned long long>(m));
+        print_cut(piece, sizeof piece, "%llum ", static_cast<unsigned long long>(m));
         append_cut(buf, size, piece);
     }
-    std::snprintf(piece, sizeof piece, "%.1fs", after_hours - m * 60.0);
+    print_cut(piece, sizeof piece, "%.1fs", after_hours - m * 60.0);
     append_cut(buf, size, piece);
     return 0;
 }
 
 uint32_t GT_UTIL_BytesToKMGB(uint64_t bytes, char* buf, uint32_t size)
 {
-    if (bytes < 1024u) std::snprintf(buf, size, "%llu B", static_cast<unsigned long long>(bytes));
-    else if (bytes < 1048576u) std::snprintf(buf, size, "%.1f KB", bytes / 1024.0);
-    else if (bytes < 1073741824u) std::snprintf(buf, size, "%.1f MB", bytes / 1048576.0);
-    else std::snprintf(buf, size, "%.1f GB", bytes / 1073741824.0);
+    if (bytes < 1024u) print_cut(buf, size, "%llu B", static_cast<unsigned long long>(bytes));
+    else if (bytes < 1048576u) print_cut(buf, size, "%.1f KB", bytes / 1024.0);
+    else if (bytes < 1073741824u) print_cut(buf, size, "%.1f MB", bytes / 1048576.0);
+    else print_cut(buf, size, "%.1f GB", bytes / 1073741824.0);
     return 0;
 }
+
+}  // namespace navdigest

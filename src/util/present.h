@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace navdigest {
+
 uint32_t GT_UTIL_GetMaxRhumbs();
 const char* GT_UTIL_GetRhumbName(uint32_t index);
 const char* GT_UTIL_DirectionToRhumbName(double direction_deg);
@@ -19,3 +21,5 @@ const char* GT_UTIL_GnssModeToString(uint32_t mode);
 uint32_t GT_UTIL_SecToDHMS(char* buf, uint32_t size, double seconds);
 // "1023 B", "1.0 KB", "1.0 MB", "1.0 GB".
 uint32_t GT_UTIL_BytesToKMGB(uint64_t bytes, char* buf, uint32_t size);
+
+}  // namespace navdigest

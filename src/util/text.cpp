@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace navdigest {
+
 uint32_t GT_UTIL_HexCharToU8(char c, uint8_t* out)
 {
     if (c >= '0' && c <= '9') {
@@ -32,3 +34,5 @@ char* GT_UTIL_StrSep(char** cursor, const char* delims)
     *cursor = end + 1;
     return token;
 }
+
+}  // namespace navdigest

@@ -1,5 +1,9 @@
 // The program's name and version, as the banner and the reports print them.
 #pragma once
 
+namespace navdigest {
+
 constexpr const char* GT_PROGRAM_NAME = "navdigest";
 constexpr const char* GT_PROGRAM_VERSION = "2.3.6";
+
+}  // namespace navdigest

@@ -1,11 +1,22 @@
 // Inertial CSV: one line per inertial record.
 #pragma once
 
-#include <cstdint>
+#include "model/report.h"
+#include "platform/output_file.h"
 
-#include "model/gtm.h"
-#include "writers/csv_nav.h"
+namespace navdigest {
 
-uint32_t GT_GTM_CSV_INS_Open(const char* path, const CSV_Options* options);
-uint32_t GT_GTM_CSV_INS_Line(const GTM_InsDataSet* data);
-uint32_t GT_GTM_CSV_INS_Close();
+class InertialCsvReport : public Report {
+public:
+    bool open(const char* path) override;
+    uint32_t streams() const override { return STREAM_INERTIAL; }
+    void epoch(const Epoch&) override {}
+    void inertial(const InertialSample& sample) override;
+    int close() override { return file_.close(); }
+    void discard() override { file_.discard(); }
+
+private:
+    OutputFile file_;
+};
+
+}  // namespace navdigest

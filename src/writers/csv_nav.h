@@ -3,13 +3,35 @@
 
 #include <cstdint>
 
-#include "model/gtm.h"
+#include "model/options.h"
+#include "model/report.h"
+#include "platform/output_file.h"
 
-struct CSV_Options {
-    uint8_t heading_mode;
-    double heading_offset_deg;  // added to the heading before it is printed
+namespace navdigest {
+
+class NavCsvReport : public Report {
+public:
+    explicit NavCsvReport(const Options& options);
+
+    bool open(const char* path) override;
+    void epoch(const Epoch& epoch) override;
+    int close() override { return file_.close(); }
+    void discard() override { file_.discard(); }
+
+private:
+    void put_delta_tow(TextBuilder& line, const Epoch& e);
+    void put_delta_pos(TextBuilder& line, const Epoch& e) const;
+    void store_position(const Epoch& e);
+
+    const double heading_offset_deg_;  // added to the heading before it is printed
+    OutputFile file_;
+    bool prev_gps_tow_ms_valid_ = false;
+    uint32_t prev_gps_tow_ms_ = 0;
+    bool prev_lat_lon_deg_valid_ = false;
+    double prev_lat_deg_ = 0.0;
+    double prev_lon_deg_ = 0.0;
+    bool prev_alt_ellips_m_valid_ = false;
+    double prev_alt_ellips_m_ = 0.0;
 };
 
-uint32_t GT_GTM_CSV_NAV_Open(const char* path, const CSV_Options* options);
-uint32_t GT_GTM_CSV_NAV_Line(const GTM_DataSet* data);
-uint32_t GT_GTM_CSV_NAV_Close();
+}  // namespace navdigest

@@ -2,11 +2,20 @@
 // satellite and band in fixed columns (251 in all).
 #pragma once
 
-#include <cstdint>
+#include "model/report.h"
+#include "platform/output_file.h"
 
-#include "model/gtm.h"
-#include "writers/csv_nav.h"
+namespace navdigest {
 
-uint32_t GT_GTM_CSV_TRK_Open(const char* path, const CSV_Options* options);
-uint32_t GT_GTM_CSV_TRK_Line(const GTM_DataSet* data);
-uint32_t GT_GTM_CSV_TRK_Close();
+class TrackingCsvReport : public Report {
+public:
+    bool open(const char* path) override;
+    void epoch(const Epoch& epoch) override;
+    int close() override { return file_.close(); }
+    void discard() override { file_.discard(); }
+
+private:
+    OutputFile file_;
+};
+
+}  // namespace navdigest

@@ -1,20 +1,18 @@
 #include "writers/kml.h"
 
-#include <algorithm>
-#include <clocale>
 #include <cmath>
-#include <cstdarg>
-#include <cstddef>
 #include <cstring>
 
-#include "model/assembler.h"
 #include "util/fmt.h"
 #include "util/geodesy.h"
 #include "util/present.h"
+#include "writers/report_text.h"
 
 #ifndef NAVDIGEST_ICON_URL
 #error "NAVDIGEST_ICON_URL must name the base URL of the default KML icons"
 #endif
+
+namespace navdigest {
 
 namespace {
 
@@ -42,64 +40,14 @@ constexpr const char* balloon_open =
     "    <description><![CDATA[<table width=\"250\"><tr><td><p style=\"line-height:18px;\"><font face=\"Arial\">";
 constexpr const char* balloon_close = "</font></p></td></tr></table>]]></description>\r\n";
 
-FILE* kml_file = nullptr;
-// Line segments and base-station placemarks wait in anonymous temporary
-// files until Close joins them to the document: nothing named is left in
-// the working directory, and two conversions never share them.
-FILE* kml_track_file = nullptr;
-FILE* kml_base_file = nullptr;
-KML_Options kml_options;
-uint8_t FirstPlacemark = 0;
-uint32_t BaseIndex = 0;
-double LastBasePos[3] = {0.0, 0.0, 0.0};
-double prev_lat_deg = 0.0;
-double prev_lon_deg = 0.0;
-double prev_alt_ellips_m = 0.0;
-
-// Text is rendered into this buffer and written in one piece.
-struct TextSink {
-    FILE* file;
-    size_t len;
-    char buf[16384];
-};
-TextSink text;
-
-// Room kept free for the next item: every item (at most three numbers of up
-// to 330 characters and a literal) is shorter, so none is ever cut.
-constexpr size_t item_reserve = 2048;
-
-void Begin(FILE* file)
+void put_char(OutputFile& f, char c)
 {
-    text.file = file;
-    text.len = 0;
-}
-
-void Flush()
-{
-    if (text.len != 0) std::fwrite(text.buf, 1, text.len, text.file);
-    text.len = 0;
-}
-
-__attribute__((format(printf, 1, 2))) void Put(const char* format, ...)
-{
-    if (sizeof text.buf - text.len < item_reserve) Flush();
-    char* const start = text.buf + text.len;
-    va_list args;
-    va_start(args, format);
-    char* const end = GT_UTIL_FmtV(start, text.buf + sizeof text.buf, format, args);
-    va_end(args);
-    text.len += static_cast<size_t>(end - start);
-}
-
-void PutChar(char c)
-{
-    if (text.len + 1 >= sizeof text.buf) Flush();
-    text.buf[text.len++] = c;
+    f.write(&c, 1);
 }
 
 // Length of the UTF-8 sequence at s (of at most left bytes) when it is well
 // formed and encodes a character that XML allows, else 0.
-size_t XmlCharLength(const unsigned char* s, size_t left)
+size_t xml_char_length(const unsigned char* s, size_t left)
 {
     const uint32_t lead = s[0];
     if (lead < 0x80) return (lead >= 0x20 || lead == '\t' || lead == '\n' || lead == '\r') ? 1 : 0;
@@ -122,7 +70,7 @@ size_t XmlCharLength(const unsigned char* s, size_t left)
         if ((s[i] & 0xC0) != 0x80) return 0;
         cp = (cp << 6) | (s[i] & 0x3Fu);
     }
-    static const uint32_t min_cp[5] = {0, 0, 0x80, 0x800, 0x10000};
+    constexpr uint32_t min_cp[5] = {0, 0, 0x80, 0x800, 0x10000};
     if (cp < min_cp[n] || cp > 0x10FFFF) return 0;
     if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return 0;
     return n;
@@ -131,296 +79,286 @@ size_t XmlCharLength(const unsigned char* s, size_t left)
 // Writes a receiver text inside a CDATA section. A "]]>" in it would end the
 // section, so it is split over two sections; bytes that XML does not allow
 // there (control characters, broken UTF-8) become '?'.
-void PutCdataText(const char* value)
+void put_cdata_text(OutputFile& f, const char* value)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(value);
     size_t left = strnlen(value, GTM_RX_INFO_LEN);
     while (left != 0) {
         if (left >= 3 && s[0] == ']' && s[1] == ']' && s[2] == '>') {
-            Put("]]]]><![CDATA[>");
+            put_format(f, "]]]]><![CDATA[>");
             s += 3;
             left -= 3;
             continue;
         }
-        const size_t n = XmlCharLength(s, left);
+        const size_t n = xml_char_length(s, left);
         if (n == 0) {
-            PutChar('?');
+            put_char(f, '?');
             ++s;
             --left;
             continue;
         }
-        for (size_t i = 0; i < n; ++i) PutChar(static_cast<char>(s[i]));
+        for (size_t i = 0; i < n; ++i) put_char(f, static_cast<char>(s[i]));
         s += n;
         left -= n;
     }
 }
 
-void PutReceiverItem(const char* label, const char* value, const char* unit)
+void put_receiver_item(OutputFile& f, const char* label, const char* value, const char* unit)
 {
-    Put("%s: <b>", label);
-    PutCdataText(value[0] != 0 ? value : "n/a");
-    Put("%s</b><br>", unit);
+    put_format(f, "%s: <b>", label);
+    put_cdata_text(f, value[0] != 0 ? value : "n/a");
+    put_format(f, "%s</b><br>", unit);
 }
 
-void CloseFiles()
+// One decimal, rounded half up and kept within a turn.
+double degrees1(double angle_deg)
 {
-    if (kml_file) std::fclose(kml_file);
-    if (kml_track_file) std::fclose(kml_track_file);
-    if (kml_base_file) std::fclose(kml_base_file);
-    kml_file = nullptr;
-    kml_track_file = nullptr;
-    kml_base_file = nullptr;
+    return GT_UTIL_KeepWithin360(std::trunc((angle_deg + 0.05) * 10.0) / 10.0);
 }
 
-void PutHead()
+void put_tracked(OutputFile& f, const Epoch& e)
 {
-    const KmlIconSet& icons = GT_GTM_KML_Styles[kml_options.viewer_icons ? 0 : 1];
-    Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
-    Put("<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n");
-    Put(" <Document>\r\n");
+    put_format(f, "<b>SVs Tracked:</b> %u", unsigned{e.svs_tracked});
+    const bool gps = e.svs_gps_l1 != 0 || e.svs_gps_l2 != 0;
+    const bool glo = e.svs_glo_g1 != 0 || e.svs_glo_g2 != 0;
+    const bool gal = e.svs_gal_e1 != 0 || e.svs_gal_e2 != 0;
+    const bool bds = e.svs_bds_b1 != 0 || e.svs_bds_b2 != 0;
+    if (gps || glo || gal || bds) {
+        put_format(f, " (%s%s%s%s%s)", gps ? "GPS" : "", glo ? " GLO" : "", gal ? " GAL" : "", bds ? " BDS" : "",
+            e.svs_sbas != 0 ? " SBAS" : "");
+    }
+    put_format(f, "<br>");
+}
+
+}  // namespace
+
+KmlReport::KmlReport(const Options& options)
+    : output_rate_hz_(options.kml_rate_hz),
+      heading_offset_deg_(options.heading_offset_deg),
+      show_base_(options.kml_show_base),
+      viewer_icons_(options.kml_viewer_icons)
+{
+}
+
+void KmlReport::put_head(OutputFile& f)
+{
+    const KmlIconSet& icons = GT_GTM_KML_Styles[viewer_icons_ ? 0 : 1];
+    put_format(f, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+    put_format(f, "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n");
+    put_format(f, " <Document>\r\n");
     for (const int32_t color : style_colors) {
-        Put("  <Style id=\"%sLine\"><LineStyle><color>%08X</color><width>2</width></LineStyle></Style>\r\n",
+        put_format(f, "  <Style id=\"%sLine\"><LineStyle><color>%08X</color><width>2</width></LineStyle></Style>\r\n",
             GT_UTIL_ColorToString(color), GT_UTIL_ColorToCode(color));
     }
     for (const int32_t color : style_colors) {
         const char* name = GT_UTIL_ColorToString(color);
         const uint32_t code = GT_UTIL_ColorToCode(color);
-        Put("  <Style id=\"%sStatic\"><IconStyle><Icon><href>%s/track-none.png</href></Icon><color>%08X</color>"
+        put_format(f,
+            "  <Style id=\"%sStatic\"><IconStyle><Icon><href>%s/track-none.png</href></Icon><color>%08X</color>"
             "<scale>1.2</scale></IconStyle><BalloonStyle><bgColor>FFDDFFFF</bgColor><text>$[description]</text>"
             "</BalloonStyle></Style>\r\n",
             name, icons.icons_url, code);
         for (uint32_t i = 0; i < GT_UTIL_GetMaxRhumbs(); ++i) {
-            Put("  <Style id=\"%s%s\"><IconStyle><Icon><href>%s/track-%u.png</href></Icon><color>%08X</color>"
+            put_format(f,
+                "  <Style id=\"%s%s\"><IconStyle><Icon><href>%s/track-%u.png</href></Icon><color>%08X</color>"
                 "<scale>1.2</scale></IconStyle><BalloonStyle><bgColor>FFDDFFFF</bgColor><text>$[description]</text>"
                 "</BalloonStyle></Style>\r\n",
                 name, GT_UTIL_GetRhumbName(i), icons.icons_url, i, code);
         }
     }
-    Put("  <Style id=\"BasePos\"><IconStyle><Icon><href>%s/target.png</href></Icon><scale>1.5</scale></IconStyle>"
+    put_format(f,
+        "  <Style id=\"BasePos\"><IconStyle><Icon><href>%s/target.png</href></Icon><scale>1.5</scale></IconStyle>"
         "<BalloonStyle><bgColor>FFDDFFFF</bgColor><text>$[description]</text></BalloonStyle></Style>\r\n",
         icons.target_icon_url);
-    Put("  <Folder><name>GNSS Position</name>\r\n");
+    put_format(f, "  <Folder><name>GNSS Position</name>\r\n");
 }
 
-void PutStyleUrl(const GTM_DataSet& d, const char* color_name)
+void KmlReport::put_style_url(OutputFile& f, const Epoch& e, const char* color_name)
 {
-    if (d.hdg_deg_valid) {
-        const double hdg_deg = GT_UTIL_KeepWithin360(d.hdg_deg + kml_options.heading_offset_deg);
-        Put("    <styleUrl>#%s%s</styleUrl>", color_name, GT_UTIL_DirectionToRhumbName(hdg_deg));
-    } else if (d.cog_deg_valid && d.sog_mps_valid && d.sog_mps > 0) {
-        Put("    <styleUrl>#%s%s</styleUrl>", color_name, GT_UTIL_DirectionToRhumbName(d.cog_deg));
+    if (e.hdg_deg_valid) {
+        const double hdg_deg = GT_UTIL_KeepWithin360(e.hdg_deg + heading_offset_deg_);
+        put_format(f, "    <styleUrl>#%s%s</styleUrl>", color_name, GT_UTIL_DirectionToRhumbName(hdg_deg));
+    } else if (e.cog_deg_valid && e.sog_mps_valid && e.sog_mps > 0) {
+        put_format(f, "    <styleUrl>#%s%s</styleUrl>", color_name, GT_UTIL_DirectionToRhumbName(e.cog_deg));
     } else {
-        Put("    <styleUrl>#%sStatic</styleUrl>", color_name);
+        put_format(f, "    <styleUrl>#%sStatic</styleUrl>", color_name);
     }
 }
 
-// One decimal, rounded half up and kept within a turn.
-double Degrees1(double angle_deg)
+void KmlReport::put_balloon(OutputFile& f, const Epoch& e)
 {
-    return GT_UTIL_KeepWithin360(std::trunc((angle_deg + 0.05) * 10.0) / 10.0);
-}
-
-void PutTracked(const GTM_DataSet& d)
-{
-    Put("<b>SVs Tracked:</b> %u", unsigned{d.svs_tracked});
-    const bool gps = d.svs_gps_l1 != 0 || d.svs_gps_l2 != 0;
-    const bool glo = d.svs_glo_g1 != 0 || d.svs_glo_g2 != 0;
-    const bool gal = d.svs_gal_e1 != 0 || d.svs_gal_e2 != 0;
-    const bool bds = d.svs_bds_b1 != 0 || d.svs_bds_b2 != 0;
-    if (gps || glo || gal || bds) {
-        Put(" (%s%s%s%s%s)", gps ? "GPS" : "", glo ? " GLO" : "", gal ? " GAL" : "", bds ? " BDS" : "",
-            d.svs_sbas != 0 ? " SBAS" : "");
-    }
-    Put("<br>");
-}
-
-void PutBalloon(const GTM_DataSet& d)
-{
-    Put("%s", balloon_open);
-    const bool with_ins = d.ins_mode_valid && d.ins_mode == 1 && d.pos_mode != dr_mode;
-    Put("<b>Position Mode:</b> %s%s<br><br>", GT_UTIL_GnssModeToString(d.pos_mode), with_ins ? " + INS" : "");
-    if (d.utc_date_valid || d.utc_time_valid) {
-        Put("<b>UTC:</b> ");
-        if (d.utc_date_valid) {
-            Put("%u-%02u-%02u&#160;&#160;", unsigned{d.utc_year}, unsigned{d.utc_month}, unsigned{d.utc_day});
+    put_format(f, "%s", balloon_open);
+    const bool with_ins = e.ins_mode_valid && e.ins_mode == 1 && e.pos_mode != dr_mode;
+    put_format(f, "<b>Position Mode:</b> %s%s<br><br>", GT_UTIL_GnssModeToString(e.pos_mode), with_ins ? " + INS" : "");
+    if (e.utc_date_valid || e.utc_time_valid) {
+        put_format(f, "<b>UTC:</b> ");
+        if (e.utc_date_valid) {
+            put_format(f, "%u-%02u-%02u&#160;&#160;", unsigned{e.utc_year}, unsigned{e.utc_month}, unsigned{e.utc_day});
         }
-        if (d.utc_time_valid) {
-            const double sec = std::floor(d.utc_sec * 1000.0) / 1000.0;
-            Put("%02u:%02u:%06.3f", unsigned{d.utc_hour}, unsigned{d.utc_min}, sec);
+        if (e.utc_time_valid) {
+            const double sec = std::floor(e.utc_sec * 1000.0) / 1000.0;
+            put_format(f, "%02u:%02u:%06.3f", unsigned{e.utc_hour}, unsigned{e.utc_min}, sec);
         }
-        Put("<br>");
+        put_format(f, "<br>");
     }
-    if (d.gps_week_valid) Put("<b>Week:</b> %u,  ", d.gps_week);
-    if (d.gps_tow_ms_valid) Put("<b>TOW:</b> %.3f s", d.gps_tow_ms / 1000.0);
-    if (d.gps_week_valid || d.gps_tow_ms_valid) Put("<br>");
-    Put("<b>Lat:</b> %10.7f&deg;, <b>Lon:</b> %11.7f&deg;<br>", d.lat_deg, d.lon_deg);
-    if (d.alt_ellips_m_valid) {
-        Put("<b>Alt (ellips):</b> %.2f m (%.1f ft)<br>", d.alt_ellips_m, d.alt_ellips_m * ft_per_m);
+    if (e.gps_week_valid) put_format(f, "<b>Week:</b> %u,  ", e.gps_week);
+    if (e.gps_tow_ms_valid) put_format(f, "<b>TOW:</b> %.3f s", e.gps_tow_ms / 1000.0);
+    if (e.gps_week_valid || e.gps_tow_ms_valid) put_format(f, "<br>");
+    put_format(f, "<b>Lat:</b> %10.7f&deg;, <b>Lon:</b> %11.7f&deg;<br>", e.lat_deg, e.lon_deg);
+    if (e.alt_ellips_m_valid) {
+        put_format(f, "<b>Alt (ellips):</b> %.2f m (%.1f ft)<br>", e.alt_ellips_m, e.alt_ellips_m * ft_per_m);
     }
-    if (d.sog_mps_valid) {
-        Put("<b>SOG:</b> %.2f m/s (%.2f km/h, %.2f mph)<br>", d.sog_mps, d.sog_mps * 3600.0 / 1000.0,
-            d.sog_mps * 3600.0 / m_per_mile);
+    if (e.sog_mps_valid) {
+        put_format(f, "<b>SOG:</b> %.2f m/s (%.2f km/h, %.2f mph)<br>", e.sog_mps, e.sog_mps * 3600.0 / 1000.0,
+            e.sog_mps * 3600.0 / m_per_mile);
     }
-    if (d.vert_vel_mps_valid) Put("<b>Vertical Velocity:</b> %.2f m/s<br>", d.vert_vel_mps);
-    if (d.cog_deg_valid) Put("<b>COG:</b> %.1f&deg;%s&#160;&#160;", Degrees1(d.cog_deg), d.hdg_deg_valid ? "," : "");
-    if (d.hdg_deg_valid) {
-        Put("<b>Hdg:</b> %.1f&deg;", Degrees1(GT_UTIL_KeepWithin360(d.hdg_deg + kml_options.heading_offset_deg)));
+    if (e.vert_vel_mps_valid) put_format(f, "<b>Vertical Velocity:</b> %.2f m/s<br>", e.vert_vel_mps);
+    if (e.cog_deg_valid) put_format(f, "<b>COG:</b> %.1f&deg;%s&#160;&#160;", degrees1(e.cog_deg), e.hdg_deg_valid ? "," : "");
+    if (e.hdg_deg_valid) {
+        put_format(f, "<b>Hdg:</b> %.1f&deg;", degrees1(GT_UTIL_KeepWithin360(e.hdg_deg + heading_offset_deg_)));
     }
-    if (d.cog_deg_valid || d.hdg_deg_valid) Put("<br>");
-    if (d.roll_deg_valid && d.pitch_deg_valid && d.yaw_deg_valid) {
-        Put("<b>Roll:</b> %.1f&deg;  <b>Pitch:</b> %.1f&deg;  <b>Yaw:</b> %.1f&deg;<br>", d.roll_deg, d.pitch_deg,
-            d.yaw_deg);
+    if (e.cog_deg_valid || e.hdg_deg_valid) put_format(f, "<br>");
+    if (e.roll_deg_valid && e.pitch_deg_valid && e.yaw_deg_valid) {
+        put_format(f, "<b>Roll:</b> %.1f&deg;  <b>Pitch:</b> %.1f&deg;  <b>Yaw:</b> %.1f&deg;<br>", e.roll_deg,
+            e.pitch_deg, e.yaw_deg);
     }
-    Put("<br>");
-    if (d.svs_tracked_valid) PutTracked(d);
-    if (d.svs_used_valid) Put("<b>SVs Used:</b> %u<br>", unsigned{d.svs_used});
-    if (d.pdop_valid) Put("<b>PDOP:</b> %.1f, ", d.pdop);
-    if (d.hdop_valid) Put("<b>HDOP:</b> %.1f", d.hdop);
-    if (d.pdop_valid || d.hdop_valid) Put("<br>");
-    if (d.ehpe_m_valid) Put("<b>EHPE:</b> %.2f m, ", d.ehpe_m);
-    if (d.evpe_m_valid) Put("<b>EVPE:</b> %.2f m", d.evpe_m);
-    if (d.ehpe_m_valid || d.evpe_m_valid) Put("<br>");
-    if (d.baseline_valid) {
-        if (d.baseline_3d_m > 1000.0) {
-            Put("<b>Baseline:</b> %.1f km (%.1f mi)<br>", d.baseline_3d_m / 1000.0, d.baseline_3d_m / m_per_mile);
+    put_format(f, "<br>");
+    if (e.svs_tracked_valid) put_tracked(f, e);
+    if (e.svs_used_valid) put_format(f, "<b>SVs Used:</b> %u<br>", unsigned{e.svs_used});
+    if (e.pdop_valid) put_format(f, "<b>PDOP:</b> %.1f, ", e.pdop);
+    if (e.hdop_valid) put_format(f, "<b>HDOP:</b> %.1f", e.hdop);
+    if (e.pdop_valid || e.hdop_valid) put_format(f, "<br>");
+    if (e.ehpe_m_valid) put_format(f, "<b>EHPE:</b> %.2f m, ", e.ehpe_m);
+    if (e.evpe_m_valid) put_format(f, "<b>EVPE:</b> %.2f m", e.evpe_m);
+    if (e.ehpe_m_valid || e.evpe_m_valid) put_format(f, "<br>");
+    if (e.baseline_valid) {
+        if (e.baseline_3d_m > 1000.0) {
+            put_format(f, "<b>Baseline:</b> %.1f km (%.1f mi)<br>", e.baseline_3d_m / 1000.0, e.baseline_3d_m / m_per_mile);
         } else {
-            Put("<b>Baseline:</b> %.2f m<br>", d.baseline_3d_m);
+            put_format(f, "<b>Baseline:</b> %.2f m<br>", e.baseline_3d_m);
         }
     }
-    if (d.corr_age_s_valid) Put("<b>Corrections Age:</b> %.1f s", d.corr_age_s);
-    Put("%s", balloon_close);
+    if (e.corr_age_s_valid) put_format(f, "<b>Corrections Age:</b> %.1f s", e.corr_age_s);
+    put_format(f, "%s", balloon_close);
 }
 
-bool RateKeeps(const GTM_DataSet& d)
+bool KmlReport::rate_keeps(const Epoch& e) const
 {
-    if (kml_options.output_rate_hz == 0 || !d.gps_tow_ms_valid) return true;
-    const uint32_t hundredths = ((d.gps_tow_ms + 5) % 1000) / 10;
-    const uint32_t period = 100 / kml_options.output_rate_hz;
+    if (output_rate_hz_ == 0 || !e.gps_tow_ms_valid) return true;
+    const uint32_t hundredths = ((e.gps_tow_ms + 5) % 1000) / 10;
+    const uint32_t period = 100 / output_rate_hz_;
     // Rates above 100 Hz keep every epoch rather than divide by zero.
     return period == 0 || hundredths % period == 0;
 }
 
-void GT_GTM_KML_Append(FILE* tmp, const char* folder_name)
+bool KmlReport::open(const char* path)
 {
-    std::fprintf(kml_file, "  <Folder><name>%s</name>\r\n", folder_name);
-    std::rewind(tmp);
-    size_t n = 0;
-    while ((n = std::fread(text.buf, 1, sizeof text.buf, tmp)) > 0) std::fwrite(text.buf, 1, n, kml_file);
-    std::fputs("  </Folder>\r\n", kml_file);
-}
-
-}  // namespace
-
-uint32_t GT_GTM_KML_Open(const char* path, const KML_Options* options)
-{
-    std::setlocale(LC_NUMERIC, "C");
-    CloseFiles();
-    if (!path || !options) return 1;
-    kml_file = std::fopen(path, "wb");
-    if (!kml_file) return 1;
-    kml_track_file = std::tmpfile();
-    kml_base_file = std::tmpfile();
-    if (!kml_track_file || !kml_base_file) {
-        CloseFiles();
-        return 1;
+    if (!file_.create(path)) return false;
+    if (!track_.create_temporary() || !bases_.create_temporary()) {
+        file_.close();
+        track_.close();
+        bases_.close();
+        return false;
     }
-    kml_options = *options;
-    FirstPlacemark = 0;
-    BaseIndex = 0;
-    LastBasePos[0] = LastBasePos[1] = LastBasePos[2] = 0.0;
-    prev_lat_deg = prev_lon_deg = prev_alt_ellips_m = 0.0;
-
-    Begin(kml_file);
-    PutHead();
-    Flush();
-    return 0;
+    put_head(file_);
+    return true;
 }
 
-uint32_t GT_GTM_KML_Placemark(const GTM_DataSet* data)
+void KmlReport::epoch(const Epoch& e)
 {
-    if (!kml_file || !data) return 0;
-    const GTM_DataSet& d = *data;
-    if (!d.pos_mode_valid || !d.lat_lon_deg_valid || d.pos_mode == GTM_MODE_NO_FIX) return 0;
-    if (!RateKeeps(d)) return 0;
+    if (!e.pos_mode_valid || !e.lat_lon_deg_valid || e.pos_mode == GTM_MODE_NO_FIX) return;
+    if (!rate_keeps(e)) return;
 
-    const char* color_name = GT_UTIL_ColorToString(static_cast<int32_t>(GT_UTIL_GnssModeToColor(d.pos_mode)));
-    if (FirstPlacemark) {
-        Begin(kml_track_file);
-        Put("   <Placemark><styleUrl>#%sLine</styleUrl><LineString><coordinates>%.8f,%.8f,%.2f %.8f,%.8f,%.2f"
+    const char* color_name = GT_UTIL_ColorToString(static_cast<int32_t>(GT_UTIL_GnssModeToColor(e.pos_mode)));
+    if (first_placemark_) {
+        put_format(track_,
+            "   <Placemark><styleUrl>#%sLine</styleUrl><LineString><coordinates>%.8f,%.8f,%.2f %.8f,%.8f,%.2f"
             "</coordinates></LineString></Placemark>\r\n",
-            color_name, prev_lon_deg, prev_lat_deg, prev_alt_ellips_m, d.lon_deg, d.lat_deg, d.alt_ellips_m);
-        Flush();
+            color_name, prev_lon_deg_, prev_lat_deg_, prev_alt_ellips_m_, e.lon_deg, e.lat_deg, e.alt_ellips_m);
     }
-    prev_lat_deg = d.lat_deg;
-    prev_lon_deg = d.lon_deg;
-    prev_alt_ellips_m = d.alt_ellips_m;
+    prev_lat_deg_ = e.lat_deg;
+    prev_lon_deg_ = e.lon_deg;
+    prev_alt_ellips_m_ = e.alt_ellips_m;
 
-    Begin(kml_file);
-    Put("   <Placemark>\r\n");
-    if (!FirstPlacemark) {
-        FirstPlacemark = 1;
-        Put("    <name>Start</name>\r\n");
+    put_format(file_, "   <Placemark>\r\n");
+    if (!first_placemark_) {
+        first_placemark_ = true;
+        put_format(file_, "    <name>Start</name>\r\n");
     }
-    PutStyleUrl(d, color_name);
-    Put("<Point><coordinates>%.8f,%.8f,%.2f</coordinates></Point>\r\n", d.lon_deg, d.lat_deg,
-        d.alt_ellips_m_valid ? d.alt_ellips_m : 0.0);
-    PutBalloon(d);
-    Put("   </Placemark>\r\n");
-    Flush();
-    return 0;
+    put_style_url(file_, e, color_name);
+    put_format(file_, "<Point><coordinates>%.8f,%.8f,%.2f</coordinates></Point>\r\n", e.lon_deg, e.lat_deg,
+        e.alt_ellips_m_valid ? e.alt_ellips_m : 0.0);
+    put_balloon(file_, e);
+    put_format(file_, "   </Placemark>\r\n");
 }
 
-uint32_t GT_GTM_KML_Placemark_Base(const GTM_BaseDataSet* base)
+void KmlReport::base_position(const BasePosition& base)
 {
-    if (!kml_file || !base) return 0;
-    if (!kml_options.show_base || !base->base_pos_valid) return 0;
+    if (!show_base_ || !base.base_pos_valid) return;
     // A new placemark only when every coordinate moved.
-    if (base->ecef_x_m == LastBasePos[0] || base->ecef_y_m == LastBasePos[1] || base->ecef_z_m == LastBasePos[2]) {
-        return 0;
+    if (base.ecef_x_m == last_base_pos_[0] || base.ecef_y_m == last_base_pos_[1] ||
+        base.ecef_z_m == last_base_pos_[2]) {
+        return;
     }
-    LastBasePos[0] = base->ecef_x_m;
-    LastBasePos[1] = base->ecef_y_m;
-    LastBasePos[2] = base->ecef_z_m;
-    ++BaseIndex;
+    last_base_pos_[0] = base.ecef_x_m;
+    last_base_pos_[1] = base.ecef_y_m;
+    last_base_pos_[2] = base.ecef_z_m;
+    ++base_index_;
     double lla[3] = {0.0, 0.0, 0.0};
-    GT_UTIL_EcefToLla(LastBasePos, lla);
+    GT_UTIL_EcefToLla(last_base_pos_, lla);
 
-    Begin(kml_base_file);
-    Put("   <Placemark>\r\n");
-    Put("    <styleUrl>#BasePos</styleUrl><Point><coordinates>%.8f,%.8f,%.2f</coordinates></Point>\r\n", lla[1],
+    OutputFile& f = bases_;
+    put_format(f, "   <Placemark>\r\n");
+    put_format(f, "    <styleUrl>#BasePos</styleUrl><Point><coordinates>%.8f,%.8f,%.2f</coordinates></Point>\r\n", lla[1],
         lla[0], lla[2]);
-    Put("%s", balloon_open);
-    Put("<b>Base %u</b><br><br>", BaseIndex);
-    Put("<b>Lat:</b> %10.7f&deg;, <b>Lon:</b> %11.7f&deg;<br>", lla[0], lla[1]);
-    Put("<b>Alt (ellips):</b> %.2f m (%.1f ft)<br><br>", lla[2], lla[2] * ft_per_m);
-    Put("<b>X:</b> %.3f m<br><b>Y:</b> %.3f m<br><b>Z:</b> %.3f m<br>", base->ecef_x_m, base->ecef_y_m,
-        base->ecef_z_m);
-    Put("%s", balloon_close);
-    Put("   </Placemark>\r\n");
-    Flush();
-    return 0;
+    put_format(f, "%s", balloon_open);
+    put_format(f, "<b>Base %u</b><br><br>", base_index_);
+    put_format(f, "<b>Lat:</b> %10.7f&deg;, <b>Lon:</b> %11.7f&deg;<br>", lla[0], lla[1]);
+    put_format(f, "<b>Alt (ellips):</b> %.2f m (%.1f ft)<br><br>", lla[2], lla[2] * ft_per_m);
+    put_format(f, "<b>X:</b> %.3f m<br><b>Y:</b> %.3f m<br><b>Z:</b> %.3f m<br>", base.ecef_x_m, base.ecef_y_m,
+        base.ecef_z_m);
+    put_format(f, "%s", balloon_close);
+    put_format(f, "   </Placemark>\r\n");
 }
 
-uint32_t GT_GTM_KML_Close()
+void KmlReport::append_folder(OutputFile& part, const char* folder_name)
 {
-    if (!kml_file) return 1;
-    std::fputs("  </Folder>\r\n", kml_file);
-    GT_GTM_KML_Append(kml_track_file, "GNSS Track");
-    if (BaseIndex != 0) GT_GTM_KML_Append(kml_base_file, "Base Station");
-
-    const GTM_RxInfo& rx = GT_GTM_RxInfo();
-    if (rx.product_id[0] != 0 && rx.firmware_version[0] != 0) {
-        Begin(kml_file);
-        Put(" <description><![CDATA[");
-        PutReceiverItem("Product", rx.product_id, "");
-        PutReceiverItem("Firmware", rx.firmware_version, "");
-        PutReceiverItem("Serial Number", rx.serial_number, "");
-        PutReceiverItem("Firmware Date", rx.firmware_build_date, "");
-        PutReceiverItem("Solution Frequency", rx.soln_freq, " Hz");
-        Put("]]></description>\r\n");
-        Flush();
-    }
-    std::fputs(" </Document>\r\n</kml>\r\n", kml_file);
-    CloseFiles();
-    return 0;
+    put_format(file_, "  <Folder><name>%s</name>\r\n", folder_name);
+    part.copy_to(file_);
+    file_.write("  </Folder>\r\n");
 }
+
+int KmlReport::close()
+{
+    if (!file_.is_open()) return file_.close();
+    file_.write("  </Folder>\r\n");
+    append_folder(track_, "GNSS Track");
+    if (base_index_ != 0) append_folder(bases_, "Base Station");
+
+    const ReceiverInfo& rx = receiver_;
+    if (rx.product_id[0] != 0 && rx.firmware_version[0] != 0) {
+        put_format(file_, " <description><![CDATA[");
+        put_receiver_item(file_, "Product", rx.product_id, "");
+        put_receiver_item(file_, "Firmware", rx.firmware_version, "");
+        put_receiver_item(file_, "Serial Number", rx.serial_number, "");
+        put_receiver_item(file_, "Firmware Date", rx.firmware_build_date, "");
+        put_receiver_item(file_, "Solution Frequency", rx.soln_freq, " Hz");
+        put_format(file_, "]]></description>\r\n");
+    }
+    file_.write(" </Document>\r\n</kml>\r\n");
+    // The temporary files' own errors make the document incomplete too.
+    const int track_error = track_.close();
+    const int bases_error = bases_.close();
+    const int error = file_.close();
+    if (error != 0) return error;
+    return track_error != 0 ? track_error : bases_error;
+}
+
+void KmlReport::discard()
+{
+    track_.close();
+    bases_.close();
+    file_.discard();
+}
+
+}  // namespace navdigest

@@ -1,20 +1,52 @@
-// KML track for a globe viewer.
+// KML track for a globe viewer: a placemark per epoch with a fix, line
+// segments between them, base-station placemarks and the receiver identity.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
-#include "model/gtm.h"
+#include "model/options.h"
+#include "model/report.h"
+#include "platform/output_file.h"
 
-struct KML_Options {
-    uint32_t output_rate_hz;  // 0 = every epoch, else 1, 2, 5 or 10
-    uint8_t heading_mode;
-    double heading_offset_deg;
-    uint8_t show_base;
-    uint8_t viewer_icons;  // the globe viewer's own icon sets
+namespace navdigest {
+
+class KmlReport : public Report {
+public:
+    explicit KmlReport(const Options& options);
+
+    bool open(const char* path) override;
+    uint32_t streams() const override { return STREAM_EPOCHS | STREAM_BASE_POSITIONS; }
+    void epoch(const Epoch& epoch) override;
+    void base_position(const BasePosition& base) override;
+    // Keeps the receiver identity for the document's description.
+    void finish(const RunSummary& summary) override { receiver_ = summary.receiver; }
+    int close() override;
+    void discard() override;
+
+private:
+    void put_head(OutputFile& f);
+    void put_style_url(OutputFile& f, const Epoch& e, const char* color_name);
+    void put_balloon(OutputFile& f, const Epoch& e);
+    bool rate_keeps(const Epoch& e) const;
+    void append_folder(OutputFile& part, const char* folder_name);
+
+    const uint32_t output_rate_hz_;  // 0 = every epoch, else 1, 2, 5 or 10
+    const double heading_offset_deg_;
+    const bool show_base_;
+    const bool viewer_icons_;  // the globe viewer's own icon sets
+    OutputFile file_;
+    // Line segments and base-station placemarks wait in anonymous temporary
+    // files until close() joins them to the document: nothing named is left
+    // in the working directory, and two conversions never share them.
+    OutputFile track_;
+    OutputFile bases_;
+    bool first_placemark_ = false;
+    uint32_t base_index_ = 0;
+    double last_base_pos_[3] = {0.0, 0.0, 0.0};
+    double prev_lat_deg_ = 0.0;
+    double prev_lon_deg_ = 0.0;
+    double prev_alt_ellips_m_ = 0.0;
+    ReceiverInfo receiver_{};
 };
 
-uint32_t GT_GTM_KML_Open(const char* path, const KML_Options* options);
-uint32_t GT_GTM_KML_Placemark(const GTM_DataSet* data);
-uint32_t GT_GTM_KML_Placemark_Base(const GTM_BaseDataSet* base);
-uint32_t GT_GTM_KML_Close();
+}  // namespace navdigest

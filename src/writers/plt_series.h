@@ -1,36 +1,37 @@
 // Gnuplot time-series scripts with inline data, one quantity against GPS TOW,
 // coloured by solution mode: altitude, speed, satellites used, corrections
-// age and RTK baseline.
+// age and RTK baseline. One class for the five, told apart by their kind.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-#include "model/gtm.h"
+#include "model/options.h"
+#include "model/report.h"
+#include "platform/output_file.h"
 
-constexpr int PLT_TITLE_LEN = 21;
+namespace navdigest {
 
-struct PLT_Options {
-    uint8_t heading_mode;
-    double heading_offset_deg;
-    char title[PLT_TITLE_LEN];  // "<title> - " cut to 20 characters, or empty
+enum class SeriesKind { Altitude, Speed, Satellites, CorrectionsAge, Baseline };
+
+class SeriesPlot : public Report {
+public:
+    SeriesPlot(SeriesKind kind, const Options& options, const char* input_path);
+
+    bool open(const char* path) override;
+    void epoch(const Epoch& epoch) override;
+    int close() override;
+    void discard() override { file_.discard(); }
+
+private:
+    const struct SeriesSpec& spec_;
+    const bool heading_mode_;
+    const std::string title_;
+    const std::string input_path_;
+    OutputFile file_;
+    bool prev_gps_tow_ms_valid_ = false;
+    uint32_t prev_gps_tow_ms_ = 0;
+    bool tow_increment_ms_ = false;  // a week rollover was seen: add one week from now on
 };
 
-uint32_t GT_GTM_PLT_ALT_Open(const char* path, const char* input_path, const PLT_Options* options);
-uint32_t GT_GTM_PLT_ALT_Point(const GTM_DataSet* data);
-uint32_t GT_GTM_PLT_ALT_Close();
-
-uint32_t GT_GTM_PLT_SPD_Open(const char* path, const char* input_path, const PLT_Options* options);
-uint32_t GT_GTM_PLT_SPD_Point(const GTM_DataSet* data);
-uint32_t GT_GTM_PLT_SPD_Close();
-
-uint32_t GT_GTM_PLT_SVS_Open(const char* path, const char* input_path, const PLT_Options* options);
-uint32_t GT_GTM_PLT_SVS_Point(const GTM_DataSet* data);
-uint32_t GT_GTM_PLT_SVS_Close();
-
-uint32_t GT_GTM_PLT_CORR_AGE_Open(const char* path, const char* input_path, const PLT_Options* options);
-uint32_t GT_GTM_PLT_CORR_AGE_Point(const GTM_DataSet* data);
-uint32_t GT_GTM_PLT_CORR_AGE_Close();
-
-uint32_t GT_GTM_PLT_BSLN_Open(const char* path, const char* input_path, const PLT_Options* options);
-uint32_t GT_GTM_PLT_BSLN_Point(const GTM_DataSet* data);
-uint32_t GT_GTM_PLT_BSLN_Close();
+}  // namespace navdigest

@@ -1,143 +1,122 @@
 #include "writers/plt_trj.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "util/present.h"
-#include "writers/writer_text.h"
+#include "writers/plot_text.h"
+
+namespace navdigest {
 
 namespace {
 
 constexpr double pi = 3.141592653589793;
 constexpr double earth_radius_m = 6371008.8;
 
-struct TrajectoryState {
-    FILE* plt_file;
-    PLT_Options plt_options;
-    bool center_point_valid;
-    double center_point_lat_rad;
-    double center_point_lon_rad;
-};
-
-struct BaselineTrajectoryState {
-    FILE* plt_file;
-    PLT_Options plt_options;
-};
-
-TrajectoryState trj;
-BaselineTrajectoryState bsln_trj;
-GT_GTM_FileBuffer trj_buffer;
-GT_GTM_FileBuffer bsln_trj_buffer;
-
-// Lines 2 to 8 of both heads, with the title line given.
-void write_plane_head(FILE* file, const char* title_line, const PLT_Options& options)
+// Lines 2 to 11 of both heads, with the title given.
+void write_plane_head(OutputFile& file, const std::string& title_prefix, const char* title)
 {
-    GT_GTM_PLT_Line(file, "set term wxt size 1000, 800");
-    GT_GTM_PLT_Line(file, "set size ratio -1");
-    GT_GTM_PLT_Line(file, title_line, options.title);
-    GT_GTM_PLT_Line(file, "set xlabel 'West - East [m]' font ',13'");
-    GT_GTM_PLT_Line(file, "set ylabel 'South - North [m]' font ',13'");
-    GT_GTM_PLT_Line(file, "set grid");
-    GT_GTM_PLT_Line(file, "set mxtics 5");
-    GT_GTM_PLT_Line(file, "set mytics 5");
-    GT_GTM_PLT_Line(file, "#set xrange [-5:5]");
-    GT_GTM_PLT_Line(file, "#set yrange [-5:5]");
+    plt_text_line(file, "set term wxt size 1000, 800");
+    plt_text_line(file, "set size ratio -1");
+    TextBuilder line = plt_line(file);
+    line.text("set title '");
+    plt_quoted(line, title_prefix.c_str());
+    line.text(title).text("' font ',18'");
+    plt_end_line(file, line);
+    plt_text_line(file, "set xlabel 'West - East [m]' font ',13'");
+    plt_text_line(file, "set ylabel 'South - North [m]' font ',13'");
+    plt_text_line(file, "set grid");
+    plt_text_line(file, "set mxtics 5");
+    plt_text_line(file, "set mytics 5");
+    plt_text_line(file, "#set xrange [-5:5]");
+    plt_text_line(file, "#set yrange [-5:5]");
 }
 
 }  // namespace
 
-uint32_t GT_GTM_PLT_TRJ_Open(const char* path, const char* input_path, const PLT_Options* options)
+TrajectoryPlot::TrajectoryPlot(const Options& options, const char* input_path)
+    : heading_mode_(options.heading_mode), title_(options.title), input_path_(input_path)
 {
-    // A script still open would share the buffer with the new one: it is
-    // closed as it stands.
-    if (trj.plt_file) std::fclose(trj.plt_file);
-    trj = TrajectoryState{};
-    FILE* file = GT_GTM_PLT_CreateScript(path, &trj_buffer);
-    if (!file) return 1;
-    trj.plt_file = file;
-    trj.plt_options = *options;
-
-    write_plane_head(file, "set title '%sGNSS Trajectory' font ',18'", trj.plt_options);
-    GT_GTM_PLT_Line(file, "set label 'Start' front center at 0,0 offset 0,0.8");
-    GT_GTM_PLT_Legend(file, PltLegend::Six);
-    GT_GTM_PLT_FileLabel(file, input_path);
-    GT_GTM_PLT_Line(file, "plot '-' title '%s' with lines lc rgb var",
-                    trj.plt_options.heading_mode ? "Heading Mode" : "Position Mode");
-    return 0;
 }
 
-uint32_t GT_GTM_PLT_TRJ_Point(const GTM_DataSet* data)
+bool TrajectoryPlot::open(const char* path)
 {
-    if (!trj.plt_file) return 0;
-    if (!data->pos_mode_valid || !data->lat_lon_deg_valid || data->pos_mode == 0) return 0;
+    if (!plt_create(file_, path)) return false;
+    write_plane_head(file_, title_, "GNSS Trajectory");
+    plt_text_line(file_, "set label 'Start' front center at 0,0 offset 0,0.8");
+    plt_legend(file_, PltLegend::Six);
+    plt_file_label(file_, input_path_.c_str());
+    TextBuilder plot = plt_line(file_);
+    plot.text("plot '-' title '");
+    plt_quoted(plot, heading_mode_ ? "Heading Mode" : "Position Mode");
+    plot.text("' with lines lc rgb var");
+    plt_end_line(file_, plot);
+    return true;
+}
 
-    const double lat_rad = data->lat_deg * pi / 180;
-    const double lon_rad = data->lon_deg * pi / 180;
+void TrajectoryPlot::epoch(const Epoch& e)
+{
+    if (!e.pos_mode_valid || !e.lat_lon_deg_valid || e.pos_mode == 0) return;
+
+    const double lat_rad = e.lat_deg * pi / 180;
+    const double lon_rad = e.lon_deg * pi / 180;
     double east_m = 0.0;
     double north_m = 0.0;
     // The first usable epoch fixes the origin even when heading mode drops it below.
-    if (!trj.center_point_valid) {
-        trj.center_point_lat_rad = lat_rad;
-        trj.center_point_lon_rad = lon_rad;
-        trj.center_point_valid = true;
+    if (!center_point_valid_) {
+        center_point_lat_rad_ = lat_rad;
+        center_point_lon_rad_ = lon_rad;
+        center_point_valid_ = true;
     } else {
-        north_m = (lat_rad - trj.center_point_lat_rad) * earth_radius_m;
-        east_m = std::cos(lat_rad) * (lon_rad - trj.center_point_lon_rad) * earth_radius_m;
+        north_m = (lat_rad - center_point_lat_rad_) * earth_radius_m;
+        east_m = std::cos(lat_rad) * (lon_rad - center_point_lon_rad_) * earth_radius_m;
     }
 
     uint32_t color = 0;
-    if (trj.plt_options.heading_mode) {
-        if (!data->hdg_mode_valid || data->hdg_mode == 0) return 0;
-        color = GT_UTIL_GnssModeToColor(data->hdg_mode);
+    if (heading_mode_) {
+        if (!e.hdg_mode_valid || e.hdg_mode == 0) return;
+        color = GT_UTIL_GnssModeToColor(e.hdg_mode);
     } else {
-        color = GT_UTIL_GnssModeToColor(data->pos_mode);
+        color = GT_UTIL_GnssModeToColor(e.pos_mode);
     }
-    GT_GTM_PLT_Data(trj.plt_file, east_m, 4, north_m, 4, color);
-    return 0;
+    plt_data(file_, east_m, 4, north_m, 4, color);
 }
 
-uint32_t GT_GTM_PLT_TRJ_Close()
+int TrajectoryPlot::close()
 {
-    if (!trj.plt_file) return 1;
-    GT_GTM_PLT_Finish(trj.plt_file);
-    trj.plt_file = nullptr;
-    return 0;
+    if (file_.is_open()) plt_finish(file_);
+    return file_.close();
 }
 
-uint32_t GT_GTM_PLT_BSLN_TRJ_Open(const char* path, const char* input_path, const PLT_Options* options)
+BaselineTrajectoryPlot::BaselineTrajectoryPlot(const Options& options, const char* input_path)
+    : title_(options.title), input_path_(input_path)
 {
-    if (bsln_trj.plt_file) std::fclose(bsln_trj.plt_file);
-    bsln_trj = BaselineTrajectoryState{};
-    FILE* file = GT_GTM_PLT_CreateScript(path, &bsln_trj_buffer);
-    if (!file) return 1;
-    bsln_trj.plt_file = file;
-    bsln_trj.plt_options = *options;
+}
 
-    write_plane_head(file, "set title '%sGNSS Baseline Trajectory' font ',18'", bsln_trj.plt_options);
-    GT_GTM_PLT_Line(file, "set label 'Base' front center at 0,0 offset 0,0.8");
-    GT_GTM_PLT_Legend(file, PltLegend::Six);
-    GT_GTM_PLT_FileLabel(file, input_path);
+bool BaselineTrajectoryPlot::open(const char* path)
+{
+    if (!plt_create(file_, path)) return false;
+    write_plane_head(file_, title_, "GNSS Baseline Trajectory");
+    plt_text_line(file_, "set label 'Base' front center at 0,0 offset 0,0.8");
+    plt_legend(file_, PltLegend::Six);
+    plt_file_label(file_, input_path_.c_str());
     // The base station is a first dataset of its own; the baseline points form the second.
-    GT_GTM_PLT_Line(file, "plot '-' title 'Base' with points pt 1 ps 2 lc 'red', \\");
-    GT_GTM_PLT_Line(file, "     '-' title 'Baseline Mode' with lines lc rgb var");
-    GT_GTM_PLT_Line(file, "0 0");
-    GT_GTM_PLT_Line(file, "e");
-    return 0;
+    plt_text_line(file_, "plot '-' title 'Base' with points pt 1 ps 2 lc 'red', \\");
+    plt_text_line(file_, "     '-' title 'Baseline Mode' with lines lc rgb var");
+    plt_text_line(file_, "0 0");
+    plt_text_line(file_, "e");
+    return true;
 }
 
-uint32_t GT_GTM_PLT_BSLN_TRJ_Point(const GTM_DataSet* data)
+void BaselineTrajectoryPlot::epoch(const Epoch& e)
 {
-    if (!bsln_trj.plt_file) return 1;
-    if (!data->baseline_valid || data->baseline_mode == 0) return 0;
-    GT_GTM_PLT_Data(bsln_trj.plt_file, data->baseline_e_m, 4, data->baseline_n_m, 4,
-                    GT_UTIL_GnssModeToColor(data->baseline_mode));
-    return 0;
+    if (!e.baseline_valid || e.baseline_mode == 0) return;
+    plt_data(file_, e.baseline_e_m, 4, e.baseline_n_m, 4, GT_UTIL_GnssModeToColor(e.baseline_mode));
 }
 
-uint32_t GT_GTM_PLT_BSLN_TRJ_Close()
+int BaselineTrajectoryPlot::close()
 {
-    if (!bsln_trj.plt_file) return 1;
-    GT_GTM_PLT_Finish(bsln_trj.plt_file);
-    bsln_trj.plt_file = nullptr;
-    return 0;
+    if (file_.is_open()) plt_finish(file_);
+    return file_.close();
 }
+
+}  // namespace navdigest

@@ -2,15 +2,46 @@
 // position, and the RTK baseline vector relative to the base.
 #pragma once
 
-#include <cstdint>
+#include <string>
 
-#include "model/gtm.h"
-#include "writers/plt_series.h"
+#include "model/options.h"
+#include "model/report.h"
+#include "platform/output_file.h"
 
-uint32_t GT_GTM_PLT_TRJ_Open(const char* path, const char* input_path, const PLT_Options* options);
-uint32_t GT_GTM_PLT_TRJ_Point(const GTM_DataSet* data);
-uint32_t GT_GTM_PLT_TRJ_Close();
+namespace navdigest {
 
-uint32_t GT_GTM_PLT_BSLN_TRJ_Open(const char* path, const char* input_path, const PLT_Options* options);
-uint32_t GT_GTM_PLT_BSLN_TRJ_Point(const GTM_DataSet* data);
-uint32_t GT_GTM_PLT_BSLN_TRJ_Close();
+class TrajectoryPlot : public Report {
+public:
+    TrajectoryPlot(const Options& options, const char* input_path);
+
+    bool open(const char* path) override;
+    void epoch(const Epoch& epoch) override;
+    int close() override;
+    void discard() override { file_.discard(); }
+
+private:
+    const bool heading_mode_;
+    const std::string title_;
+    const std::string input_path_;
+    OutputFile file_;
+    bool center_point_valid_ = false;
+    double center_point_lat_rad_ = 0.0;
+    double center_point_lon_rad_ = 0.0;
+};
+
+class BaselineTrajectoryPlot : public Report {
+public:
+    BaselineTrajectoryPlot(const Options& options, const char* input_path);
+
+    bool open(const char* path) override;
+    void epoch(const Epoch& epoch) override;
+    int close() override;
+    void discard() override { file_.discard(); }
+
+private:
+    const std::string title_;
+    const std::string input_path_;
+    OutputFile file_;
+};
+
+}  // namespace navdigest

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "writers/writer_text.h"
+#include "writers/plot_text.h"
+
+namespace navdigest {
 
 namespace {
 
@@ -38,93 +40,148 @@ const char* base_name(const char* path)
     return backslash ? backslash + 1 : path;
 }
 
-// A path that would not fit is not created at all: a cut name would be another file.
-FILE* create_script(const char* trk_base, const char* suffix)
-{
-    char path[PATH_LEN];
-    const int n = std::snprintf(path, sizeof path, "%s%s.plt", trk_base, suffix);
-    if (n < 0 || n >= PATH_LEN) return nullptr;
-    return GT_GTM_PLT_CreateScript(path);
-}
-
-void write_signals_script(FILE* file, const char* base, const char* input_path, const PLT_Options& options)
-{
-    GT_GTM_PLT_Line(file, "set term wxt size 1400,800");
-    GT_GTM_PLT_Line(file, "set size 1,1");
-    GT_GTM_PLT_Line(file, "set title '%sTracked Signals' font ',18'", options.title);
-    GT_GTM_PLT_Line(file, "set xlabel 'GPS TOW [s]' font ',13'");
-    GT_GTM_PLT_Line(file, "set ylabel 'Number of Signals' font ',13'");
-    GT_GTM_PLT_Line(file, "set grid");
-    GT_GTM_PLT_Line(file, "set mxtics 5");
-    GT_GTM_PLT_Line(file, "set ytics 1");
-    GT_GTM_PLT_Line(file, "set yrange [0:14.5]");
-    GT_GTM_PLT_Line(file, "set datafile separator ','");
-    GT_GTM_PLT_Line(file, "set key autotitle columnhead");
-    GT_GTM_PLT_Line(file, "set key title 'Signals'");
-    GT_GTM_PLT_FileLabel(file, input_path);
-    GT_GTM_PLT_DataFileLine(file, "plot for [col=6:13] '%s.csv' u %u:col with lines", base, TOW_COLUMN);
-    GT_GTM_PLT_FinishNoData(file);
-}
-
-void write_constellation_script(FILE* file, size_t row, const char* base, const char* input_path,
-                                const PLT_Options& options)
-{
-    const Constellation& c = constellations[row];
-    GT_GTM_PLT_Line(file, "set term wxt size 1400,800");
-    GT_GTM_PLT_Line(file, "set size 1,1");
-    GT_GTM_PLT_Line(file, "set title '%sTracked %s Satellites' font ',18'", options.title, c.name);
-    GT_GTM_PLT_Line(file, "set xlabel 'GPS TOW [s]' font ',13'");
-    GT_GTM_PLT_Line(file, "set ylabel 'CNo [dB-Hz]' font ',13'");
-    GT_GTM_PLT_Line(file, "set grid");
-    GT_GTM_PLT_Line(file, "set mxtics 5");
-    GT_GTM_PLT_Line(file, "set ytics 5");
-    GT_GTM_PLT_Line(file, "set mytics 5");
-    GT_GTM_PLT_Line(file, "set yrange [0:62]");
-    if (row == SBAS_ROW) {
-        // The satellite number goes on a second y axis over the SBAS number range.
-        GT_GTM_PLT_Line(file, "set ytics nomirror");
-        GT_GTM_PLT_Line(file, "set y2range [110:174]");
-        GT_GTM_PLT_Line(file, "set y2tics 5");
-        GT_GTM_PLT_Line(file, "set y2label 'Satellite ID' font ',13'");
-    } else {
-        GT_GTM_PLT_Line(file, "set key title 'Satellite ID / Band'");
-    }
-    GT_GTM_PLT_Line(file, "set datafile separator ','");
-    GT_GTM_PLT_Line(file, "set key autotitle columnhead");
-    GT_GTM_PLT_Line(file, "set key outside");
-    GT_GTM_PLT_FileLabel(file, input_path);
-    if (row == SBAS_ROW) {
-        GT_GTM_PLT_DataFileLine(file, "plot '%s.csv' u %u:%u with lines axes x1y1, \\", base, TOW_COLUMN,
-                                SBAS_CNO_COLUMN);
-        GT_GTM_PLT_DataFileLine(file, "     '%s.csv' u %u:%u with lines axes x1y2", base, TOW_COLUMN,
-                                SBAS_SV_COLUMN);
-    } else {
-        GT_GTM_PLT_DataFileLine(file, "plot for [col=%u:%u] '%s.csv' u %u:col with lines", c.first_column,
-                                c.last_column, base, TOW_COLUMN);
-    }
-    GT_GTM_PLT_FinishNoData(file);
-}
-
 }  // namespace
 
-uint32_t GT_GTM_PLT_TRK_Create(const char* trk_base, const char* input_path, const PLT_Options* options,
-                               uint32_t constellation_mask)
+TrackingPlots::TrackingPlots(const Options& options, const char* input_path)
+    : title_(options.title), input_path_(input_path)
 {
-    // Creating a script sets the numeric locale to "C".
-    const char* base = base_name(trk_base);
+}
 
-    FILE* file = create_script(trk_base, "");
-    if (!file) return 1;
-    write_signals_script(file, base, input_path, *options);
+// A path that would not fit is not created at all: a cut name would be another file.
+bool TrackingPlots::create_script(const char* trk_base, const char* suffix)
+{
+    char path[PATH_LEN];
+    TextBuilder name(path, path + sizeof path);
+    name.text(trk_base).text(suffix).text(".plt");
+    if (name.full()) return false;
+    *name.pos() = '\0';
+    if (!plt_create(file_, path)) return false;
+    for (std::string& created : created_) {
+        if (created.empty()) {
+            created = path;
+            break;
+        }
+    }
+    return true;
+}
+
+void TrackingPlots::finish_script()
+{
+    plt_finish_no_data(file_);
+    const int error = file_.close();
+    if (error_ == 0) error_ = error;
+}
+
+void TrackingPlots::write_signals_script(const char* base)
+{
+    OutputFile& file = file_;
+    plt_text_line(file, "set term wxt size 1400,800");
+    plt_text_line(file, "set size 1,1");
+    TextBuilder title = plt_line(file);
+    title.text("set title '");
+    plt_quoted(title, title_.c_str());
+    title.text("Tracked Signals' font ',18'");
+    plt_end_line(file, title);
+    plt_text_line(file, "set xlabel 'GPS TOW [s]' font ',13'");
+    plt_text_line(file, "set ylabel 'Number of Signals' font ',13'");
+    plt_text_line(file, "set grid");
+    plt_text_line(file, "set mxtics 5");
+    plt_text_line(file, "set ytics 1");
+    plt_text_line(file, "set yrange [0:14.5]");
+    plt_text_line(file, "set datafile separator ','");
+    plt_text_line(file, "set key autotitle columnhead");
+    plt_text_line(file, "set key title 'Signals'");
+    plt_file_label(file, input_path_.c_str());
+    TextBuilder plot = plt_line(file);
+    plot.text("plot for [col=6:13] '");
+    plt_quoted_file_name(plot, base);
+    plot.text(".csv' u ").u32(TOW_COLUMN).text(":col with lines");
+    plt_end_line(file, plot);
+    finish_script();
+}
+
+void TrackingPlots::write_constellation_script(size_t row, const char* base)
+{
+    OutputFile& file = file_;
+    const Constellation& c = constellations[row];
+    plt_text_line(file, "set term wxt size 1400,800");
+    plt_text_line(file, "set size 1,1");
+    TextBuilder title = plt_line(file);
+    title.text("set title '");
+    plt_quoted(title, title_.c_str());
+    title.text("Tracked ");
+    plt_quoted(title, c.name);
+    title.text(" Satellites' font ',18'");
+    plt_end_line(file, title);
+    plt_text_line(file, "set xlabel 'GPS TOW [s]' font ',13'");
+    plt_text_line(file, "set ylabel 'CNo [dB-Hz]' font ',13'");
+    plt_text_line(file, "set grid");
+    plt_text_line(file, "set mxtics 5");
+    plt_text_line(file, "set ytics 5");
+    plt_text_line(file, "set mytics 5");
+    plt_text_line(file, "set yrange [0:62]");
+    if (row == SBAS_ROW) {
+        // The satellite number goes on a second y axis over the SBAS number range.
+        plt_text_line(file, "set ytics nomirror");
+        plt_text_line(file, "set y2range [110:174]");
+        plt_text_line(file, "set y2tics 5");
+        plt_text_line(file, "set y2label 'Satellite ID' font ',13'");
+    } else {
+        plt_text_line(file, "set key title 'Satellite ID / Band'");
+    }
+    plt_text_line(file, "set datafile separator ','");
+    plt_text_line(file, "set key autotitle columnhead");
+    plt_text_line(file, "set key outside");
+    plt_file_label(file, input_path_.c_str());
+    if (row == SBAS_ROW) {
+        TextBuilder cno = plt_line(file);
+        cno.text("plot '");
+        plt_quoted_file_name(cno, base);
+        cno.text(".csv' u ").u32(TOW_COLUMN).chr(':').u32(SBAS_CNO_COLUMN).text(" with lines axes x1y1, \\");
+        plt_end_line(file, cno);
+        TextBuilder sv = plt_line(file);
+        sv.text("     '");
+        plt_quoted_file_name(sv, base);
+        sv.text(".csv' u ").u32(TOW_COLUMN).chr(':').u32(SBAS_SV_COLUMN).text(" with lines axes x1y2");
+        plt_end_line(file, sv);
+    } else {
+        TextBuilder plot = plt_line(file);
+        plot.text("plot for [col=").u32(c.first_column).chr(':').u32(c.last_column).text("] '");
+        plt_quoted_file_name(plot, base);
+        plot.text(".csv' u ").u32(TOW_COLUMN).text(":col with lines");
+        plt_end_line(file, plot);
+    }
+    finish_script();
+}
+
+bool TrackingPlots::write(const char* trk_base, uint32_t constellation_mask)
+{
+    const char* base = base_name(trk_base);
+    if (!create_script(trk_base, "")) return false;
+    write_signals_script(base);
 
     for (size_t row = 0; row < std::size(constellations); ++row) {
         if (!(constellation_mask & (1u << row))) continue;
         char suffix[1 + sizeof constellations[row].name];
         suffix[0] = '-';
         std::memcpy(suffix + 1, constellations[row].name, sizeof constellations[row].name);
-        file = create_script(trk_base, suffix);
-        if (!file) continue;
-        write_constellation_script(file, row, base, input_path, *options);
+        if (!create_script(trk_base, suffix)) continue;
+        write_constellation_script(row, base);
     }
-    return 0;
+    return true;
 }
+
+int TrackingPlots::close()
+{
+    return error_;
+}
+
+void TrackingPlots::discard()
+{
+    for (std::string& created : created_) {
+        if (!created.empty()) std::remove(created.c_str());
+        created.clear();
+    }
+}
+
+}  // namespace navdigest

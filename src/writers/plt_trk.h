@@ -1,18 +1,46 @@
 // Gnuplot scripts that plot the tracking CSV: signals per band, and C/N0 per
-// constellation for every constellation in the mask.
+// constellation for every constellation that the epochs showed tracked. Made
+// at the end of a conversion that was not stopped, from the tracking CSV's
+// path without ".csv" (it ends in "-trk").
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-#include "writers/plt_series.h"
+#include "model/options.h"
+#include "model/report.h"
+#include "platform/output_file.h"
 
-// Bits of the constellation mask.
-constexpr uint32_t GT_CONST_GPS = 1u << 0;
-constexpr uint32_t GT_CONST_GLONASS = 1u << 1;
-constexpr uint32_t GT_CONST_GALILEO = 1u << 2;
-constexpr uint32_t GT_CONST_BEIDOU = 1u << 3;
-constexpr uint32_t GT_CONST_SBAS = 1u << 4;
+namespace navdigest {
 
-// trk_base: the tracking CSV path without ".csv" (ends in "-trk").
-uint32_t GT_GTM_PLT_TRK_Create(const char* trk_base, const char* input_path, const PLT_Options* options,
-                               uint32_t constellation_mask);
+class TrackingPlots : public Report {
+public:
+    TrackingPlots(const Options& options, const char* input_path);
+
+    // Writes the scripts for the constellations the epochs showed.
+    bool open(const char* trk_base) override { return write(trk_base, constellation_mask_); }
+    // Gathers the constellations to make scripts for.
+    void epoch(const Epoch& epoch) override { constellation_mask_ |= tracked_constellations(epoch); }
+    int close() override;
+    void discard() override;
+
+    uint32_t constellation_mask() const { return constellation_mask_; }
+    // Writes the signals script and one script per constellation of the
+    // mask (GT_CONST_* bits); false when the first cannot be created.
+    bool write(const char* trk_base, uint32_t constellation_mask);
+
+private:
+    bool create_script(const char* trk_base, const char* suffix);
+    void finish_script();
+    void write_signals_script(const char* base);
+    void write_constellation_script(size_t row, const char* base);
+
+    const std::string title_;
+    const std::string input_path_;
+    uint32_t constellation_mask_ = 0;
+    OutputFile file_;
+    int error_ = 0;
+    std::string created_[6];
+};
+
+}  // namespace navdigest

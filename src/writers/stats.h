@@ -1,23 +1,39 @@
 // Statistics report ("-stats.txt"): figures accumulated over every epoch and
-// written once the input is exhausted.
+// written once the input is over, with the byte counts, the receiver
+// identity and the message table of the whole run.
 #pragma once
 
-#include <cstdint>
+#include <string>
 
-#include "model/gtm.h"
+#include "model/options.h"
+#include "model/report.h"
+#include "platform/output_file.h"
+#include "writers/stats_figures.h"
 
-constexpr int STATS_TITLE_LEN = 21;
+namespace navdigest {
 
-struct STATS_Options {
-    uint8_t rate_override;  // -r given
-    double rate_hz;         // 10.0 unless -r says otherwise
-    uint8_t heading_mode;
-    double heading_offset_deg;
-    char title[STATS_TITLE_LEN];
+class StatisticsReport : public Report {
+public:
+    explicit StatisticsReport(const Options& options);
+
+    bool open(const char* path) override;
+    void epoch(const Epoch& epoch) override;
+    void finish(const RunSummary& summary) override;
+    int close() override { return file_.close(); }
+    void discard() override { file_.discard(); }
+
+    const STATS_Data& figures() const { return data_; }
+
+private:
+    void add_position(const Epoch& epoch);
+    void add_tracked_satellites(const Epoch& epoch);
+
+    const std::string title_;
+    const bool rate_override_;  // the rate below instead of the receiver's
+    const double rate_hz_;
+    const double heading_offset_deg_;
+    OutputFile file_;
+    STATS_Data data_{};
 };
 
-uint32_t GT_GTM_STATS_Open(const char* path, const STATS_Options* options);
-uint32_t GT_GTM_STATS_Add(const GTM_DataSet* data);
-// Writes the report and returns the constellation mask through the pointer.
-uint32_t GT_GTM_STATS_Output(const char* program, const char* input_path, uint32_t* constellation_mask);
-uint32_t GT_GTM_STATS_Close();
+}  // namespace navdigest

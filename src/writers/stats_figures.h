@@ -1,11 +1,10 @@
-// Figures that the statistics writer gathers epoch by epoch (stats.cpp) and
-// that its report (stats_report.cpp) reads. Internal to the statistics writer.
+// Figures that the statistics report gathers epoch by epoch (stats.cpp) and
+// writes at the end (stats_report.cpp).
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
-#include "writers/stats.h"
+namespace navdigest {
 
 // Mode codes 0..9 are counted one by one; higher codes only in the totals.
 constexpr uint32_t STATS_MODE_CODES = 10;
@@ -52,16 +51,10 @@ struct STATS_Data {
     bool sog_valid;
     double sog_min_mps;
     double sog_max_mps;
-};
-
-struct STATS_State {
-    FILE* stats_file;  // null while closed
-    STATS_Options options;
-    STATS_Data data;
-    bool prev_data_valid;
+    bool prev_position_valid;
     double prev_lat_deg;
     double prev_lon_deg;
     double distance_traveled_m;
 };
 
-const STATS_State& GT_GTM_STATS_State();
+}  // namespace navdigest

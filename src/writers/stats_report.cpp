@@ -1,18 +1,16 @@
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iterator>
 
-#include "model/assembler.h"
-#include "protocol/catalog.h"
-#include "protocol/counters.h"
 #include "util/present.h"
 #include "util/version.h"
+#include "writers/report_text.h"
 #include "writers/stats.h"
-#include "writers/stats_figures.h"
+
+namespace navdigest {
 
 namespace {
 
@@ -74,15 +72,19 @@ double LeadingDecimal(const char* text)
         number[length] = text[start + length];
         ++length;
     }
-    return std::strtod(number, nullptr);
+    // Read as strtod reads it, but in the "C" locale whatever the process's.
+    const char* first = number[0] == '+' ? number + 1 : number;
+    double value = 0.0;
+    std::from_chars(first, number + length, value);
+    return value;
 }
 
 // A receiver frequency that is not a finite positive number counts as absent:
 // every epoch figure divides by the frequency.
-Frequency SolutionFrequency(const STATS_Options& options, const GTM_RxInfo& rx_info)
+Frequency SolutionFrequency(bool rate_override, double rate_hz, const ReceiverInfo& rx_info)
 {
-    if (options.rate_override) {
-        return {options.rate_hz, "(manual)"};
+    if (rate_override) {
+        return {rate_hz, "(manual)"};
     }
     char soln_freq[GTM_RX_INFO_LEN] = {};
     std::memcpy(soln_freq, rx_info.soln_freq, sizeof soln_freq - 1);
@@ -106,11 +108,10 @@ uint32_t ToEpochCount(double epochs)
     return static_cast<uint32_t>(epochs);
 }
 
-Derived Derive(const STATS_State& state, const QBP_DataCounters& counters, const GTM_RxInfo& rx_info)
+Derived Derive(const STATS_Data& data, const RunSummary& run, const Frequency& frequency)
 {
-    const STATS_Data& data = state.data;
     Derived derived = {};
-    derived.total_bytes = counters.valid_length + counters.error_length;
+    derived.total_bytes = run.valid_bytes + run.error_bytes;
 
     uint32_t span_ms = data.last_tow_ms - data.first_tow_ms;
     if (data.last_tow_ms < data.first_tow_ms) {
@@ -118,7 +119,7 @@ Derived Derive(const STATS_State& state, const QBP_DataCounters& counters, const
     }
     derived.span_s = span_ms / 1000.0;
 
-    derived.frequency = SolutionFrequency(state.options, rx_info);
+    derived.frequency = frequency;
     const double hz = derived.frequency.hz;
     derived.duration_s = derived.span_s;
     if (derived.span_s > 0.0 && hz > 0.0) {
@@ -137,15 +138,15 @@ double EpochPercent(uint32_t count, uint32_t expected_epochs)
     return static_cast<double>(count) / expected_epochs * 100.0;
 }
 
-void PutByteCount(FILE* file, const char* label, uint64_t bytes)
+void PutByteCount(OutputFile& file, const char* label, uint64_t bytes)
 {
-    std::fprintf(file, "%s%" PRIu64 " B", label, bytes);
+    put_format(file, "%s%" PRIu64 " B", label, bytes);
     if (bytes >= 1048576u) {
-        std::fprintf(file, " (%.2f MB)\r\n", bytes / 1048576.0);
+        put_format(file, " (%.2f MB)\r\n", bytes / 1048576.0);
     } else if (bytes >= 1024u) {
-        std::fprintf(file, " (%.2f KB)\r\n", bytes / 1024.0);
+        put_format(file, " (%.2f KB)\r\n", bytes / 1024.0);
     } else {
-        std::fputs("\r\n", file);
+        file.write("\r\n");
     }
 }
 
@@ -156,25 +157,24 @@ const char* TextOrNa(const char* text, char* buf, size_t size)
     return buf[0] != '\0' ? buf : "n/a";
 }
 
-void PutVolume(FILE* file, const Derived& derived, const QBP_DataCounters& counters)
+void PutVolume(OutputFile& file, const Derived& derived, const RunSummary& run)
 {
     PutByteCount(file, "  QBP Data Length:  ", derived.total_bytes);
-    PutByteCount(file, "  Valid:            ", counters.valid_length);
-    PutByteCount(file, "  Invalid:          ", counters.error_length);
-    std::fprintf(file, "  Errors Count:     %u\r\n", counters.error_count);
+    PutByteCount(file, "  Valid:            ", run.valid_bytes);
+    PutByteCount(file, "  Invalid:          ", run.error_bytes);
+    put_format(file, "  Errors Count:     %u\r\n", run.error_count);
     if (derived.total_bytes > 0) {
-        std::fprintf(file, "  Errors Rate:      %.3f %%\r\n",
-                     counters.error_length * 100.0 / derived.total_bytes);
+        put_format(file, "  Errors Rate:      %.3f %%\r\n", run.error_bytes * 100.0 / derived.total_bytes);
     }
-    std::fputs("\r\n", file);
+    file.write("\r\n");
 
     if (derived.span_s > 0.0) {
-        const double rate = counters.valid_length / derived.span_s;
-        std::fprintf(file, "Average Data Rate:  %.1f B/s (%.1f KB/s)\r\n\r\n", rate, rate / 1024.0);
+        const double rate = run.valid_bytes / derived.span_s;
+        put_format(file, "Average Data Rate:  %.1f B/s (%.1f KB/s)\r\n\r\n", rate, rate / 1024.0);
     }
 }
 
-void PutReceiver(FILE* file, const STATS_State& state, const Derived& derived, const GTM_RxInfo& rx_info)
+void PutReceiver(OutputFile& file, double heading_offset_deg, const Derived& derived, const ReceiverInfo& rx_info)
 {
     struct Field {
         const char* label;
@@ -190,39 +190,38 @@ void PutReceiver(FILE* file, const STATS_State& state, const Derived& derived, c
     };
     for (const Field& field : fields) {
         char buf[GTM_RX_INFO_LEN];
-        std::fprintf(file, "%s%s\r\n", field.label, TextOrNa(field.text, buf, sizeof buf));
+        put_format(file, "%s%s\r\n", field.label, TextOrNa(field.text, buf, sizeof buf));
     }
-    std::fprintf(file, "Solution Frequency: %.1f Hz %s\r\n", derived.frequency.hz, derived.frequency.label);
-    std::fprintf(file, "Heading Offset:     %.1f deg\r\n\r\n", state.options.heading_offset_deg);
+    put_format(file, "Solution Frequency: %.1f Hz %s\r\n", derived.frequency.hz, derived.frequency.label);
+    put_format(file, "Heading Offset:     %.1f deg\r\n\r\n", heading_offset_deg);
 }
 
-void PutTime(FILE* file, const STATS_State& state, const Derived& derived)
+void PutTime(OutputFile& file, const STATS_Data& data, const Derived& derived)
 {
-    const STATS_Data& data = state.data;
-    std::fprintf(file, "GPS TOW:\r\n");
-    std::fprintf(file, "  Start:            %10.3f s\r\n", data.first_tow_ms / 1000.0);
-    std::fprintf(file, "  End:              %10.3f s\r\n\r\n", data.last_tow_ms / 1000.0);
+    put_format(file, "GPS TOW:\r\n");
+    put_format(file, "  Start:            %10.3f s\r\n", data.first_tow_ms / 1000.0);
+    put_format(file, "  End:              %10.3f s\r\n\r\n", data.last_tow_ms / 1000.0);
 
-    std::fprintf(file, "Duration:           %.3f s", derived.duration_s);
+    put_format(file, "Duration:           %.3f s", derived.duration_s);
     if (derived.duration_s > 60.0 && derived.duration_s < dhms_max_s) {
         char dhms[dhms_len];
         GT_UTIL_SecToDHMS(dhms, sizeof dhms, derived.duration_s);
-        std::fprintf(file, " (%s)", dhms);
+        put_format(file, " (%s)", dhms);
     }
-    std::fputs("\r\n", file);
+    file.write("\r\n");
 
-    const double distance_m = state.distance_traveled_m;
-    std::fprintf(file, "Distance Traveled:  %.1f m (%.1f km, %.1f mi)\r\n\r\n", distance_m, distance_m / 1000.0,
+    const double distance_m = data.distance_traveled_m;
+    put_format(file, "Distance Traveled:  %.1f m (%.1f km, %.1f mi)\r\n\r\n", distance_m, distance_m / 1000.0,
                  distance_m / metres_per_mile);
 }
 
-void PutModeCount(FILE* file, const char* label, uint32_t count, uint32_t expected_epochs)
+void PutModeCount(OutputFile& file, const char* label, uint32_t count, uint32_t expected_epochs)
 {
-    std::fprintf(file, "%s%7u  (%6.2f %%)\r\n", label, count, EpochPercent(count, expected_epochs));
+    put_format(file, "%s%7u  (%6.2f %%)\r\n", label, count, EpochPercent(count, expected_epochs));
 }
 
 // All fixes, RTK fixes, no fix and one row per mode of the table.
-void PutModeSection(FILE* file, const char* title, const uint32_t (&mode_cnt)[STATS_MODE_CODES],
+void PutModeSection(OutputFile& file, const char* title, const uint32_t (&mode_cnt)[STATS_MODE_CODES],
                     const ModeRow* rows, size_t row_count, uint32_t expected_epochs)
 {
     uint32_t all_fixes = 0;
@@ -232,7 +231,7 @@ void PutModeSection(FILE* file, const char* title, const uint32_t (&mode_cnt)[ST
     const uint32_t rtk_fixes = mode_cnt[GTM_MODE_RTK_FLOAT] + mode_cnt[GTM_MODE_RTK_FIXED];
     const uint32_t no_fix = all_fixes > expected_epochs ? 0 : expected_epochs - all_fixes;
 
-    std::fprintf(file, "%s\r\n", title);
+    put_format(file, "%s\r\n", title);
     PutModeCount(file, "    All Fixes: ", all_fixes, expected_epochs);
     PutModeCount(file, "    RTK Fixes: ", rtk_fixes, expected_epochs);
     PutModeCount(file, "       No fix: ", no_fix, expected_epochs);
@@ -241,18 +240,17 @@ void PutModeSection(FILE* file, const char* title, const uint32_t (&mode_cnt)[ST
         if (!rows[i].always && count == 0) {
             continue;
         }
-        std::fprintf(file, "   %10s: %7u  (%6.2f %%)\r\n", GT_UTIL_GnssModeToString(rows[i].code), count,
+        put_format(file, "   %10s: %7u  (%6.2f %%)\r\n", GT_UTIL_GnssModeToString(rows[i].code), count,
                      EpochPercent(count, expected_epochs));
     }
-    std::fputs("\r\n", file);
+    file.write("\r\n");
 }
 
-void PutSatellites(FILE* file, const STATS_Data& data)
+void PutSatellites(OutputFile& file, const STATS_Data& data)
 {
     if (data.svs_trk_samples > 0) {
-        std::fputs("Satellites Tracked:       GPS            GLONASS          Galileo          BeiDou          SBAS\r\n"
-                   "             All       L1     L2        G1     G2        E1     E2        B1     B2         L1\r\n",
-                   file);
+        file.write("Satellites Tracked:       GPS            GLONASS          Galileo          BeiDou          SBAS\r\n"
+                   "             All       L1     L2        G1     G2        E1     E2        B1     B2         L1\r\n");
         uint32_t min[STATS_SVS_CATEGORIES];
         uint32_t max[STATS_SVS_CATEGORIES];
         double avg[STATS_SVS_CATEGORIES];
@@ -262,47 +260,47 @@ void PutSatellites(FILE* file, const STATS_Data& data)
             max[i] = figure.max;
             avg[i] = static_cast<double>(figure.sum) / data.svs_trk_samples;
         }
-        std::fprintf(file, "   Min:   %5u     %5u  %5u     %5u  %5u     %5u  %5u     %5u  %5u     %5u\r\n", min[0],
+        put_format(file, "   Min:   %5u     %5u  %5u     %5u  %5u     %5u  %5u     %5u  %5u     %5u\r\n", min[0],
                      min[1], min[2], min[3], min[4], min[5], min[6], min[7], min[8], min[9]);
-        std::fprintf(file, "   Max:   %5u     %5u  %5u     %5u  %5u     %5u  %5u     %5u  %5u     %5u\r\n", max[0],
+        put_format(file, "   Max:   %5u     %5u  %5u     %5u  %5u     %5u  %5u     %5u  %5u     %5u\r\n", max[0],
                      max[1], max[2], max[3], max[4], max[5], max[6], max[7], max[8], max[9]);
-        std::fprintf(file,
+        put_format(file,
                      "   Avg:    %6.1f    %6.1f %6.1f    %6.1f %6.1f    %6.1f %6.1f    %6.1f %6.1f    %6.1f\r\n\r\n",
                      avg[0], avg[1], avg[2], avg[3], avg[4], avg[5], avg[6], avg[7], avg[8], avg[9]);
     }
 
     if (data.svs_used_samples > 0) {
-        std::fputs("Satellites in Use:\r\n             All\r\n", file);
-        std::fprintf(file, "   Min:   %5u\r\n", static_cast<uint32_t>(data.svs_used_min));
-        std::fprintf(file, "   Max:   %5u\r\n", static_cast<uint32_t>(data.svs_used_max));
-        std::fprintf(file, "   Avg:   %7.1f\r\n\r\n", static_cast<double>(data.svs_used_sum) / data.svs_used_samples);
+        file.write("Satellites in Use:\r\n             All\r\n");
+        put_format(file, "   Min:   %5u\r\n", static_cast<uint32_t>(data.svs_used_min));
+        put_format(file, "   Max:   %5u\r\n", static_cast<uint32_t>(data.svs_used_max));
+        put_format(file, "   Avg:   %7.1f\r\n\r\n", static_cast<double>(data.svs_used_sum) / data.svs_used_samples);
     }
 }
 
-void PutSpeedLine(FILE* file, const char* label, double mps)
+void PutSpeedLine(OutputFile& file, const char* label, double mps)
 {
-    std::fprintf(file, "%s%6.2f m/s (%6.2f km/h, %6.2f mph)\r\n", label, mps, mps * 3600 / 1000,
+    put_format(file, "%s%6.2f m/s (%6.2f km/h, %6.2f mph)\r\n", label, mps, mps * 3600 / 1000,
                  mps * 3600 / metres_per_mile);
 }
 
-void PutEpochSections(FILE* file, const STATS_Data& data, uint32_t expected_epochs)
+void PutEpochSections(OutputFile& file, const STATS_Data& data, uint32_t expected_epochs)
 {
-    std::fputs("Messages Count:\r\n", file);
-    std::fprintf(file, "  Position:     %6u  (%6.2f %%)\r\n", data.pos_cnt, EpochPercent(data.pos_cnt, expected_epochs));
-    std::fprintf(file, "  Speed:        %6u  (%6.2f %%)\r\n", data.spd_cnt, EpochPercent(data.spd_cnt, expected_epochs));
-    std::fprintf(file, "  Heading:      %6u  (%6.2f %%)\r\n", data.hdg_cnt, EpochPercent(data.hdg_cnt, expected_epochs));
+    file.write("Messages Count:\r\n");
+    put_format(file, "  Position:     %6u  (%6.2f %%)\r\n", data.pos_cnt, EpochPercent(data.pos_cnt, expected_epochs));
+    put_format(file, "  Speed:        %6u  (%6.2f %%)\r\n", data.spd_cnt, EpochPercent(data.spd_cnt, expected_epochs));
+    put_format(file, "  Heading:      %6u  (%6.2f %%)\r\n", data.hdg_cnt, EpochPercent(data.hdg_cnt, expected_epochs));
     if (data.msgs_before_valid_tow > 0) {
-        std::fprintf(file, "Messages Before Valid TOW: %u\r\n", data.msgs_before_valid_tow);
+        put_format(file, "Messages Before Valid TOW: %u\r\n", data.msgs_before_valid_tow);
     }
-    std::fputs("\r\n", file);
+    file.write("\r\n");
 
     PutModeSection(file, "Position Mode:", data.pos_mode_cnt, pos_mode_rows, std::size(pos_mode_rows),
                    expected_epochs);
 
     if (data.ins_used_cnt > 0) {
-        std::fputs("INS Mode:\r\n", file);
+        file.write("INS Mode:\r\n");
         PutModeCount(file, "         Used: ", data.ins_used_cnt, expected_epochs);
-        std::fputs("\r\n", file);
+        file.write("\r\n");
     }
 
     if (data.hdg_mode_total > 0) {
@@ -313,94 +311,60 @@ void PutEpochSections(FILE* file, const STATS_Data& data, uint32_t expected_epoc
     PutSatellites(file, data);
 
     if (data.sog_valid) {
-        std::fputs("SOG:\r\n", file);
+        file.write("SOG:\r\n");
         PutSpeedLine(file, "   Min: ", data.sog_min_mps);
         PutSpeedLine(file, "   Max: ", data.sog_max_mps);
-        std::fputs("\r\n", file);
+        file.write("\r\n");
     }
 }
 
-void PutMessageTable(FILE* file, uint64_t valid_bytes)
+// The messages in ascending identifier order, each with its count, its
+// bytes and their shares of all counted messages.
+void PutMessageTable(OutputFile& file, std::span<const MessageTableEntry> messages, uint64_t valid_bytes)
 {
-    uint32_t total = 0;
-    GT_PROTO_QBP_UTIL_MsgCnt(&total);
-    if (total >= 2) {
-        GT_PROTO_QBP_UTIL_MsgCntSort();
-    }
-    const QBP_MsgCnt* const entries = GT_PROTO_QBP_UTIL_MsgCnt(&total);
-
-    std::fputs("Message:      Count:           Size [B]:      Name:\r\n", file);
+    file.write("Message:      Count:           Size [B]:      Name:\r\n");
     uint64_t count_sum = 0;
-    for (uint32_t i = 0; i < total; ++i) {
-        count_sum += entries[i].count;
+    for (const MessageTableEntry& entry : messages) {
+        count_sum += entry.count;
     }
-    for (uint32_t i = 0; i < total; ++i) {
-        const QBP_MsgCnt& entry = entries[i];
+    for (const MessageTableEntry& entry : messages) {
         const double count_share = count_sum > 0 ? entry.count * 100.0 / count_sum : 0.0;
         const double byte_share = valid_bytes > 0 ? entry.bytes * 100.0 / valid_bytes : 0.0;
-        std::fprintf(file, " %6u:  %6u (%4.1f%%)  %8" PRIu64 " (%4.1f%%)    %s\r\n", entry.id & GTM_TYPE_MASK,
-                     entry.count, count_share, entry.bytes, byte_share, GT_PROTO_QBP_UTIL_GetMsgName(entry.id));
+        put_format(file, " %6u:  %6u (%4.1f%%)  %8" PRIu64 " (%4.1f%%)    %s\r\n", entry.id & GTM_TYPE_MASK,
+                   entry.count, count_share, entry.bytes, byte_share, entry.name);
     }
-    std::fprintf(file, "  Total:%8" PRIu64 "          %8" PRIu64 "\r\n", count_sum, valid_bytes);
+    put_format(file, "  Total:%8" PRIu64 "          %8" PRIu64 "\r\n", count_sum, valid_bytes);
 }
 
-void PutFooter(FILE* file, const char* program)
+void PutFooter(OutputFile& file, const char* program)
 {
     const std::time_t now = std::time(nullptr);
     std::tm local = {};
     localtime_r(&now, &local);
-    std::fprintf(file, "\r\n\r\nGenerated by %s v%s on %u-%02u-%02u %02u:%02u:%02u.\r\n", program, GT_PROGRAM_VERSION,
+    put_format(file, "\r\n\r\nGenerated by %s v%s on %u-%02u-%02u %02u:%02u:%02u.\r\n", program, GT_PROGRAM_VERSION,
                  static_cast<unsigned>(local.tm_year + 1900), static_cast<unsigned>(local.tm_mon + 1),
                  static_cast<unsigned>(local.tm_mday), static_cast<unsigned>(local.tm_hour),
                  static_cast<unsigned>(local.tm_min), static_cast<unsigned>(local.tm_sec));
 }
 
-uint32_t ConstellationMask(const STATS_Data& data)
-{
-    const auto seen = [&data](STATS_SvsCategory category) { return data.svs_trk[category].sum != 0; };
-    uint32_t mask = 0;
-    if (seen(STATS_SVS_GPS_L1) || seen(STATS_SVS_GPS_L2)) {
-        mask |= 1u;
-    }
-    if (seen(STATS_SVS_GLO_G1) || seen(STATS_SVS_GLO_G2)) {
-        mask |= 2u;
-    }
-    if (seen(STATS_SVS_GAL_E1) || seen(STATS_SVS_GAL_E2)) {
-        mask |= 4u;
-    }
-    if (seen(STATS_SVS_BDS_B1) || seen(STATS_SVS_BDS_B2)) {
-        mask |= 8u;
-    }
-    if (seen(STATS_SVS_SBAS)) {
-        mask |= 16u;
-    }
-    return mask;
-}
-
 }  // namespace
 
-uint32_t GT_GTM_STATS_Output(const char* program, const char* input_path, uint32_t* constellation_mask)
+void StatisticsReport::finish(const RunSummary& run)
 {
-    const STATS_State& state = GT_GTM_STATS_State();
-    FILE* const file = state.stats_file;
-    if (file != nullptr) {
-        const QBP_DataCounters& counters = GT_PROTO_QBP_UTIL_Counters();
-        const GTM_RxInfo& rx_info = GT_GTM_RxInfo();
-        const Derived derived = Derive(state, counters, rx_info);
+    if (!file_.is_open()) return;
+    const Frequency frequency = SolutionFrequency(rate_override_, rate_hz_, run.receiver);
+    const Derived derived = Derive(data_, run, frequency);
 
-        std::fprintf(file, "%sGNSS Statistic Report\r\n", state.options.title);
-        std::fprintf(file, "  File Name:        %s\r\n", input_path);
-        PutVolume(file, derived, counters);
-        PutReceiver(file, state, derived, rx_info);
-        PutTime(file, state, derived);
-        if (derived.duration_s > 0.0) {
-            PutEpochSections(file, state.data, derived.expected_epochs);
-        }
-        PutMessageTable(file, counters.valid_length);
-        PutFooter(file, program);
+    put_format(file_, "%sGNSS Statistic Report\r\n", title_.c_str());
+    put_format(file_, "  File Name:        %s\r\n", run.input_path);
+    PutVolume(file_, derived, run);
+    PutReceiver(file_, heading_offset_deg_, derived, run.receiver);
+    PutTime(file_, data_, derived);
+    if (derived.duration_s > 0.0) {
+        PutEpochSections(file_, data_, derived.expected_epochs);
     }
-    if (constellation_mask != nullptr) {
-        *constellation_mask = ConstellationMask(state.data);
-    }
-    return 0;
+    PutMessageTable(file_, run.messages, run.valid_bytes);
+    PutFooter(file_, run.program);
 }
+
+}  // namespace navdigest

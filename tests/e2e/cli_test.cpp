@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "protocol/qbp_records.h"
+#include "model/qbp_records.h"
 #include "support/support.h"
 
 namespace {

@@ -7,8 +7,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "protocol/qbp_records.h"
+#include "model/qbp_records.h"
 #include "support/support.h"
+
+using namespace navdigest;
 
 namespace {
 

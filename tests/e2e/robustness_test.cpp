@@ -16,6 +16,8 @@
 #include "support/robustness_support.h"
 #include "support/support.h"
 
+using namespace navdigest;
+
 using namespace testsupport;
 
 namespace {

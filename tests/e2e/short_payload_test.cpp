@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "protocol/qbp_records.h"
+#include "model/qbp_records.h"
 #include "support/support.h"
+
+using namespace navdigest;
 
 using namespace testsupport;
 

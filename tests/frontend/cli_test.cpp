@@ -7,6 +7,8 @@
 #include "frontend/cli.h"
 #include "platform/plm.h"
 
+using namespace navdigest;
+
 namespace {
 
 // Standard input comes from a pipe the test writes keys into.

@@ -4,21 +4,22 @@
 
 #include "model/assembler_internal.h"
 
+using namespace navdigest;
+
 namespace {
 
-using gtm_assembly::ins_emit;
-using gtm_assembly::ins_imu_aux;
-using gtm_assembly::ins_imu_raw;
-using gtm_assembly::ins_mag_raw;
-using gtm_assembly::tow_in_range;
+using assembly::ins_emit;
+using assembly::ins_imu_aux;
+using assembly::ins_imu_raw;
+using assembly::ins_mag_raw;
 
-std::vector<GTM_InsDataSet> lines;
-
-uint32_t record_line(const GTM_InsDataSet* data)
-{
-    lines.push_back(*data);
-    return 0;
-}
+// Keeps every inertial line it is handed.
+class Lines : public EpochSink {
+public:
+    void epoch(const Epoch&) override {}
+    void inertial(const InertialSample& sample) override { lines.push_back(sample); }
+    std::vector<InertialSample> lines;
+};
 
 QBP_ImuAux imu_aux(uint16_t acc_range_g, uint16_t gyr_range_dps)
 {
@@ -55,12 +56,13 @@ QBP_MagRaw mag_raw(uint32_t tow)
 
 class AssemblerIns : public ::testing::Test {
 protected:
-    void SetUp() override { lines.clear(); }
-    void raw(const QBP_ImuRaw& m) { ins_imu_raw(ins, m, options, record_line); }
-    void mag(const QBP_MagRaw& m) { ins_mag_raw(ins, m, options, record_line); }
+    void raw(const QBP_ImuRaw& m) { ins_imu_raw(ins, m, range, sink); }
+    void mag(const QBP_MagRaw& m) { ins_mag_raw(ins, m, range, sink); }
 
-    GTM_Options options{};
-    GTM_InsDataSet ins{};
+    TowRange range;
+    InertialSample ins{};
+    Lines sink;
+    std::vector<InertialSample>& lines = sink.lines;
 };
 
 TEST_F(AssemblerIns, SamplesOfOneTimeFormOneLine)
@@ -70,7 +72,7 @@ TEST_F(AssemblerIns, SamplesOfOneTimeFormOneLine)
     mag(mag_raw(5000));
     raw(imu_raw(5010, 8192, 100));
     ASSERT_EQ(lines.size(), 1u);
-    const GTM_InsDataSet& l = lines[0];
+    const InertialSample& l = lines[0];
     EXPECT_TRUE(l.gps_tow_ms_valid);
     EXPECT_EQ(l.gps_tow_ms, 5000u);
     EXPECT_TRUE(l.imu_temp_c_valid);
@@ -136,7 +138,7 @@ TEST_F(AssemblerIns, EmitWithoutRangeWritesEvenAnEmptyLine)
 {
     ins_imu_aux(ins, imu_aux(2, 250));
     ins.imu_temp_c_valid = false;
-    ins_emit(ins, options, record_line);
+    ins_emit(ins, range, sink);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_FALSE(lines[0].gps_tow_ms_valid);
     EXPECT_FALSE(lines[0].imu_temp_c_valid);
@@ -149,7 +151,7 @@ TEST_F(AssemblerIns, EmitClearsTheLineButKeepsTheRanges)
     ins_imu_aux(ins, imu_aux(16, 2000));
     raw(imu_raw(5000));
     mag(mag_raw(5000));
-    ins_emit(ins, options, record_line);
+    ins_emit(ins, range, sink);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_FALSE(ins.gps_tow_ms_valid);
     EXPECT_FALSE(ins.imu_temp_c_valid);
@@ -162,15 +164,13 @@ TEST_F(AssemblerIns, EmitClearsTheLineButKeepsTheRanges)
 
 TEST_F(AssemblerIns, EmitWithRangeWritesOnlyTimesInside)
 {
-    options.tow_range_enabled = 1;
-    options.tow_begin_s = 10;
-    options.tow_end_s = 20;
+    range = {true, 10, 20};
     raw(imu_raw(9999));
     raw(imu_raw(10000));
     raw(imu_raw(19999));
     raw(imu_raw(20000));
-    ins_emit(ins, options, record_line);
-    ins_emit(ins, options, record_line);  // nothing pending, no time: not written
+    ins_emit(ins, range, sink);
+    ins_emit(ins, range, sink);  // nothing pending, no time: not written
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].gps_tow_ms, 10000u);
     EXPECT_EQ(lines[1].gps_tow_ms, 19999u);
@@ -191,11 +191,8 @@ TEST(AssemblerTowRange, HalfOpenWholeSeconds)
         {0, 604800, 0, true},         {0, 604800, 604799999, true},
     };
     for (const auto& c : cases) {
-        GTM_Options options{};
-        options.tow_range_enabled = 1;
-        options.tow_begin_s = c.begin_s;
-        options.tow_end_s = c.end_s;
-        EXPECT_EQ(tow_in_range(options, c.tow_ms), c.inside) << c.begin_s << ".." << c.end_s << " at " << c.tow_ms;
+        const TowRange range{true, c.begin_s, c.end_s};
+        EXPECT_EQ(tow_in_range(range, c.tow_ms), c.inside) << c.begin_s << ".." << c.end_s << " at " << c.tow_ms;
     }
 }
 

@@ -7,14 +7,16 @@
 
 #include "model/assembler.h"
 #include "protocol/decoder.h"
-#include "protocol/qbp_records.h"
+#include "model/qbp_records.h"
 #include "support/assembler_support.h"
 #include "support/support.h"
+
+using namespace navdigest;
 
 namespace {
 
 using testsupport::csv_rows;
-using testsupport::EpochWriters;
+using testsupport::AssemblyRun;
 using testsupport::Payload;
 using testsupport::TempDir;
 using Rows = std::vector<std::vector<std::string>>;
@@ -125,39 +127,47 @@ QBP_Settings setting(const char* section, const char* name, const std::string& v
     return m;
 }
 
+// A TOW range of whole seconds.
+Options tow_range(uint32_t begin_s, uint32_t end_s)
+{
+    Options options;
+    options.tow_range = {true, begin_s, end_s};
+    return options;
+}
+
 class Assembler : public ::testing::Test {
 protected:
-    void start(const GTM_Options& options = {})
+    // A new input: a new assembler and new files.
+    void start(const Options& options = {})
     {
-        writers.reset();
-        writers = std::make_unique<EpochWriters>(dir);
-        EXPECT_EQ(GT_GTM_Init(&options), 0u);
+        run.reset();
+        run = std::make_unique<AssemblyRun>(dir, options);
     }
 
+    // 1 when the identifier is a handled type, else 0.
     template <typename Record>
     uint32_t feed(uint32_t gtm_id, const Record& record)
     {
-        return GT_GTM_New_Message(gtm_id, &record, sizeof record);
+        return run->assembler().message(gtm_id, &record) ? 1 : 0;
     }
 
-    // Ends the file and returns the data lines of the navigation CSV.
+    // Ends the input and returns the data lines of the navigation CSV.
     Rows finish()
     {
-        EXPECT_EQ(GT_GTM_End(), 0u);
-        writers->close();
-        return csv_rows(writers->nav_path());
+        run->end();
+        return csv_rows(run->nav_path());
     }
 
     // The data lines of the inertial CSV; call after finish().
     std::vector<std::string> ins_lines() const
     {
-        std::vector<std::string> lines = testsupport::split_lines(testsupport::read_file(writers->ins_path()));
+        std::vector<std::string> lines = testsupport::split_lines(testsupport::read_file(run->ins_path()));
         if (!lines.empty()) lines.erase(lines.begin());
         return lines;
     }
 
     TempDir dir;
-    std::unique_ptr<EpochWriters> writers;
+    std::unique_ptr<AssemblyRun> run;
 };
 
 TEST_F(Assembler, EveryTimedKindMergesIntoOneEpoch)
@@ -423,7 +433,7 @@ TEST_F(Assembler, InertialModeFilters)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "-ig " << int(c.ignore_cleared) << " -ii " << int(c.ignore_set)
                                         << " ins " << int(c.ins));
-        GTM_Options options{};
+        Options options;
         options.ignore_ins_cleared = c.ignore_cleared;
         options.ignore_ins_set = c.ignore_set;
         start(options);
@@ -443,11 +453,7 @@ TEST_F(Assembler, InertialModeFilters)
 
 TEST_F(Assembler, TowRangeBoundaries)
 {
-    GTM_Options options{};
-    options.tow_range_enabled = 1;
-    options.tow_begin_s = 1000;
-    options.tow_end_s = 2000;
-    start(options);
+    start(tow_range(1000, 2000));
     for (const uint32_t tow_ms : {999999u, 1000000u, 1999999u, 2000000u}) feed(GTM_ID_GPS_TIME, gps_time(tow_ms));
     const Rows rows = finish();
     ASSERT_EQ(rows.size(), 2u);
@@ -457,11 +463,7 @@ TEST_F(Assembler, TowRangeBoundaries)
 
 TEST_F(Assembler, TowRangeOverTheEndOfTheWeek)
 {
-    GTM_Options options{};
-    options.tow_range_enabled = 1;
-    options.tow_begin_s = 600000;
-    options.tow_end_s = 100;
-    start(options);
+    start(tow_range(600000, 100));
     for (const uint32_t tow_ms : {599999999u, 600000000u, 604799999u, 0u, 99999u, 100000u})
         feed(GTM_ID_GPS_TIME, gps_time(tow_ms));
     const Rows rows = finish();
@@ -474,22 +476,14 @@ TEST_F(Assembler, TowRangeOverTheEndOfTheWeek)
 
 TEST_F(Assembler, EmptyTowRangeSelectsNothing)
 {
-    GTM_Options options{};
-    options.tow_range_enabled = 1;
-    options.tow_begin_s = 100;
-    options.tow_end_s = 100;
-    start(options);
+    start(tow_range(100, 100));
     feed(GTM_ID_GPS_TIME, gps_time(100000));
     EXPECT_TRUE(finish().empty());
 }
 
 TEST_F(Assembler, EpochsWithoutTimeFollowTheLastVerdict)
 {
-    GTM_Options options{};
-    options.tow_range_enabled = 1;
-    options.tow_begin_s = 1000;
-    options.tow_end_s = 2000;
-    start(options);
+    start(tow_range(1000, 2000));
     // Each POS LLA repeats the kind and so closes the epoch before it.
     feed(GTM_ID_POS_LLA, pos_lla(0, 0));          // no time, nothing seen yet: dropped
     feed(GTM_ID_POS_LLA, pos_lla(1500000, 1));    // inside: written
@@ -551,11 +545,7 @@ TEST_F(Assembler, EndWritesAnEmptyInertialLineWithoutTowRange)
 
 TEST_F(Assembler, InertialLinesWithTowRange)
 {
-    GTM_Options options{};
-    options.tow_range_enabled = 1;
-    options.tow_begin_s = 5;
-    options.tow_end_s = 6;
-    start(options);
+    start(tow_range(5, 6));
     feed(GTM_ID_IMU_AUX, imu_aux());
     for (const uint32_t tow : {4999u, 5000u, 5999u, 6000u}) feed(GTM_ID_MAG_RAW, mag_raw(tow));
     finish();
@@ -566,11 +556,7 @@ TEST_F(Assembler, InertialLinesWithTowRange)
 
 TEST_F(Assembler, NothingPendingWithTowRangeWritesNoInertialLine)
 {
-    GTM_Options options{};
-    options.tow_range_enabled = 1;
-    options.tow_begin_s = 0;
-    options.tow_end_s = 604800;
-    start(options);
+    start(tow_range(0, 604800));
     feed(GTM_ID_IMU_AUX, imu_aux());
     finish();
     EXPECT_TRUE(ins_lines().empty());
@@ -596,9 +582,9 @@ TEST_F(Assembler, HandledTypesReturnOneEvenWhenUnusable)
     start();
     EXPECT_EQ(feed(GTM_ID_POS_LLA, pos_lla(1000, 0)), 1u);
     EXPECT_EQ(feed(GTM_ID_DOPS, dops(1000, 0)), 1u);
-    GTM_Options ignore{};
-    ignore.ignore_ins_cleared = 1;
-    EXPECT_EQ(GT_GTM_Init(&ignore), 0u);
+    Options ignore;
+    ignore.ignore_ins_cleared = true;
+    start(ignore);
     EXPECT_EQ(feed(GTM_ID_VEL_NED, vec_ned(1000, 1.0, 0.0, 0.0, 1, 0)), 1u);  // dropped
     EXPECT_EQ(feed(GTM_ID_SETTINGS_READ_BY_IDX_RESP, setting("x", "y", "z")), 1u);
     finish();
@@ -624,7 +610,7 @@ TEST_F(Assembler, ReceiverInformationFromSettings)
     feed(0x300000AFu, setting("system_info", "product_id", "wrong"));
     finish();
 
-    const GTM_RxInfo& info = GT_GTM_RxInfo();
+    const ReceiverInfo& info = run->assembler().receiver();
     EXPECT_STREQ(info.hw_revision, "rev B");
     EXPECT_STREQ(info.product_id, "PX-1");
     EXPECT_EQ(std::string(info.serial_number), long_value.substr(0, 63));
@@ -633,18 +619,16 @@ TEST_F(Assembler, ReceiverInformationFromSettings)
     EXPECT_STREQ(info.pfwp_build_id, "abc123");
     EXPECT_STREQ(info.soln_freq, "20");
 
-    const GTM_Options options{};
-    GT_GTM_Init(&options);
-    EXPECT_STREQ(GT_GTM_RxInfo().hw_revision, "");
-    EXPECT_STREQ(GT_GTM_RxInfo().soln_freq, "");
+    start();  // the next input starts without them
+    EXPECT_STREQ(run->assembler().receiver().hw_revision, "");
+    EXPECT_STREQ(run->assembler().receiver().soln_freq, "");
 }
 
-TEST_F(Assembler, InitStartsAFreshEpoch)
+TEST_F(Assembler, NextInputStartsAFreshEpoch)
 {
     start();
     feed(GTM_ID_GPS_TIME, gps_time(1000));
-    const GTM_Options options{};
-    GT_GTM_Init(&options);  // the half-built epoch of the previous file is gone
+    start();  // the half-built epoch of the previous input is gone
     feed(GTM_ID_DOPS, dops(2000));
     const Rows rows = finish();
     ASSERT_EQ(rows.size(), 1u);
@@ -672,7 +656,7 @@ TEST_F(Assembler, RecordsFromTheDecoder)
         uint32_t size = sizeof record;
         const std::vector<uint8_t>& bytes = m.payload.data();
         ASSERT_EQ(GT_PROTO_QBP_DecodeMsg(bytes.data(), static_cast<uint32_t>(bytes.size()), m.type, record, &size), 0u);
-        EXPECT_EQ(GT_GTM_New_Message(GTM_QBP_FAMILY + m.type, record, size), 1u);
+        EXPECT_TRUE(run->assembler().message(GTM_QBP_FAMILY + m.type, record));
     }
     const Rows rows = finish();
     ASSERT_EQ(rows.size(), 2u);

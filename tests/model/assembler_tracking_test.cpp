@@ -4,12 +4,14 @@
 
 #include "model/assembler_internal.h"
 
+using namespace navdigest;
+
 namespace {
 
-using gtm_assembly::MASK_TRACKING;
-using gtm_assembly::merge_meas_state;
-using gtm_assembly::merge_trk_state;
-using gtm_assembly::merge_trk_state_dep_b;
+using assembly::MASK_TRACKING;
+using assembly::merge_meas_state;
+using assembly::merge_trk_state;
+using assembly::merge_trk_state_dep_b;
 
 QBP_MeasState meas_state(std::initializer_list<QBP_MeasStateEntry> entries)
 {
@@ -34,7 +36,7 @@ QBP_TrkStateDepB trk_state_dep_b(std::initializer_list<QBP_TrkStateDepBEntry> en
 
 TEST(AssemblerTracking, SignalCodesPlaceEntries)
 {
-    GTM_DataSet d{};
+    Epoch d{};
     merge_meas_state(d, meas_state({
                             {1, 0, 40.0f},    // GPS L1
                             {32, 5, 41.0f},   // GPS L1, second code
@@ -73,7 +75,7 @@ TEST(AssemblerTracking, SignalCodesPlaceEntries)
 
 TEST(AssemblerTracking, SecondMessageReplacesCountsAndAddsToCn0)
 {
-    GTM_DataSet d{};
+    Epoch d{};
     merge_meas_state(d, meas_state({{1, 0, 40.0f}, {2, 0, 41.0f}, {3, 0, 42.0f}, {93, 3, 30.0f}}));
     merge_meas_state(d, meas_state({{4, 0, 43.0f}, {1, 0, 44.0f}}));
     EXPECT_FLOAT_EQ(d.cno_gps_l1[0], 44.0f);
@@ -88,7 +90,7 @@ TEST(AssemblerTracking, SecondMessageReplacesCountsAndAddsToCn0)
 
 TEST(AssemblerTracking, GlonassSlotsOfMeasState)
 {
-    GTM_DataSet d{};
+    Epoch d{};
     merge_meas_state(d, meas_state({
                             {92, 3, 40.0f},   // below the first slot
                             {93, 3, 41.0f},   // slot 1
@@ -110,7 +112,7 @@ TEST(AssemblerTracking, GlonassSlotsOfMeasState)
 
 TEST(AssemblerTracking, GlonassSlotsOfTrkStateComeFromTheChannelField)
 {
-    GTM_DataSet d{};
+    Epoch d{};
     merge_trk_state(d, trk_state({
                            {93, 3, 0, 40.0f},   // channel 0: no slot, whatever the satellite
                            {1, 3, 1, 41.0f},    // slot 1
@@ -128,7 +130,7 @@ TEST(AssemblerTracking, GlonassSlotsOfTrkStateComeFromTheChannelField)
 
 TEST(AssemblerTracking, Sbas)
 {
-    GTM_DataSet d{};
+    Epoch d{};
     merge_trk_state(d, trk_state({{131, 2, 0, 40.0f}, {133, 2, 0, 38.0f}, {1, 0, 0, 45.0f}}));
     EXPECT_EQ(d.sbas_sv, 133);  // the last one wins
     EXPECT_FLOAT_EQ(d.sbas_cno, 38.0f);
@@ -144,7 +146,7 @@ TEST(AssemblerTracking, Sbas)
 
 TEST(AssemblerTracking, TrkStateDepBUsesZeroBasedGpsIndex)
 {
-    GTM_DataSet d{};
+    Epoch d{};
     d.svs_glo_g1 = 5;  // counters other than GPS stay as they were
     d.cno_gps_l1[5] = 33.0f;
     merge_trk_state_dep_b(d, trk_state_dep_b({
@@ -175,7 +177,7 @@ TEST(AssemblerTracking, EntryCountBeyondTheRecordIsCapped)
     QBP_MeasState m{};
     m.n_entries = 1000;
     for (auto& e : m.entries) e = {1, 0, 40.0f};
-    GTM_DataSet d{};
+    Epoch d{};
     merge_meas_state(d, m);
     EXPECT_EQ(d.svs_gps_l1, QBP_MEAS_STATE_MAX);
     EXPECT_EQ(d.svs_tracked, 1);
@@ -183,7 +185,7 @@ TEST(AssemblerTracking, EntryCountBeyondTheRecordIsCapped)
 
 TEST(AssemblerTracking, EmptyMessageStillMarksTracking)
 {
-    GTM_DataSet d{};
+    Epoch d{};
     merge_trk_state(d, QBP_TrkState{});
     EXPECT_TRUE(d.svs_tracked_valid);
     EXPECT_EQ(d.svs_tracked, 0);

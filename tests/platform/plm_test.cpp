@@ -6,6 +6,8 @@
 #include "platform/plm.h"
 #include "support/support.h"
 
+using namespace navdigest;
+
 namespace {
 
 using testsupport::TempDir;

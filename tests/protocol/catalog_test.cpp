@@ -2,6 +2,8 @@
 
 #include "protocol/catalog.h"
 
+using namespace navdigest;
+
 namespace {
 
 TEST(MsgName, BareTypeAndGtmIdentifierGiveTheSameName)

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
 #include <vector>
 
 #include "protocol/counters.h"
 #include "protocol/parser.h"
+
+using namespace navdigest;
 
 namespace {
 
@@ -18,45 +22,41 @@ struct Entry {
 
 void PrintTo(const Entry& e, std::ostream* os) { *os << "{" << e.id << ", " << e.count << ", " << e.bytes << "}"; }
 
-std::vector<Entry> entries()
-{
-    uint32_t total = 0;
-    const QBP_MsgCnt* table = GT_PROTO_QBP_UTIL_MsgCnt(&total);
-    std::vector<Entry> out;
-    for (uint32_t i = 0; i < total; ++i) out.push_back({table[i].id, table[i].count, table[i].bytes});
-    return out;
-}
-
 class Counters : public ::testing::Test {
 protected:
-    void SetUp() override { GT_PROTO_QBP_UTIL_DataCntInit(); }
+    void count(uint32_t sender, uint32_t id, uint32_t length) { counters.count(sender, id, length); }
+    const QBP_DataCounters& totals() const { return counters.totals(); }
+    std::vector<Entry> entries() const
+    {
+        std::vector<Entry> out;
+        for (uint32_t i = 0; i < counters.entry_count(); ++i) {
+            const QBP_MsgCnt& e = counters.entries()[i];
+            out.push_back({e.id, e.count, e.bytes});
+        }
+        return out;
+    }
+
+    MessageCounters counters;
 };
 
-TEST_F(Counters, InitClearsEverything)
+TEST_F(Counters, NewCountersAreEmpty)
 {
-    GT_PROTO_QBP_UTIL_DataCnt(1, GTM_TAG | 0x102, 19);
-    GT_PROTO_QBP_UTIL_DataCnt(QBP_ERROR_SENDER, QBP_PARSER_PACKET_ERROR, 7);
-    EXPECT_EQ(GT_PROTO_QBP_UTIL_DataCntInit(), 0u);
-
-    const QBP_DataCounters& c = GT_PROTO_QBP_UTIL_Counters();
+    const QBP_DataCounters& c = totals();
     EXPECT_EQ(c.valid_length, 0u);
     EXPECT_EQ(c.error_length, 0u);
     EXPECT_EQ(c.error_count, 0u);
     EXPECT_TRUE(entries().empty());
-    uint32_t total = 99;
-    const QBP_MsgCnt* table = GT_PROTO_QBP_UTIL_MsgCnt(&total);
-    EXPECT_EQ(total, 0u);
-    EXPECT_EQ(table[0].id, 0u);
-    EXPECT_EQ(table[0].bytes, 0u);
+    EXPECT_EQ(counters.entries()[0].id, 0u);
+    EXPECT_EQ(counters.entries()[0].bytes, 0u);
 }
 
 TEST_F(Counters, ErrorRecordsCountOnlyAsErrors)
 {
-    EXPECT_EQ(GT_PROTO_QBP_UTIL_DataCnt(QBP_ERROR_SENDER, QBP_PARSER_PACKET_ERROR, 7), 0u);
-    GT_PROTO_QBP_UTIL_DataCnt(QBP_ERROR_SENDER, QBP_PARSER_CHECKSUM_ERROR, 1);
-    GT_PROTO_QBP_UTIL_DataCnt(QBP_ERROR_SENDER, QBP_PARSER_PACKET_ERROR, 300);
+    count(QBP_ERROR_SENDER, QBP_PARSER_PACKET_ERROR, 7);
+    count(QBP_ERROR_SENDER, QBP_PARSER_CHECKSUM_ERROR, 1);
+    count(QBP_ERROR_SENDER, QBP_PARSER_PACKET_ERROR, 300);
 
-    const QBP_DataCounters& c = GT_PROTO_QBP_UTIL_Counters();
+    const QBP_DataCounters& c = totals();
     EXPECT_EQ(c.error_count, 3u);
     EXPECT_EQ(c.error_length, 308u);
     EXPECT_EQ(c.valid_length, 0u);
@@ -72,68 +72,72 @@ TEST_F(Counters, EntriesKeepTheOrderOfFirstAppearance)
         {QBP_ERROR_SENDER, QBP_PARSER_PACKET_ERROR, 5}, {9, 0x102, 19},  // JSON keys carry no tag
         {7, GTM_TAG | 0x102, 19}, {7, GTM_TAG | 0x209, 40},
     };
-    for (const auto& m : messages) GT_PROTO_QBP_UTIL_DataCnt(m.sender, m.id, m.length);
+    for (const auto& m : messages) count(m.sender, m.id, m.length);
 
     const std::vector<Entry> expected = {
         {GTM_TAG | 0x209, 3, 124}, {GTM_TAG | 0x102, 2, 38}, {0x102, 1, 19}};
     EXPECT_EQ(entries(), expected);
-    EXPECT_EQ(GT_PROTO_QBP_UTIL_Counters().valid_length, 181u);
-    EXPECT_EQ(GT_PROTO_QBP_UTIL_Counters().error_count, 1u);
-    EXPECT_EQ(GT_PROTO_QBP_UTIL_Counters().error_length, 5u);
+    EXPECT_EQ(totals().valid_length, 181u);
+    EXPECT_EQ(totals().error_count, 1u);
+    EXPECT_EQ(totals().error_length, 5u);
 }
 
 TEST_F(Counters, TableHoldsTwoHundredIdentifiers)
 {
-    for (uint32_t i = 1; i <= QBP_MSG_CNT_MAX; ++i) GT_PROTO_QBP_UTIL_DataCnt(1, i, 10);
+    for (uint32_t i = 1; i <= QBP_MSG_CNT_MAX; ++i) count(1, i, 10);
     ASSERT_EQ(entries().size(), QBP_MSG_CNT_MAX);
 
-    GT_PROTO_QBP_UTIL_DataCnt(1, QBP_MSG_CNT_MAX + 1, 10);  // a 201st identifier
-    GT_PROTO_QBP_UTIL_DataCnt(1, 5, 10);                    // a known one still counts
+    count(1, QBP_MSG_CNT_MAX + 1, 10);  // a 201st identifier
+    count(1, 5, 10);                    // a known one still counts
     const std::vector<Entry> after = entries();
     ASSERT_EQ(after.size(), QBP_MSG_CNT_MAX);
     EXPECT_EQ(after[4], (Entry{5, 2, 20}));
     EXPECT_EQ(after.back(), (Entry{QBP_MSG_CNT_MAX, 1, 10}));
-    EXPECT_EQ(GT_PROTO_QBP_UTIL_Counters().valid_length, (QBP_MSG_CNT_MAX + 2) * 10u);
-    EXPECT_EQ(GT_PROTO_QBP_UTIL_Counters().error_count, 0u);
+    EXPECT_EQ(totals().valid_length, (QBP_MSG_CNT_MAX + 2) * 10u);
+    EXPECT_EQ(totals().error_count, 0u);
 }
 
 TEST_F(Counters, IdentifierZeroNeverTakesAnEntry)
 {
-    GT_PROTO_QBP_UTIL_DataCnt(1, 0, 8);
-    GT_PROTO_QBP_UTIL_DataCnt(1, 0x102, 19);
-    GT_PROTO_QBP_UTIL_DataCnt(1, 0, 8);
-    GT_PROTO_QBP_UTIL_DataCnt(1, 0x209, 42);
+    count(1, 0, 8);
+    count(1, 0x102, 19);
+    count(1, 0, 8);
+    count(1, 0x209, 42);
     EXPECT_EQ(entries(), (std::vector<Entry>{{0x102, 1, 19}, {0x209, 1, 42}}));
-    EXPECT_EQ(GT_PROTO_QBP_UTIL_Counters().valid_length, 77u);
+    EXPECT_EQ(totals().valid_length, 77u);
 }
 
 TEST_F(Counters, ByteCountsGoBeyondFourGibibytes)
 {
     for (int i = 0; i < 3; ++i) {
-        GT_PROTO_QBP_UTIL_DataCnt(1, GTM_TAG | 0x102, 0xF0000000u);
-        GT_PROTO_QBP_UTIL_DataCnt(QBP_ERROR_SENDER, QBP_PARSER_PACKET_ERROR, 0xF0000000u);
+        count(1, GTM_TAG | 0x102, 0xF0000000u);
+        count(QBP_ERROR_SENDER, QBP_PARSER_PACKET_ERROR, 0xF0000000u);
     }
     const uint64_t expected = 3ull * 0xF0000000u;
-    EXPECT_EQ(GT_PROTO_QBP_UTIL_Counters().valid_length, expected);
-    EXPECT_EQ(GT_PROTO_QBP_UTIL_Counters().error_length, expected);
+    EXPECT_EQ(totals().valid_length, expected);
+    EXPECT_EQ(totals().error_length, expected);
     EXPECT_EQ(entries(), (std::vector<Entry>{{GTM_TAG | 0x102, 3, expected}}));
 }
 
-TEST_F(Counters, SortOrdersUsedEntriesByFullKey)
+TEST_F(Counters, SortedTableOrdersUsedEntriesByFullKeyWithTheirNames)
 {
     const uint32_t ids[] = {GTM_TAG | 0x209, 0x102, GTM_TAG | 0x102, 0xFFFF, 0x80000001u, 0x20};
-    for (const uint32_t id : ids) GT_PROTO_QBP_UTIL_DataCnt(1, id, id & 0xFF);
-    GT_PROTO_QBP_UTIL_DataCnt(1, 0x102, 1);
+    for (const uint32_t id : ids) count(1, id, id & 0xFF);
+    count(1, 0x102, 1);
 
-    GT_PROTO_QBP_UTIL_MsgCntSort();
+    std::array<MessageTableEntry, QBP_MSG_CNT_MAX> room;
+    std::vector<Entry> sorted;
+    std::vector<std::string> names;
+    for (const MessageTableEntry& e : counters.sorted_table(room)) {
+        sorted.push_back({e.id, e.count, e.bytes});
+        names.push_back(e.name);
+    }
     const std::vector<Entry> expected = {
         {0x20, 1, 0x20}, {0x102, 2, 3}, {0xFFFF, 1, 0xFF}, {GTM_TAG | 0x102, 1, 2},
         {GTM_TAG | 0x209, 1, 9}, {0x80000001u, 1, 1}};
-    EXPECT_EQ(entries(), expected);
-
-    uint32_t total = 0;
-    const QBP_MsgCnt* table = GT_PROTO_QBP_UTIL_MsgCnt(&total);
-    EXPECT_EQ(table[total].id, 0u);  // free entries stay behind the used ones
+    EXPECT_EQ(sorted, expected);
+    EXPECT_EQ(names, (std::vector<std::string>{"Unknown", "GPS TIME", "HEARTBEAT", "GPS TIME", "POS ECEF", "Unknown"}));
+    EXPECT_EQ(entries().front(), (Entry{GTM_TAG | 0x209, 1, 9}));  // the counters' own order stays
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "protocol/decoder.h"
-#include "protocol/qbp_records.h"
+#include "model/qbp_records.h"
 #include "support/support.h"
+
+using namespace navdigest;
 
 namespace {
 

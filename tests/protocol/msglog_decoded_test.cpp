@@ -1,15 +1,17 @@
-// The message log fed as the conversion run feeds it: payloads through the
-// decoder, then the record (or none) to the log.
+// The message log fed as a conversion feeds it: frames and JSON messages
+// through the message hub, which decodes them and logs the record (or none).
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
-#include "protocol/decoder.h"
+#include "model/assembler.h"
+#include "protocol/counters.h"
+#include "protocol/message_hub.h"
 #include "protocol/msglog.h"
-#include "protocol/qbp_records.h"
 #include "support/support.h"
+
+using namespace navdigest;
 
 namespace {
 
@@ -19,46 +21,56 @@ using testsupport::read_file;
 using testsupport::split_lines;
 using testsupport::TempDir;
 
-alignas(std::max_align_t) unsigned char record[QBP_RECORD_BUFFER_SIZE];
+class NoEpochs : public EpochSink {
+public:
+    void epoch(const Epoch&) override {}
+};
 
-// A binary frame: decoded under its GTM identifier, length with the 3 bytes
-// of preamble and checksum.
-void log_frame(uint16_t type, uint16_t sender, const std::vector<uint8_t>& payload)
-{
-    const std::vector<uint8_t> part = message_part(type, sender, payload);
-    uint32_t from = 0;
-    uint32_t gtm_id = 0;
-    uint32_t size = sizeof record;
-    GT_PROTO_QBP_Decode(part.data(), static_cast<uint32_t>(part.size()), &from, &gtm_id, record, &size);
-    GT_PROTO_QBP_CSV_Line(from, gtm_id, size != 0 ? record : nullptr, static_cast<uint32_t>(part.size() + 3));
-}
+// The message hub of a conversion with its log, without a TOW range.
+class Hub {
+public:
+    explicit Hub(MessageLog& log) { hub.log_to(&log); }
 
-// A JSON line: the bare type as key, the length a frame would have.
-void log_json(uint16_t type, uint16_t sender, const std::vector<uint8_t>& payload)
-{
-    uint32_t size = sizeof record;
-    GT_PROTO_QBP_DecodeMsg(payload.data(), static_cast<uint32_t>(payload.size()), type, record, &size);
-    GT_PROTO_QBP_CSV_Line(sender, type, size != 0 ? record : nullptr, static_cast<uint32_t>(payload.size() + 8));
-}
+    // A binary frame: its message part, its length with the 3 bytes of
+    // preamble and checksum.
+    void frame(uint16_t type, uint16_t sender, const std::vector<uint8_t>& payload)
+    {
+        const std::vector<uint8_t> part = message_part(type, sender, payload);
+        hub.frame(part.data(), static_cast<uint32_t>(part.size()), static_cast<uint32_t>(part.size() + 3));
+    }
+    // A JSON line's message.
+    void json(uint16_t type, uint16_t sender, const std::vector<uint8_t>& payload)
+    {
+        hub.json_message({sender, type, payload.data(), static_cast<uint32_t>(payload.size())});
+    }
+
+    Options options;
+    MessageCounters counters;
+    NoEpochs no_epochs;
+    EpochAssembler assembler{options, no_epochs};
+    MessageHub hub{options, assembler, counters};
+};
 
 TEST(MsgLogDecoded, LinesFromPayloads)
 {
     TempDir dir;
     const std::string path = dir.file("decoded-msg.csv");
-    ASSERT_EQ(GT_PROTO_QBP_CSV_Open(path.c_str()), 0u);
+    MessageLog log;
+    ASSERT_TRUE(log.open(path.c_str()));
+    Hub hub(log);
 
     const Payload gps_time = Payload().u16(2000).u32(123456).i32(0).u8(1);
-    log_frame(QBP_MSG_GPS_TIME, 4660, gps_time);
-    log_json(QBP_MSG_GPS_TIME, 4660, gps_time);
-    log_frame(QBP_MSG_OBS, 4660,
+    hub.frame(QBP_MSG_GPS_TIME, 4660, gps_time);
+    hub.json(QBP_MSG_GPS_TIME, 4660, gps_time);
+    hub.frame(QBP_MSG_OBS, 4660,
               Payload().u32(100000).i32(0).u16(2000).u8(0x10)
                   .u32(1000000).i32(0).u8(0).i16(0).u8(0).u8(180).u8(0).u8(0x0F).u8(5).u8(0));
-    log_frame(QBP_MSG_IMU_AUX, 4660, Payload().u8(1).i16(-32768).u8(0x21));
-    log_json(QBP_MSG_MEAS_STATE, 4660, Payload().zeros(258));
-    log_frame(QBP_MSG_LOG, 4660, Payload().u8(6).str("a\r\nb", false));
-    log_frame(QBP_MSG_DGNSS_STATUS, 4660, Payload().u8(2).u16(15).u8(5).str("base\r\n", false));
-    log_frame(1026, 4660, Payload().zeros(4));  // FWD: no record
-    ASSERT_EQ(GT_PROTO_QBP_CSV_Close(), 0u);
+    hub.frame(QBP_MSG_IMU_AUX, 4660, Payload().u8(1).i16(-32768).u8(0x21));
+    hub.json(QBP_MSG_MEAS_STATE, 4660, Payload().zeros(258));
+    hub.frame(QBP_MSG_LOG, 4660, Payload().u8(6).str("a\r\nb", false));
+    hub.frame(QBP_MSG_DGNSS_STATUS, 4660, Payload().u8(2).u16(15).u8(5).str("base\r\n", false));
+    hub.frame(1026, 4660, Payload().zeros(4));  // FWD: no record
+    ASSERT_EQ(log.close(), 0);
 
     const std::vector<std::string> expected = {
         "Sender ID,Msg ID (dec),Msg ID (hex),Msg Name,Msg Length [B],TOW [s],Data",

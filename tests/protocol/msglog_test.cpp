@@ -7,8 +7,10 @@
 
 #include "protocol/msglog.h"
 #include "protocol/parser.h"
-#include "protocol/qbp_records.h"
+#include "model/qbp_records.h"
 #include "support/support.h"
+
+using namespace navdigest;
 
 namespace {
 
@@ -42,14 +44,15 @@ std::vector<std::string> render(const std::vector<Case>& cases)
 {
     TempDir dir;
     const std::string path = dir.file("log-msg.csv");
-    EXPECT_EQ(GT_PROTO_QBP_CSV_Open(path.c_str()), 0u);
+    MessageLog log;
+    EXPECT_TRUE(log.open(path.c_str()));
     alignas(8) static unsigned char record[QBP_RECORD_BUFFER_SIZE];
     for (const Case& c : cases) {
         std::memset(record, 0, sizeof record);
         c.fill(record);
-        EXPECT_EQ(GT_PROTO_QBP_CSV_Line(4660, GTM_TAG + c.type, record, c.length), 0u);
+        log.message(4660, GTM_TAG + c.type, record, c.length);
     }
-    EXPECT_EQ(GT_PROTO_QBP_CSV_Close(), 0u);
+    EXPECT_EQ(log.close(), 0);
 
     const std::string content = read_file(path);
     EXPECT_EQ(content.substr(content.size() - 2), "\r\n");
@@ -999,16 +1002,17 @@ TEST(MsgLogBadData, HexDumpLimits)
 
     TempDir dir;
     const std::string path = dir.file("bad-msg.csv");
-    ASSERT_EQ(GT_PROTO_QBP_CSV_Open(path.c_str()), 0u);
+    MessageLog log;
+    ASSERT_TRUE(log.open(path.c_str()));
     std::vector<std::string> expected;
     for (const BadCase& c : cases) {
         const std::vector<uint8_t> bytes = counting_bytes(c.length);
-        EXPECT_EQ(GT_PROTO_QBP_CSV_Line(QBP_ERROR_SENDER, c.code, bytes.data(), static_cast<uint32_t>(c.length)), 0u);
+        log.bad_data(c.code, bytes.data(), static_cast<uint32_t>(c.length));
         const std::string data = hex_dump(c.prefix, bytes, c.shown);
         EXPECT_LE(data.size(), 4999u);
         expected.push_back(",,,Bad Data," + std::to_string(c.length) + ",," + data);
     }
-    ASSERT_EQ(GT_PROTO_QBP_CSV_Close(), 0u);
+    ASSERT_EQ(log.close(), 0);
 
     const std::vector<std::string> lines = split_lines(read_file(path));
     ASSERT_EQ(lines.size(), expected.size() + 1);
@@ -1021,47 +1025,53 @@ TEST(MsgLogBadData, OneChecksumByte)
 {
     TempDir dir;
     const std::string path = dir.file("crc-msg.csv");
-    ASSERT_EQ(GT_PROTO_QBP_CSV_Open(path.c_str()), 0u);
+    MessageLog log;
+    ASSERT_TRUE(log.open(path.c_str()));
     const uint8_t preamble = 0x55;
-    GT_PROTO_QBP_CSV_Line(QBP_ERROR_SENDER, QBP_PARSER_CHECKSUM_ERROR, &preamble, 1);
-    GT_PROTO_QBP_CSV_Close();
+    log.bad_data(QBP_PARSER_CHECKSUM_ERROR, &preamble, 1);
+    log.close();
     EXPECT_EQ(read_file(path), header + "\r\n,,,Bad Data,1,,CHECKSUM ERROR | Data (hex): 55\r\n");
 }
 
 TEST(MsgLogFile, HeaderAndLifecycle)
 {
-    EXPECT_EQ(GT_PROTO_QBP_CSV_Close(), 1u);
-
     TempDir dir;
     const std::string path = dir.file("empty-msg.csv");
-    ASSERT_EQ(GT_PROTO_QBP_CSV_Open(path.c_str()), 0u);
-    EXPECT_EQ(GT_PROTO_QBP_CSV_Close(), 0u);
-    EXPECT_EQ(GT_PROTO_QBP_CSV_Close(), 1u);
-    EXPECT_EQ(read_file(path), header + "\r\n");
+    {
+        MessageLog log;
+        EXPECT_EQ(log.close(), 0);  // never opened
+        ASSERT_TRUE(log.open(path.c_str()));
+        EXPECT_EQ(log.close(), 0);
+        EXPECT_EQ(log.close(), 0);
+        EXPECT_EQ(read_file(path), header + "\r\n");
+    }
 
-    EXPECT_EQ(GT_PROTO_QBP_CSV_Open(dir.file("missing/x-msg.csv").c_str()), 1u);
-    EXPECT_EQ(GT_PROTO_QBP_CSV_Close(), 1u);
-    EXPECT_EQ(GT_PROTO_QBP_CSV_Line(1, GTM_TAG + QBP_MSG_HEARTBEAT, nullptr, 12), 0u);
+    MessageLog log;
+    EXPECT_FALSE(log.open(dir.file("missing/x-msg.csv").c_str()));
+    log.message(1, GTM_TAG + QBP_MSG_HEARTBEAT, nullptr, 12);  // goes nowhere
+    EXPECT_NE(log.close(), 0);  // the reason stays
+    EXPECT_EQ(testsupport::list_dir(dir.path()), std::vector<std::string>{"empty-msg.csv"});
 }
 
 TEST(MsgLogFile, CommonColumns)
 {
     TempDir dir;
     const std::string path = dir.file("common-msg.csv");
-    ASSERT_EQ(GT_PROTO_QBP_CSV_Open(path.c_str()), 0u);
+    MessageLog log;
+    ASSERT_TRUE(log.open(path.c_str()));
     alignas(8) unsigned char record[QBP_RECORD_BUFFER_SIZE] = {};
     auto& gps_time = as<QBP_GpsTime>(record);
     gps_time.wn = 2000;
     gps_time.tow_ms = 123456;
     gps_time.flags = 1;
 
-    GT_PROTO_QBP_CSV_Line(4660, GTM_TAG + QBP_MSG_GPS_TIME, nullptr, 19);  // no record
-    GT_PROTO_QBP_CSV_Line(4660, QBP_MSG_GPS_TIME, record, 19);  // JSON key form
-    GT_PROTO_QBP_CSV_Line(0, GTM_TAG + 0xFFFE, record, 8);  // not catalogued
-    GT_PROTO_QBP_CSV_Line(65535, GTM_TAG + 1024, record, 264);  // catalogued, no rule
-    GT_PROTO_QBP_CSV_Line(66, GTM_TAG + 0x12345, record, 10);  // five hex digits
-    GT_PROTO_QBP_CSV_Line(66, 0x7F000000u + QBP_MSG_GPS_TIME, record, 19);  // bits 24-30 ignored
-    GT_PROTO_QBP_CSV_Close();
+    log.message(4660, GTM_TAG + QBP_MSG_GPS_TIME, nullptr, 19);  // no record
+    log.message(4660, QBP_MSG_GPS_TIME, record, 19);  // JSON key form
+    log.message(0, GTM_TAG + 0xFFFE, record, 8);  // not catalogued
+    log.message(65535, GTM_TAG + 1024, record, 264);  // catalogued, no rule
+    log.message(66, GTM_TAG + 0x12345, record, 10);  // five hex digits
+    log.message(66, 0x7F000000u + QBP_MSG_GPS_TIME, record, 19);  // bits 24-30 ignored
+    log.close();
 
     EXPECT_EQ(read_file(path), header +
                                    "\r\n"
@@ -1077,11 +1087,12 @@ TEST(MsgLogFile, OpenStartsAFreshFile)
 {
     TempDir dir;
     const std::string path = dir.file("again-msg.csv");
-    ASSERT_EQ(GT_PROTO_QBP_CSV_Open(path.c_str()), 0u);
-    GT_PROTO_QBP_CSV_Line(1, GTM_TAG + QBP_MSG_HEARTBEAT, nullptr, 12);
-    ASSERT_EQ(GT_PROTO_QBP_CSV_Close(), 0u);
-    ASSERT_EQ(GT_PROTO_QBP_CSV_Open(path.c_str()), 0u);
-    ASSERT_EQ(GT_PROTO_QBP_CSV_Close(), 0u);
+    MessageLog log;
+    ASSERT_TRUE(log.open(path.c_str()));
+    log.message(1, GTM_TAG + QBP_MSG_HEARTBEAT, nullptr, 12);
+    ASSERT_EQ(log.close(), 0);
+    ASSERT_TRUE(log.open(path.c_str()));
+    ASSERT_EQ(log.close(), 0);
     EXPECT_EQ(read_file(path), header + "\r\n");
 }
 

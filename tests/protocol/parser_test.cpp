@@ -9,6 +9,8 @@
 #include "protocol/parser.h"
 #include "support/support.h"
 
+using namespace navdigest;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

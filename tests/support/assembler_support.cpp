@@ -2,62 +2,20 @@
 
 #include <stdexcept>
 
-#include "writers/csv_ins.h"
-#include "writers/csv_trk.h"
-#include "writers/kml.h"
-#include "writers/plt_series.h"
-#include "writers/plt_trj.h"
-#include "writers/stats.h"
-
 namespace testsupport {
 
-EpochWriters::EpochWriters(const TempDir& dir, const CSV_Options& csv)
-    : nav_path_(dir.file("run.csv")), ins_path_(dir.file("run-ins.csv"))
+AssemblyRun::AssemblyRun(const TempDir& dir, const navdigest::Options& options)
+    : nav_path_(dir.file("run.csv")), ins_path_(dir.file("run-ins.csv")), nav_(options), assembler_(options, *this)
 {
-    const std::string input = dir.file("run.qbp");
-    const KML_Options kml{};
-    const STATS_Options stats{};
-    const PLT_Options plt{};
-    open_ = true;
-    const bool failed = GT_GTM_CSV_NAV_Open(nav_path_.c_str(), &csv) != 0 ||
-                        GT_GTM_CSV_TRK_Open(dir.file("run-trk.csv").c_str(), &csv) != 0 ||
-                        GT_GTM_CSV_INS_Open(ins_path_.c_str(), &csv) != 0 ||
-                        GT_GTM_KML_Open(dir.file("run.kml").c_str(), &kml) != 0 ||
-                        GT_GTM_STATS_Open(dir.file("run-stats.txt").c_str(), &stats) != 0 ||
-                        GT_GTM_PLT_TRJ_Open(dir.file("run-trj.plt").c_str(), input.c_str(), &plt) != 0 ||
-                        GT_GTM_PLT_ALT_Open(dir.file("run-alt.plt").c_str(), input.c_str(), &plt) != 0 ||
-                        GT_GTM_PLT_BSLN_Open(dir.file("run-bsln.plt").c_str(), input.c_str(), &plt) != 0 ||
-                        GT_GTM_PLT_BSLN_TRJ_Open(dir.file("run-bsln-trj.plt").c_str(), input.c_str(), &plt) != 0 ||
-                        GT_GTM_PLT_SPD_Open(dir.file("run-spd.plt").c_str(), input.c_str(), &plt) != 0 ||
-                        GT_GTM_PLT_SVS_Open(dir.file("run-svs.plt").c_str(), input.c_str(), &plt) != 0 ||
-                        GT_GTM_PLT_CORR_AGE_Open(dir.file("run-corr-age.plt").c_str(), input.c_str(), &plt) != 0;
-    if (failed) {
-        close();
-        throw std::runtime_error("cannot open the writers");
-    }
+    if (!nav_.open(nav_path_.c_str()) || !ins_.open(ins_path_.c_str()))
+        throw std::runtime_error("cannot create the CSV files");
 }
 
-EpochWriters::~EpochWriters()
+void AssemblyRun::end()
 {
-    close();
-}
-
-void EpochWriters::close()
-{
-    if (!open_) return;
-    open_ = false;
-    GT_GTM_CSV_NAV_Close();
-    GT_GTM_CSV_TRK_Close();
-    GT_GTM_CSV_INS_Close();
-    GT_GTM_KML_Close();
-    GT_GTM_PLT_TRJ_Close();
-    GT_GTM_PLT_ALT_Close();
-    GT_GTM_PLT_BSLN_Close();
-    GT_GTM_PLT_BSLN_TRJ_Close();
-    GT_GTM_PLT_SPD_Close();
-    GT_GTM_PLT_SVS_Close();
-    GT_GTM_PLT_CORR_AGE_Close();
-    GT_GTM_STATS_Close();
+    assembler_.end();
+    nav_.close();
+    ins_.close();
 }
 
 std::vector<std::string> csv_fields(const std::string& line)

@@ -1,33 +1,41 @@
-// Helpers for the epoch assembler and navigation CSV tests: the writers of a
-// conversion run opened into a temporary directory, and CSV field access.
+// Helpers for the epoch assembler and navigation CSV tests: an assembler
+// whose epochs and inertial lines go to the navigation and inertial CSV in a
+// temporary directory, and CSV field access.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "model/assembler.h"
+#include "model/options.h"
 #include "support.h"
+#include "writers/csv_ins.h"
 #include "writers/csv_nav.h"
 
 namespace testsupport {
 
-// Opens the navigation, tracking and inertial CSV, the KML track, the
-// statistics and every gnuplot writer into dir, as a conversion run does, so
-// that every writer an epoch is handed to has its file. Closes them on close()
-// or destruction.
-class EpochWriters {
+class AssemblyRun : public navdigest::EpochSink {
 public:
-    explicit EpochWriters(const TempDir& dir, const CSV_Options& csv = {});
-    ~EpochWriters();
-    EpochWriters(const EpochWriters&) = delete;
-    EpochWriters& operator=(const EpochWriters&) = delete;
-    void close();
+    explicit AssemblyRun(const TempDir& dir, const navdigest::Options& options = {});
+    AssemblyRun(const AssemblyRun&) = delete;
+    AssemblyRun& operator=(const AssemblyRun&) = delete;
+
+    navdigest::EpochAssembler& assembler() { return assembler_; }
+    // Ends the input and closes both files.
+    void end();
     const std::string& nav_path() const { return nav_path_; }
     const std::string& ins_path() const { return ins_path_; }
 
+    void epoch(const navdigest::Epoch& epoch) override { nav_.epoch(epoch); }
+    void inertial(const navdigest::InertialSample& sample) override { ins_.inertial(sample); }
+
 private:
-    bool open_ = false;
     std::string nav_path_;
     std::string ins_path_;
+    navdigest::NavCsvReport nav_;
+    navdigest::InertialCsvReport ins_;
+    navdigest::EpochAssembler assembler_;
 };
 
 // The fields of one CSV line (no quoting).

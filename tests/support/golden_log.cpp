@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "golden_support.h"
-#include "protocol/qbp_records.h"
+#include "model/qbp_records.h"
 #include "support.h"
 #include "util/crc.h"
+
+using namespace navdigest;
 
 namespace testsupport {
 

@@ -22,6 +22,8 @@
 #include "protocol/parser.h"
 #include "util/crc.h"
 
+using namespace navdigest;
+
 namespace testsupport {
 
 Payload& Payload::u8(uint8_t v)

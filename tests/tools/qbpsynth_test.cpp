@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "protocol/decoder.h"
-#include "protocol/qbp_records.h"
+#include "model/qbp_records.h"
 #include "support/support.h"
 #include "util/base64.h"
 #include "util/geodesy.h"
+
+using namespace navdigest;
 
 using namespace testsupport;
 

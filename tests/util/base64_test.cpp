@@ -6,6 +6,8 @@
 #include "support/support.h"
 #include "util/base64.h"
 
+using namespace navdigest;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

@@ -4,6 +4,8 @@
 
 #include "util/crc.h"
 
+using namespace navdigest;
+
 namespace {
 
 const uint8_t check_input[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};

@@ -8,6 +8,8 @@
 
 #include "util/fmt.h"
 
+using namespace navdigest;
+
 // GT_UTIL_FmtMillis prints times of week from whole milliseconds without
 // floating point; it must give what "%.3f" gives for ms / 1000.0, also where
 // the text is cut short.

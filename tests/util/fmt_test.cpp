@@ -12,6 +12,8 @@
 
 #include "util/fmt.h"
 
+using namespace navdigest;
+
 // Every function of the module is compared with the C library's snprintf over
 // a large, fixed set of values: boundaries, random bit patterns, decimals just
 // beside and exactly on rounding ties, in every form the writers print.

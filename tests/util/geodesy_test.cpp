@@ -4,6 +4,8 @@
 
 #include "util/geodesy.h"
 
+using namespace navdigest;
+
 namespace {
 
 TEST(Distance, EqualPointsAreZeroApart)

@@ -10,6 +10,8 @@
 
 #include "util/le.h"
 
+using namespace navdigest;
+
 namespace {
 
 using Getter = uint64_t (*)(const uint8_t* buf, uint32_t len, uint32_t off);

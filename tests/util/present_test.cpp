@@ -6,6 +6,8 @@
 
 #include "util/present.h"
 
+using namespace navdigest;
+
 namespace {
 
 struct RhumbCase {

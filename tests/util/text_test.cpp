@@ -5,6 +5,8 @@
 
 #include "util/text.h"
 
+using namespace navdigest;
+
 namespace {
 
 TEST(HexCharToU8, Digits)

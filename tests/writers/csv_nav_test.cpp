@@ -7,8 +7,11 @@
 #include "support/support.h"
 #include "writers/csv_nav.h"
 
+using namespace navdigest;
+
 namespace {
 
+using testsupport::list_dir;
 using testsupport::csv_fields;
 using testsupport::read_file;
 using testsupport::split_lines;
@@ -30,18 +33,20 @@ constexpr size_t COL_DELTA_2D = 27;
 constexpr size_t COL_DELTA_3D = 28;
 
 // Writes the epochs into a fresh file and returns its whole text.
-std::string write_file(const TempDir& dir, const std::vector<GTM_DataSet>& epochs, double heading_offset_deg = 0.0)
+std::string write_file(const TempDir& dir, const std::vector<Epoch>& epochs, double heading_offset_deg = 0.0)
 {
     const std::string path = dir.file("nav.csv");
-    const CSV_Options options{0, heading_offset_deg};
-    EXPECT_EQ(GT_GTM_CSV_NAV_Open(path.c_str(), &options), 0u);
-    for (const GTM_DataSet& epoch : epochs) EXPECT_EQ(GT_GTM_CSV_NAV_Line(&epoch), 0u);
-    EXPECT_EQ(GT_GTM_CSV_NAV_Close(), 0u);
+    Options options;
+    options.heading_offset_deg = heading_offset_deg;
+    NavCsvReport nav(options);
+    EXPECT_TRUE(nav.open(path.c_str()));
+    for (const Epoch& epoch : epochs) nav.epoch(epoch);
+    EXPECT_EQ(nav.close(), 0);
     return read_file(path);
 }
 
 // The data lines of the file, each split into its fields.
-std::vector<std::vector<std::string>> write_rows(const std::vector<GTM_DataSet>& epochs,
+std::vector<std::vector<std::string>> write_rows(const std::vector<Epoch>& epochs,
                                                  double heading_offset_deg = 0.0)
 {
     TempDir dir;
@@ -51,17 +56,17 @@ std::vector<std::vector<std::string>> write_rows(const std::vector<GTM_DataSet>&
     return rows;
 }
 
-GTM_DataSet at_tow(uint32_t tow_ms)
+Epoch at_tow(uint32_t tow_ms)
 {
-    GTM_DataSet d{};
+    Epoch d{};
     d.gps_tow_ms_valid = true;
     d.gps_tow_ms = tow_ms;
     return d;
 }
 
-GTM_DataSet at_position(double lat_deg, double lon_deg, bool with_alt, double alt_m = 0.0)
+Epoch at_position(double lat_deg, double lon_deg, bool with_alt, double alt_m = 0.0)
 {
-    GTM_DataSet d{};
+    Epoch d{};
     d.lat_lon_deg_valid = true;
     d.lat_deg = lat_deg;
     d.lon_deg = lon_deg;
@@ -70,17 +75,19 @@ GTM_DataSet at_position(double lat_deg, double lon_deg, bool with_alt, double al
     return d;
 }
 
-TEST(CsvNav, CloseWithoutOpenReturnsOne)
+TEST(CsvNav, CloseWithoutOpenIsHarmless)
 {
-    EXPECT_EQ(GT_GTM_CSV_NAV_Close(), 1u);
+    NavCsvReport nav(Options{});
+    EXPECT_EQ(nav.close(), 0);
 }
 
-TEST(CsvNav, OpenFailureReturnsOneAndLeavesNothingOpen)
+TEST(CsvNav, OpenFailureLeavesNothing)
 {
     TempDir dir;
-    const CSV_Options options{};
-    EXPECT_EQ(GT_GTM_CSV_NAV_Open(dir.file("missing/nav.csv").c_str(), &options), 1u);
-    EXPECT_EQ(GT_GTM_CSV_NAV_Close(), 1u);
+    NavCsvReport nav(Options{});
+    EXPECT_FALSE(nav.open(dir.file("missing/nav.csv").c_str()));
+    EXPECT_NE(nav.close(), 0);  // the reason stays
+    EXPECT_TRUE(list_dir(dir.path()).empty());
 }
 
 TEST(CsvNav, HeaderIsTheFirstLine)
@@ -92,12 +99,12 @@ TEST(CsvNav, HeaderIsTheFirstLine)
 TEST(CsvNav, EmptyEpochIsTwentyEightCommas)
 {
     TempDir dir;
-    EXPECT_EQ(write_file(dir, {GTM_DataSet{}}), std::string(header) + "\r\n" + std::string(28, ',') + "\r\n");
+    EXPECT_EQ(write_file(dir, {Epoch{}}), std::string(header) + "\r\n" + std::string(28, ',') + "\r\n");
 }
 
 TEST(CsvNav, EveryColumnFormatted)
 {
-    GTM_DataSet d{};
+    Epoch d{};
     d.gps_week_valid = true;
     d.gps_week = 2300;
     d.gps_tow_ms_valid = true;
@@ -165,7 +172,7 @@ TEST(CsvNav, DeltaTow)
 {
     struct Case {
         const char* name;
-        std::vector<GTM_DataSet> epochs;
+        std::vector<Epoch> epochs;
         std::vector<std::string> delta;  // column 27 of every line
     };
     const Case cases[] = {
@@ -173,7 +180,7 @@ TEST(CsvNav, DeltaTow)
         {"100 ms apart", {at_tow(1000), at_tow(1100)}, {"", "100"}},
         {"same time", {at_tow(1000), at_tow(1000)}, {"", "0"}},
         {"week rollover", {at_tow(GTM_WEEK_MS - 100), at_tow(100)}, {"", "200"}},
-        {"epoch without time between", {at_tow(1000), GTM_DataSet{}, at_tow(1200), at_tow(1300)},
+        {"epoch without time between", {at_tow(1000), Epoch{}, at_tow(1200), at_tow(1300)},
          {"", "", "", "100"}},
     };
     for (const Case& c : cases) {
@@ -191,7 +198,7 @@ TEST(CsvNav, PositionDeltas)
 {
     struct Case {
         const char* name;
-        std::vector<GTM_DataSet> epochs;
+        std::vector<Epoch> epochs;
         std::string delta_2d;  // of the last line
         std::string delta_3d;
     };
@@ -200,7 +207,7 @@ TEST(CsvNav, PositionDeltas)
         {"altitude absent now", {at_position(0, 0, true), at_position(0.001, 0, false)}, "111.195", ""},
         {"altitude absent before", {at_position(0, 0, false), at_position(0.001, 0, true)}, "111.195", ""},
         {"first epoch", {at_position(0, 0, true)}, "", ""},
-        {"previous without position", {GTM_DataSet{}, at_position(0.001, 0, true)}, "", ""},
+        {"previous without position", {Epoch{}, at_position(0.001, 0, true)}, "", ""},
         {"position lost between",
          {at_position(0, 0, true), at_tow(1000), at_position(0.001, 0, true)}, "", ""},
     };
@@ -228,7 +235,7 @@ TEST(CsvNav, EpochWithoutPositionLeavesPositionColumnsEmpty)
 TEST(CsvNav, DeltasDoNotCrossFiles)
 {
     TempDir dir;
-    GTM_DataSet d = at_position(0, 0, true);
+    Epoch d = at_position(0, 0, true);
     d.gps_tow_ms_valid = true;
     d.gps_tow_ms = 1000;
     write_file(dir, {d});
@@ -249,7 +256,7 @@ TEST(CsvNav, CourseRoundedAndWrapped)
         {359.9996, "0.000"}, {12.3456, "12.346"}, {0.0, "0.000"}, {359.9994, "359.999"}, {180.0004, "180.000"},
     };
     for (const auto& c : cases) {
-        GTM_DataSet d{};
+        Epoch d{};
         d.cog_deg_valid = true;
         d.cog_deg = c.cog_deg;
         const auto rows = write_rows({d});
@@ -270,7 +277,7 @@ TEST(CsvNav, HeadingWithOffsetRoundedAndWrapped)
         {200.0, 180.0, "20.000"},
     };
     for (const auto& c : cases) {
-        GTM_DataSet d{};
+        Epoch d{};
         d.hdg_deg_valid = true;
         d.hdg_deg = c.hdg_deg;
         const auto rows = write_rows({d}, c.offset_deg);
@@ -292,7 +299,7 @@ TEST(CsvNav, UtcSecondsCutToMilliseconds)
         {12, 30, 0.0, "12:30:00.000"},
     };
     for (const auto& c : cases) {
-        GTM_DataSet d{};
+        Epoch d{};
         d.utc_time_valid = true;
         d.utc_hour = c.hour;
         d.utc_min = c.min;

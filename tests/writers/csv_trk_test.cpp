@@ -7,6 +7,8 @@
 #include "support/support.h"
 #include "writers/csv_trk.h"
 
+using namespace navdigest;
+
 using namespace testsupport;
 
 namespace {
@@ -23,21 +25,21 @@ std::vector<std::string> fields(const std::string& line)
     }
 }
 
-GTM_DataSet tracking_epoch()
+Epoch tracking_epoch()
 {
-    GTM_DataSet d{};
+    Epoch d{};
     d.svs_tracked_valid = true;
     return d;
 }
 
 // The header and data lines of a tracking CSV written from the epochs.
-std::vector<std::string> write_csv(const TempDir& dir, const std::vector<GTM_DataSet>& epochs)
+std::vector<std::string> write_csv(const TempDir& dir, const std::vector<Epoch>& epochs)
 {
     const std::string path = dir.file("run-trk.csv");
-    const CSV_Options options{};
-    EXPECT_EQ(GT_GTM_CSV_TRK_Open(path.c_str(), &options), 0u);
-    for (const GTM_DataSet& d : epochs) EXPECT_EQ(GT_GTM_CSV_TRK_Line(&d), 0u);
-    EXPECT_EQ(GT_GTM_CSV_TRK_Close(), 0u);
+    TrackingCsvReport trk;
+    EXPECT_TRUE(trk.open(path.c_str()));
+    for (const Epoch& d : epochs) trk.epoch(d);
+    EXPECT_EQ(trk.close(), 0);
     const std::string text = read_file(path);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
     return split_lines(text);
@@ -65,7 +67,7 @@ TEST(CsvTrk, HeaderNamesEveryColumn)
 TEST(CsvTrk, EpochWithoutTrackingWritesNothing)
 {
     TempDir dir;
-    GTM_DataSet d{};
+    Epoch d{};
     d.gps_tow_ms_valid = true;
     d.gps_tow_ms = 1000;
     d.cno_gps_l1[0] = 45.0f;
@@ -83,7 +85,7 @@ TEST(CsvTrk, EmptyTrackingEpochIsTwoHundredFiftyCommas)
 TEST(CsvTrk, TimeModeAndCountsFillTheFirstThirteenColumns)
 {
     TempDir dir;
-    GTM_DataSet d = tracking_epoch();
+    Epoch d = tracking_epoch();
     d.gps_week_valid = true;
     d.gps_week = 2311;
     d.gps_tow_ms_valid = true;
@@ -119,7 +121,7 @@ TEST(CsvTrk, TimeModeAndCountsFillTheFirstThirteenColumns)
 TEST(CsvTrk, SecondsAreCutToMillisecondsBeforePrinting)
 {
     TempDir dir;
-    GTM_DataSet d = tracking_epoch();
+    Epoch d = tracking_epoch();
     d.utc_time_valid = true;
     d.utc_hour = 23;
     d.utc_min = 59;
@@ -132,24 +134,24 @@ TEST(CsvTrk, EachSignalHasItsOwnColumn)
 {
     struct Case {
         const char* what;
-        void (*set)(GTM_DataSet&);
+        void (*set)(Epoch&);
         size_t column;
         const char* text;
     };
     const Case cases[] = {
-        {"GPS 1 L1", [](GTM_DataSet& d) { d.cno_gps_l1[0] = 45.3f; }, 14, "45.3"},
-        {"GPS 1 L2", [](GTM_DataSet& d) { d.cno_gps_l2[0] = 38.0f; }, 15, "38.0"},
-        {"GPS 32 L2", [](GTM_DataSet& d) { d.cno_gps_l2[31] = 30.25f; }, 77, "30.2"},
-        {"GLONASS 1 G1", [](GTM_DataSet& d) { d.cno_glo_g1[0] = 41.0f; }, 78, "41.0"},
-        {"GLONASS 14 G2", [](GTM_DataSet& d) { d.cno_glo_g2[13] = 33.0f; }, 105, "33.0"},
-        {"Galileo 1 E1", [](GTM_DataSet& d) { d.cno_gal_e1[0] = 44.4f; }, 106, "44.4"},
-        {"Galileo 36 E2", [](GTM_DataSet& d) { d.cno_gal_e2[35] = 29.9f; }, 177, "29.9"},
-        {"BeiDou 1 B1", [](GTM_DataSet& d) { d.cno_bds_b1[0] = 50.0f; }, 178, "50.0"},
-        {"BeiDou 36 B2", [](GTM_DataSet& d) { d.cno_bds_b2[35] = 20.0f; }, 249, "20.0"},
+        {"GPS 1 L1", [](Epoch& d) { d.cno_gps_l1[0] = 45.3f; }, 14, "45.3"},
+        {"GPS 1 L2", [](Epoch& d) { d.cno_gps_l2[0] = 38.0f; }, 15, "38.0"},
+        {"GPS 32 L2", [](Epoch& d) { d.cno_gps_l2[31] = 30.25f; }, 77, "30.2"},
+        {"GLONASS 1 G1", [](Epoch& d) { d.cno_glo_g1[0] = 41.0f; }, 78, "41.0"},
+        {"GLONASS 14 G2", [](Epoch& d) { d.cno_glo_g2[13] = 33.0f; }, 105, "33.0"},
+        {"Galileo 1 E1", [](Epoch& d) { d.cno_gal_e1[0] = 44.4f; }, 106, "44.4"},
+        {"Galileo 36 E2", [](Epoch& d) { d.cno_gal_e2[35] = 29.9f; }, 177, "29.9"},
+        {"BeiDou 1 B1", [](Epoch& d) { d.cno_bds_b1[0] = 50.0f; }, 178, "50.0"},
+        {"BeiDou 36 B2", [](Epoch& d) { d.cno_bds_b2[35] = 20.0f; }, 249, "20.0"},
     };
     for (const Case& c : cases) {
         TempDir dir;
-        GTM_DataSet d = tracking_epoch();
+        Epoch d = tracking_epoch();
         c.set(d);
         const auto f = fields(write_csv(dir, {d})[1]);
         ASSERT_EQ(f.size(), 251u) << c.what;
@@ -161,7 +163,7 @@ TEST(CsvTrk, EachSignalHasItsOwnColumn)
 TEST(CsvTrk, SbasSatelliteFillsTheLastTwoColumns)
 {
     TempDir dir;
-    GTM_DataSet d = tracking_epoch();
+    Epoch d = tracking_epoch();
     d.sbas_sv = 131;
     d.sbas_cno = 40.0f;
     const std::string line = write_csv(dir, {d})[1];
@@ -171,7 +173,7 @@ TEST(CsvTrk, SbasSatelliteFillsTheLastTwoColumns)
 TEST(CsvTrk, OnlyPositiveCnoIsPrinted)
 {
     TempDir dir;
-    GTM_DataSet d = tracking_epoch();
+    Epoch d = tracking_epoch();
     d.cno_gps_l1[0] = -1.0f;
     d.cno_gps_l1[1] = std::nanf("");
     d.cno_gps_l1[2] = 0.04f;
@@ -184,7 +186,7 @@ TEST(CsvTrk, OnlyPositiveCnoIsPrinted)
 TEST(CsvTrk, FullEpochKeepsTheFieldCount)
 {
     TempDir dir;
-    GTM_DataSet d = tracking_epoch();
+    Epoch d = tracking_epoch();
     for (float* cno : {d.cno_gps_l1, d.cno_gps_l2}) for (int i = 0; i < 32; ++i) cno[i] = 3.4e38f;
     for (float* cno : {d.cno_glo_g1, d.cno_glo_g2}) for (int i = 0; i < 14; ++i) cno[i] = 3.4e38f;
     for (float* cno : {d.cno_gal_e1, d.cno_gal_e2, d.cno_bds_b1, d.cno_bds_b2})
@@ -204,9 +206,10 @@ TEST(CsvTrk, FullEpochKeepsTheFieldCount)
 TEST(CsvTrk, OpenFailureAndCloseWithoutFile)
 {
     TempDir dir;
-    const CSV_Options options{};
-    EXPECT_EQ(GT_GTM_CSV_TRK_Open(dir.file("missing/run-trk.csv").c_str(), &options), 1u);
-    EXPECT_EQ(GT_GTM_CSV_TRK_Close(), 1u);
+    TrackingCsvReport trk;
+    EXPECT_FALSE(trk.open(dir.file("missing/run-trk.csv").c_str()));
+    EXPECT_NE(trk.close(), 0);  // the reason stays
+    EXPECT_TRUE(list_dir(dir.path()).empty());
 }
 
 }  // namespace

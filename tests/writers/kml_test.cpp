@@ -8,18 +8,20 @@
 #include <vector>
 
 #include "model/assembler.h"
-#include "protocol/qbp_records.h"
+#include "model/qbp_records.h"
 #include "support/support.h"
 #include "writers/kml.h"
+
+using namespace navdigest;
 
 namespace {
 
 using testsupport::TempDir;
 
 // A fix in the given position mode; everything else invalid.
-GTM_DataSet Fix(uint8_t mode, double lat_deg, double lon_deg, double alt_m = 0.0)
+Epoch Fix(uint8_t mode, double lat_deg, double lon_deg, double alt_m = 0.0)
 {
-    GTM_DataSet d{};
+    Epoch d{};
     d.pos_mode_valid = true;
     d.pos_mode = mode;
     d.lat_lon_deg_valid = true;
@@ -30,28 +32,44 @@ GTM_DataSet Fix(uint8_t mode, double lat_deg, double lon_deg, double alt_m = 0.0
     return d;
 }
 
-GTM_DataSet FixAt(uint8_t mode, uint32_t tow_ms)
+Epoch FixAt(uint8_t mode, uint32_t tow_ms)
 {
-    GTM_DataSet d = Fix(mode, 47.0, 8.0, 400.0);
+    Epoch d = Fix(mode, 47.0, 8.0, 400.0);
     d.gps_tow_ms_valid = true;
     d.gps_tow_ms = tow_ms;
     return d;
 }
 
-GTM_BaseDataSet Base(double x, double y, double z)
+BasePosition Base(double x, double y, double z)
 {
-    return GTM_BaseDataSet{true, x, y, z};
+    return BasePosition{true, x, y, z};
 }
 
-// Feeds one settings response through the assembler into the receiver record.
-void Setting(const char* section, const char* name, const char* value)
-{
-    QBP_Settings s{};
-    std::strncpy(s.section, section, sizeof s.section - 1);
-    std::strncpy(s.name, name, sizeof s.name - 1);
-    std::strncpy(s.value, value, sizeof s.value - 1);
-    GT_GTM_New_Message(GTM_ID_SETTINGS_READ_RESP, &s, sizeof s);
-}
+class NoEpochs : public EpochSink {
+public:
+    void epoch(const Epoch&) override {}
+};
+
+// The receiver identity of the run, as an assembler gathers it.
+class Receiver {
+public:
+    // Feeds one settings response through the assembler.
+    void set(const char* section, const char* name, const char* value)
+    {
+        QBP_Settings s{};
+        std::strncpy(s.section, section, sizeof s.section - 1);
+        std::strncpy(s.name, name, sizeof s.name - 1);
+        std::strncpy(s.value, value, sizeof s.value - 1);
+        assembler_->message(GTM_ID_SETTINGS_READ_RESP, &s);
+    }
+    // The next run starts with none.
+    void reset() { assembler_ = std::make_unique<EpochAssembler>(Options{}, no_epochs_); }
+    const ReceiverInfo& info() const { return assembler_->receiver(); }
+
+private:
+    NoEpochs no_epochs_;
+    std::unique_ptr<EpochAssembler> assembler_ = std::make_unique<EpochAssembler>(Options{}, no_epochs_);
+};
 
 size_t Count(const std::string& text, const std::string& needle)
 {
@@ -112,39 +130,43 @@ std::string CurrentDir()
 
 class KmlTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void Open()
     {
-        const GTM_Options gtm_options{};
-        GT_GTM_Init(&gtm_options);
+        report = std::make_unique<KmlReport>(options);
+        ASSERT_TRUE(report->open(path.c_str()));
     }
-    void TearDown() override { GT_GTM_KML_Close(); }
-
-    void Open() { ASSERT_EQ(GT_GTM_KML_Open(path.c_str(), &options), 0u); }
+    // Finishes the document with the receiver identity and closes it.
     std::string Close()
     {
-        EXPECT_EQ(GT_GTM_KML_Close(), 0u);
+        RunSummary run;
+        run.receiver = receiver.info();
+        report->finish(run);
+        EXPECT_EQ(report->close(), 0);
         return testsupport::read_file(path);
     }
+    void Setting(const char* section, const char* name, const char* value) { receiver.set(section, name, value); }
     // A document of the given epochs.
-    std::string Document(const std::vector<GTM_DataSet>& epochs)
+    std::string Document(const std::vector<Epoch>& epochs)
     {
         Open();
-        for (const GTM_DataSet& d : epochs) EXPECT_EQ(GT_GTM_KML_Placemark(&d), 0u);
+        for (const Epoch& d : epochs) report->epoch(d);
         return Close();
     }
 
     TempDir dir;
     std::string path = dir.file("track.kml");
-    KML_Options options{};
+    Options options{};
+    Receiver receiver;
+    std::unique_ptr<KmlReport> report;
 };
 
 TEST_F(KmlTest, EpochsWithoutModeOrPositionOrFixAreSkippedAndTheTrackJoinsTheWrittenOnes)
 {
-    GTM_DataSet no_mode = Fix(1, 2.0, 2.0);
+    Epoch no_mode = Fix(1, 2.0, 2.0);
     no_mode.pos_mode_valid = false;
-    GTM_DataSet no_position = Fix(1, 3.0, 3.0);
+    Epoch no_position = Fix(1, 3.0, 3.0);
     no_position.lat_lon_deg_valid = false;
-    const GTM_DataSet no_fix = Fix(GTM_MODE_NO_FIX, 4.0, 4.0);
+    const Epoch no_fix = Fix(GTM_MODE_NO_FIX, 4.0, 4.0);
 
     const std::string doc =
         Document({Fix(1, 1.0, 10.0, 100.0), no_mode, no_position, no_fix, Fix(1, 5.0, 20.0, 200.0)});
@@ -160,7 +182,7 @@ TEST_F(KmlTest, EpochsWithoutModeOrPositionOrFixAreSkippedAndTheTrackJoinsTheWri
 
 TEST_F(KmlTest, OnlyTheFirstPlacemarkIsNamedStartAndTheSecondOpensTheTrack)
 {
-    GTM_DataSet no_alt = Fix(2, 3.0, 30.0, 7.0);
+    Epoch no_alt = Fix(2, 3.0, 30.0, 7.0);
     no_alt.alt_ellips_m_valid = false;  // the segment takes the stored value, the point 0
     const std::string doc = Document({Fix(1, 1.0, 10.0, 1.5), Fix(4, 2.0, 20.0, 2.5), no_alt});
 
@@ -208,8 +230,8 @@ TEST_F(KmlTest, RateKeepsEpochsWithin5MsOfTheRateGrid)
     };
     for (const RateCase& c : cases) {
         SCOPED_TRACE("rate " + std::to_string(c.rate_hz));
-        options.output_rate_hz = c.rate_hz;
-        std::vector<GTM_DataSet> epochs;
+        options.kml_rate_hz = c.rate_hz;
+        std::vector<Epoch> epochs;
         for (const uint32_t tow : c.tows_ms) epochs.push_back(FixAt(1, tow));
         const std::string doc = Document(epochs);
         std::string kept;
@@ -230,7 +252,7 @@ TEST_F(KmlTest, RateKeepsEpochsWithin5MsOfTheRateGrid)
 
 TEST_F(KmlTest, EpochsWithoutTimeAreNeverDecimated)
 {
-    options.output_rate_hz = 1;
+    options.kml_rate_hz = 1;
     EXPECT_EQ(Placemarks(Document({Fix(1, 1.0, 1.0), Fix(1, 2.0, 2.0)})).size(), 2u);
 }
 
@@ -260,7 +282,7 @@ TEST_F(KmlTest, HeadingWinsOverCourseAndCourseOverStatic)
     for (const StyleCase& c : cases) {
         SCOPED_TRACE(c.what);
         options.heading_offset_deg = c.offset_deg;
-        GTM_DataSet d = Fix(GTM_MODE_SPS, 1.0, 1.0);
+        Epoch d = Fix(GTM_MODE_SPS, 1.0, 1.0);
         d.hdg_deg_valid = c.hdg_valid;
         d.hdg_deg = c.hdg_deg;
         d.cog_deg_valid = c.cog_valid;
@@ -318,7 +340,7 @@ TEST_F(KmlTest, InertialAidIsShownExceptForDeadReckoning)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        GTM_DataSet d = Fix(c.mode, 1.0, 1.0);
+        Epoch d = Fix(c.mode, 1.0, 1.0);
         d.ins_mode_valid = c.ins_valid;
         d.ins_mode = c.ins;
         const std::string doc = Document({d});
@@ -335,7 +357,7 @@ TEST_F(KmlTest, BaselineInMetresUpTo1000AndInKilometresAbove)
     };
     for (const auto& [length_m, text] : cases) {
         SCOPED_TRACE(text);
-        GTM_DataSet d = Fix(4, 1.0, 1.0);
+        Epoch d = Fix(4, 1.0, 1.0);
         d.baseline_valid = true;
         d.baseline_3d_m = length_m;
         EXPECT_NE(Document({d}).find(text), std::string::npos);
@@ -347,7 +369,7 @@ TEST_F(KmlTest, BaselineInMetresUpTo1000AndInKilometresAbove)
 TEST_F(KmlTest, PlacemarksLongerThanTheTextBufferAreWrittenWhole)
 {
     const double huge = 1e300;
-    GTM_DataSet d = Fix(1, huge, huge, huge);
+    Epoch d = Fix(1, huge, huge, huge);
     d.sog_mps_valid = d.vert_vel_mps_valid = d.pdop_valid = d.hdop_valid = true;
     d.ehpe_m_valid = d.evpe_m_valid = d.corr_age_s_valid = true;
     d.sog_mps = d.vert_vel_mps = d.pdop = d.hdop = d.ehpe_m = d.evpe_m = d.corr_age_s = huge;
@@ -377,9 +399,9 @@ TEST_F(KmlTest, PlacemarksLongerThanTheTextBufferAreWrittenWhole)
 
 TEST_F(KmlTest, BaseStationNeedsEveryCoordinateToChange)
 {
-    options.show_base = 1;
+    options.kml_show_base = 1;
     Open();
-    const GTM_BaseDataSet bases[] = {
+    const BasePosition bases[] = {
         Base(4000000.0, 600000.0, 4900000.0),
         Base(4000000.0, 600001.0, 4900001.0),  // same X
         Base(4000001.0, 600000.0, 4900001.0),  // same Y
@@ -387,10 +409,10 @@ TEST_F(KmlTest, BaseStationNeedsEveryCoordinateToChange)
         Base(4000000.0, 600000.0, 4900000.0),  // the same position
         Base(4000002.0, 600002.0, 4900002.0),
     };
-    for (const GTM_BaseDataSet& b : bases) EXPECT_EQ(GT_GTM_KML_Placemark_Base(&b), 0u);
-    GTM_BaseDataSet invalid = Base(1.0, 2.0, 3.0);
+    for (const BasePosition& b : bases) report->base_position(b);
+    BasePosition invalid = Base(1.0, 2.0, 3.0);
     invalid.base_pos_valid = false;
-    GT_GTM_KML_Placemark_Base(&invalid);
+    report->base_position(invalid);
     const std::string doc = Close();
 
     const std::string folder = Folder(doc, "Base Station");
@@ -405,30 +427,30 @@ TEST_F(KmlTest, BaseStationNeedsEveryCoordinateToChange)
 
 TEST_F(KmlTest, NoBaseStationFolderWithoutTheOptionOrWithoutBase)
 {
-    options.show_base = 0;
+    options.kml_show_base = 0;
     Open();
-    const GTM_BaseDataSet b = Base(4000000.0, 600000.0, 4900000.0);
-    GT_GTM_KML_Placemark_Base(&b);
+    const BasePosition b = Base(4000000.0, 600000.0, 4900000.0);
+    report->base_position(b);
     EXPECT_FALSE(HasFolder(Close(), "Base Station"));
 
-    options.show_base = 1;
+    options.kml_show_base = 1;
     EXPECT_FALSE(HasFolder(Document({Fix(1, 1.0, 1.0)}), "Base Station"));
 }
 
 TEST_F(KmlTest, OpenStartsEveryDocumentAfresh)
 {
-    options.show_base = 1;
-    const GTM_BaseDataSet b = Base(4000000.0, 600000.0, 4900000.0);
+    options.kml_show_base = 1;
+    const BasePosition b = Base(4000000.0, 600000.0, 4900000.0);
     Open();
-    GT_GTM_KML_Placemark_Base(&b);
-    const GTM_DataSet first = Fix(1, 1.0, 1.0);
-    GT_GTM_KML_Placemark(&first);
+    report->base_position(b);
+    const Epoch first = Fix(1, 1.0, 1.0);
+    report->epoch(first);
     Close();
 
     Open();
-    GT_GTM_KML_Placemark_Base(&b);
-    const GTM_DataSet second = Fix(1, 2.0, 2.0);
-    GT_GTM_KML_Placemark(&second);
+    report->base_position(b);
+    const Epoch second = Fix(1, 2.0, 2.0);
+    report->epoch(second);
     const std::string doc = Close();
     EXPECT_EQ(Count(doc, "<name>Start</name>"), 1u);
     EXPECT_TRUE(Segments(doc).empty());
@@ -436,17 +458,21 @@ TEST_F(KmlTest, OpenStartsEveryDocumentAfresh)
     EXPECT_EQ(Count(doc, "#BasePos</styleUrl>"), 1u);
 }
 
-TEST_F(KmlTest, OpenFailsWhenTheFileCannotBeCreatedAndCloseReportsNothingOpen)
+TEST_F(KmlTest, OpenFailsWhenTheFileCannotBeCreatedAndCloseWritesNothing)
 {
-    EXPECT_EQ(GT_GTM_KML_Close(), 1u);
-    EXPECT_EQ(GT_GTM_KML_Open(dir.file("missing/track.kml").c_str(), &options), 1u);
-    const GTM_DataSet d = Fix(1, 1.0, 1.0);
-    EXPECT_EQ(GT_GTM_KML_Placemark(&d), 0u);
-    EXPECT_EQ(GT_GTM_KML_Close(), 1u);
+    KmlReport kml(options);
+    EXPECT_EQ(kml.close(), 0);  // never opened
+    EXPECT_FALSE(kml.open(dir.file("missing/track.kml").c_str()));
+    const Epoch d = Fix(1, 1.0, 1.0);
+    kml.epoch(d);
+    EXPECT_NE(kml.close(), 0);  // the reason stays
+    EXPECT_TRUE(testsupport::list_dir(dir.path()).empty());
 
     Open();
-    EXPECT_EQ(GT_GTM_KML_Close(), 0u);
-    EXPECT_EQ(GT_GTM_KML_Close(), 1u);
+    EXPECT_EQ(report->close(), 0);
+    const std::string doc = testsupport::read_file(path);
+    EXPECT_EQ(report->close(), 0);
+    EXPECT_EQ(testsupport::read_file(path), doc);  // a second close adds nothing
 }
 
 // Runs the test body in an empty working directory of its own, so that
@@ -472,13 +498,13 @@ TEST_F(KmlTest, NothingIsLeftInTheWorkingDirectory)
     TempDir cwd;
     const WorkingDir in_cwd(cwd.path());
     ASSERT_TRUE(in_cwd.ok());
-    options.show_base = 1;
+    options.kml_show_base = 1;
     Open();
-    const GTM_DataSet a = Fix(1, 1.0, 1.0), b = Fix(1, 2.0, 2.0);
-    GT_GTM_KML_Placemark(&a);
-    GT_GTM_KML_Placemark(&b);
-    const GTM_BaseDataSet base = Base(4000000.0, 600000.0, 4900000.0);
-    GT_GTM_KML_Placemark_Base(&base);
+    const Epoch a = Fix(1, 1.0, 1.0), b = Fix(1, 2.0, 2.0);
+    report->epoch(a);
+    report->epoch(b);
+    const BasePosition base = Base(4000000.0, 600000.0, 4900000.0);
+    report->base_position(base);
     EXPECT_TRUE(testsupport::list_dir(cwd.path()).empty());  // while the document is built
     const std::string doc = Close();
     EXPECT_TRUE(testsupport::list_dir(cwd.path()).empty());
@@ -510,8 +536,7 @@ TEST_F(KmlTest, DescriptionNeedsProductAndFirmwareAndShowsNaForTheRest)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.product) + "/" + c.firmware);
-        const GTM_Options gtm_options{};
-        GT_GTM_Init(&gtm_options);
+        receiver.reset();
         Setting("system_info", "product_id", c.product);
         Setting("system_info", "firmware_version", c.firmware);
         Setting("system_info", "serial_number", c.serial);
@@ -560,18 +585,18 @@ TEST_F(KmlTest, GdalReadsEveryPlacemark)
     }
     Setting("system_info", "product_id", "QR]]>1");
     Setting("system_info", "firmware_version", "v1\x02");
-    options.show_base = 1;
+    options.kml_show_base = 1;
     Open();
     for (int i = 0; i < 4; ++i) {
-        GTM_DataSet d = Fix(static_cast<uint8_t>(1 + i), 47.0 + i * 0.001, 8.0, 400.0);
+        Epoch d = Fix(static_cast<uint8_t>(1 + i), 47.0 + i * 0.001, 8.0, 400.0);
         d.utc_date_valid = true;
         d.utc_year = 2024;
-        GT_GTM_KML_Placemark(&d);
+        report->epoch(d);
     }
-    const GTM_BaseDataSet b1 = Base(4300000.0, 600000.0, 4600000.0);
-    const GTM_BaseDataSet b2 = Base(4300001.0, 600001.0, 4600001.0);
-    GT_GTM_KML_Placemark_Base(&b1);
-    GT_GTM_KML_Placemark_Base(&b2);
+    const BasePosition b1 = Base(4300000.0, 600000.0, 4600000.0);
+    const BasePosition b2 = Base(4300001.0, 600001.0, 4600001.0);
+    report->base_position(b1);
+    report->base_position(b2);
     Close();
     EXPECT_EQ(OgrSummary(path), "GNSS Position=4;GNSS Track=3;Base Station=2;");
 }
@@ -585,13 +610,13 @@ TEST_F(KmlTest, WholeDocument)
     Setting("system_info", "firmware_version", "v4.2.1");
     Setting("system_info", "serial_number", "0042-1337");
     Setting("solution", "soln_freq", "10");
-    options.output_rate_hz = 10;
+    options.kml_rate_hz = 10;
     options.heading_offset_deg = 10.0;
-    options.show_base = 1;
-    options.viewer_icons = 1;
+    options.kml_show_base = 1;
+    options.kml_viewer_icons = 1;
     Open();
 
-    GTM_DataSet e1 = Fix(GTM_MODE_SPS, 47.3977419, 8.5455938, 475.1234);
+    Epoch e1 = Fix(GTM_MODE_SPS, 47.3977419, 8.5455938, 475.1234);
     e1.gps_week_valid = true;
     e1.gps_week = 2300;
     e1.gps_tow_ms_valid = true;
@@ -616,17 +641,17 @@ TEST_F(KmlTest, WholeDocument)
     e1.hdop = 0.96;
     e1.ehpe_m_valid = true;
     e1.ehpe_m = 1.234;
-    GT_GTM_KML_Placemark(&e1);
+    report->epoch(e1);
 
-    const GTM_BaseDataSet base = Base(4277076.942, 643121.355, 4672596.490);
-    GT_GTM_KML_Placemark_Base(&base);
+    const BasePosition base = Base(4277076.942, 643121.355, 4672596.490);
+    report->base_position(base);
 
-    GTM_DataSet dropped = Fix(GTM_MODE_SPS, 47.5, 8.6, 480.0);
+    Epoch dropped = Fix(GTM_MODE_SPS, 47.5, 8.6, 480.0);
     dropped.gps_tow_ms_valid = true;
     dropped.gps_tow_ms = 345600050;
-    GT_GTM_KML_Placemark(&dropped);
+    report->epoch(dropped);
 
-    GTM_DataSet e2 = Fix(GTM_MODE_RTK_FIXED, 47.3977512, 8.5456101, 475.2);
+    Epoch e2 = Fix(GTM_MODE_RTK_FIXED, 47.3977512, 8.5456101, 475.2);
     e2.gps_tow_ms_valid = true;
     e2.gps_tow_ms = 345600104;
     e2.ins_mode_valid = true;
@@ -654,9 +679,9 @@ TEST_F(KmlTest, WholeDocument)
     e2.baseline_3d_m = 1234.5;
     e2.corr_age_s_valid = true;
     e2.corr_age_s = 1.0;
-    GT_GTM_KML_Placemark(&e2);
+    report->epoch(e2);
 
-    GTM_DataSet e3 = Fix(GTM_MODE_DR, -33.8688197, -151.2092955, 12.5);
+    Epoch e3 = Fix(GTM_MODE_DR, -33.8688197, -151.2092955, 12.5);
     e3.alt_ellips_m_valid = false;  // the point shows 0, the segment the stored value
     e3.ins_mode_valid = true;
     e3.ins_mode = 1;
@@ -666,7 +691,7 @@ TEST_F(KmlTest, WholeDocument)
     e3.cog_deg = 100.0;
     e3.baseline_valid = true;
     e3.baseline_3d_m = 12.3456;
-    GT_GTM_KML_Placemark(&e3);
+    report->epoch(e3);
 
     const std::string doc = Close();
     const std::string expected = testsupport::read_file(testsupport::source_dir() + "/tests/data/kml_document.kml");
@@ -683,7 +708,7 @@ TEST_F(KmlTest, WholeDocument)
 TEST_F(KmlTest, IconsComeFromOneBaseForEachIconSet)
 {
     const std::string viewer_doc = [&] {
-        options.viewer_icons = 1;
+        options.kml_viewer_icons = 1;
         return Document({});
     }();
     EXPECT_NE(viewer_doc.find("<href>https://earth.google.com/images/kml-icons/track-directional/track-none.png</href>"),
@@ -693,7 +718,7 @@ TEST_F(KmlTest, IconsComeFromOneBaseForEachIconSet)
     EXPECT_NE(viewer_doc.find("<href>https://maps.google.com/mapfiles/kml/shapes/target.png</href>"),
               std::string::npos);
 
-    options.viewer_icons = 0;
+    options.kml_viewer_icons = 0;
     const std::string doc = Document({});
     std::string base;
     size_t hrefs = 0;

@@ -8,24 +8,26 @@
 #include "support/support.h"
 #include "writers/plt_series.h"
 
+using namespace navdigest;
+
 using namespace testsupport;
 
 namespace {
 
 const std::string pause_line = "pause mouse keypress 'Press ENTER to quit gnuplot'";
 
-PLT_Options options_with(const char* title, uint8_t heading_mode = 0)
+Options options_with(const char* title, uint8_t heading_mode = 0)
 {
-    PLT_Options options{};
-    options.heading_mode = heading_mode;
-    std::snprintf(options.title, sizeof options.title, "%s", title);
+    Options options;
+    options.heading_mode = heading_mode != 0;
+    options.title = title;
     return options;
 }
 
 // An epoch with time and position mode, and every plotted quantity valid.
-GTM_DataSet epoch(uint32_t tow_ms, uint8_t pos_mode)
+Epoch epoch(uint32_t tow_ms, uint8_t pos_mode)
 {
-    GTM_DataSet d{};
+    Epoch d{};
     d.gps_tow_ms_valid = true;
     d.gps_tow_ms = tow_ms;
     d.pos_mode_valid = true;
@@ -46,28 +48,24 @@ GTM_DataSet epoch(uint32_t tow_ms, uint8_t pos_mode)
 
 struct Writer {
     const char* name;
-    uint32_t (*open)(const char*, const char*, const PLT_Options*);
-    uint32_t (*point)(const GTM_DataSet*);
-    uint32_t (*close)();
+    SeriesKind kind;
 };
 
 const Writer writers[] = {
-    {"alt", GT_GTM_PLT_ALT_Open, GT_GTM_PLT_ALT_Point, GT_GTM_PLT_ALT_Close},
-    {"spd", GT_GTM_PLT_SPD_Open, GT_GTM_PLT_SPD_Point, GT_GTM_PLT_SPD_Close},
-    {"svs", GT_GTM_PLT_SVS_Open, GT_GTM_PLT_SVS_Point, GT_GTM_PLT_SVS_Close},
-    {"corr-age", GT_GTM_PLT_CORR_AGE_Open, GT_GTM_PLT_CORR_AGE_Point, GT_GTM_PLT_CORR_AGE_Close},
-    {"bsln", GT_GTM_PLT_BSLN_Open, GT_GTM_PLT_BSLN_Point, GT_GTM_PLT_BSLN_Close},
+    {"alt", SeriesKind::Altitude},     {"spd", SeriesKind::Speed},   {"svs", SeriesKind::Satellites},
+    {"corr-age", SeriesKind::CorrectionsAge}, {"bsln", SeriesKind::Baseline},
 };
 const Writer& alt = writers[0];
 
 // Writes one script from the epochs and returns its lines (the first ends in LF only).
-std::vector<std::string> write_script(const TempDir& dir, const Writer& w, const PLT_Options& options,
-                                      const std::vector<GTM_DataSet>& epochs)
+std::vector<std::string> write_script(const TempDir& dir, const Writer& w, const Options& options,
+                                      const std::vector<Epoch>& epochs)
 {
     const std::string path = dir.file(std::string(w.name) + ".plt");
-    EXPECT_EQ(w.open(path.c_str(), "log.qbp", &options), 0u);
-    for (const GTM_DataSet& d : epochs) EXPECT_EQ(w.point(&d), 0u);
-    EXPECT_EQ(w.close(), 0u);
+    SeriesPlot plot(w.kind, options, "log.qbp");
+    EXPECT_TRUE(plot.open(path.c_str()));
+    for (const Epoch& d : epochs) plot.epoch(d);
+    EXPECT_EQ(plot.close(), 0);
     const std::string text = read_file(path);
     EXPECT_EQ(text.rfind("#!/usr/local/bin/gnuplot\nset term", 0), 0u) << w.name;
     return split_lines(text.substr(text.find('\n') + 1));
@@ -98,29 +96,30 @@ TEST(PltSeries, AltitudeScriptIsWrittenExactly)
 {
     TempDir dir;
     const std::string path = dir.file("run-alt.plt");
-    const PLT_Options options = options_with("Test - ");
-    ASSERT_EQ(GT_GTM_PLT_ALT_Open(path.c_str(), "logs/drive.qbp", &options), 0u);
+    const Options options = options_with("Test - ");
+    SeriesPlot alt_plot(SeriesKind::Altitude, options, "logs/drive.qbp");
+    ASSERT_TRUE(alt_plot.open(path.c_str()));
 
-    GTM_DataSet d = epoch(345600000, GTM_MODE_RTK_FIXED);
+    Epoch d = epoch(345600000, GTM_MODE_RTK_FIXED);
     d.alt_ellips_m = 123.4564;
-    GT_GTM_PLT_ALT_Point(&d);
+    alt_plot.epoch(d);
     d = epoch(345600100, GTM_MODE_NO_FIX);
     d.alt_ellips_m = 123.5;
-    GT_GTM_PLT_ALT_Point(&d);
+    alt_plot.epoch(d);
     d = epoch(345600200, GTM_MODE_SPS);
     d.alt_ellips_m = -5.25;
-    GT_GTM_PLT_ALT_Point(&d);
+    alt_plot.epoch(d);
     d = epoch(345600300, GTM_MODE_SPS);
     d.gps_tow_ms_valid = false;  // a UTC time alone does not place a point
     d.utc_time_valid = true;
-    GT_GTM_PLT_ALT_Point(&d);
+    alt_plot.epoch(d);
     d = epoch(345600350, GTM_MODE_SPS);
     d.alt_ellips_m_valid = false;
-    GT_GTM_PLT_ALT_Point(&d);
+    alt_plot.epoch(d);
     d = epoch(345600400, GTM_MODE_RTK_FLOAT);
     d.alt_ellips_m = 10.0;
-    GT_GTM_PLT_ALT_Point(&d);
-    ASSERT_EQ(GT_GTM_PLT_ALT_Close(), 0u);
+    alt_plot.epoch(d);
+    ASSERT_EQ(alt_plot.close(), 0);
 
     EXPECT_EQ(read_file(path), read_file(source_dir() + "/tests/data/plt_alt_expected.plt"));
 }
@@ -207,18 +206,20 @@ TEST(PltSeries, WeekRolloverAddsOneWeekOnce)
 TEST(PltSeries, EachMemberKeepsItsOwnRolloverState)
 {
     TempDir dir;
-    const PLT_Options options = options_with("");
+    const Options options = options_with("");
     const std::string alt_path = dir.file("alt.plt");
     const std::string spd_path = dir.file("spd.plt");
-    ASSERT_EQ(GT_GTM_PLT_ALT_Open(alt_path.c_str(), "log.qbp", &options), 0u);
-    ASSERT_EQ(GT_GTM_PLT_SPD_Open(spd_path.c_str(), "log.qbp", &options), 0u);
-    GTM_DataSet late = epoch(604799900, GTM_MODE_SPS);
-    GTM_DataSet early = epoch(100, GTM_MODE_SPS);
-    GT_GTM_PLT_ALT_Point(&late);
-    GT_GTM_PLT_ALT_Point(&early);
-    GT_GTM_PLT_SPD_Point(&early);
-    ASSERT_EQ(GT_GTM_PLT_ALT_Close(), 0u);
-    ASSERT_EQ(GT_GTM_PLT_SPD_Close(), 0u);
+    SeriesPlot alt_plot(SeriesKind::Altitude, options, "log.qbp");
+    ASSERT_TRUE(alt_plot.open(alt_path.c_str()));
+    SeriesPlot spd_plot(SeriesKind::Speed, options, "log.qbp");
+    ASSERT_TRUE(spd_plot.open(spd_path.c_str()));
+    Epoch late = epoch(604799900, GTM_MODE_SPS);
+    Epoch early = epoch(100, GTM_MODE_SPS);
+    alt_plot.epoch(late);
+    alt_plot.epoch(early);
+    spd_plot.epoch(early);
+    ASSERT_EQ(alt_plot.close(), 0);
+    ASSERT_EQ(spd_plot.close(), 0);
 
     EXPECT_NE(read_file(alt_path).find("\r\n604800.100 100.000 "), std::string::npos);
     EXPECT_NE(read_file(spd_path).find("\r\n0.100 1.50 "), std::string::npos);
@@ -235,13 +236,13 @@ TEST(PltSeries, OpenResetsTheRolloverState)
 TEST(PltSeries, HeadingModeFiltersAndColoursByHeadingMode)
 {
     TempDir dir;
-    GTM_DataSet no_heading = epoch(604799900, GTM_MODE_SPS);  // dropped, but counts for the rollover
-    GTM_DataSet heading_zero = epoch(0, GTM_MODE_SPS);
+    Epoch no_heading = epoch(604799900, GTM_MODE_SPS);  // dropped, but counts for the rollover
+    Epoch heading_zero = epoch(0, GTM_MODE_SPS);
     heading_zero.hdg_mode_valid = true;
-    GTM_DataSet fixed = epoch(100, GTM_MODE_SPS);
+    Epoch fixed = epoch(100, GTM_MODE_SPS);
     fixed.hdg_mode_valid = true;
     fixed.hdg_mode = GTM_MODE_RTK_FIXED;
-    GTM_DataSet flt = epoch(200, GTM_MODE_RTK_FIXED);
+    Epoch flt = epoch(200, GTM_MODE_RTK_FIXED);
     flt.hdg_mode_valid = true;
     flt.hdg_mode = GTM_MODE_RTK_FLOAT;
 
@@ -255,7 +256,7 @@ TEST(PltSeries, MembersWithoutHeadingVariantIgnoreHeadingMode)
 {
     for (const Writer* w : {&writers[3], &writers[4]}) {
         TempDir dir;
-        GTM_DataSet d = epoch(1000, GTM_MODE_DGPS);  // no heading mode at all
+        Epoch d = epoch(1000, GTM_MODE_DGPS);  // no heading mode at all
         d.baseline_mode = GTM_MODE_DGPS;
         const auto lines = write_script(dir, *w, options_with("", 1), {d});
         ASSERT_EQ(data_lines(lines).size(), 1u) << w->name;
@@ -274,11 +275,11 @@ TEST(PltSeries, PositionModeZeroIsPlottedGrey)
 TEST(PltSeries, BaselineNeedsNoPositionModeAndGreysModeZero)
 {
     TempDir dir;
-    GTM_DataSet without_mode = epoch(1000, GTM_MODE_SPS);
+    Epoch without_mode = epoch(1000, GTM_MODE_SPS);
     without_mode.pos_mode_valid = false;
-    GTM_DataSet mode_zero = epoch(2000, GTM_MODE_SPS);
+    Epoch mode_zero = epoch(2000, GTM_MODE_SPS);
     mode_zero.baseline_mode = 0;
-    GTM_DataSet invalid = epoch(3000, GTM_MODE_SPS);
+    Epoch invalid = epoch(3000, GTM_MODE_SPS);
     invalid.baseline_valid = false;
     const auto lines = write_script(dir, writers[4], options_with(""), {without_mode, mode_zero, invalid});
     EXPECT_EQ(data_lines(lines), (std::vector<std::string>{"1.000 5.000 0x00FF00", "2.000 5.000 0xCCCCCC"}));
@@ -286,9 +287,9 @@ TEST(PltSeries, BaselineNeedsNoPositionModeAndGreysModeZero)
 
 TEST(PltSeries, OtherMembersNeedTheirValueAndPositionMode)
 {
-    GTM_DataSet no_mode = epoch(1000, GTM_MODE_SPS);
+    Epoch no_mode = epoch(1000, GTM_MODE_SPS);
     no_mode.pos_mode_valid = false;
-    GTM_DataSet no_values = epoch(2000, GTM_MODE_SPS);
+    Epoch no_values = epoch(2000, GTM_MODE_SPS);
     no_values.alt_ellips_m_valid = no_values.sog_mps_valid = no_values.svs_used_valid = false;
     no_values.corr_age_s_valid = false;
     for (const Writer* w : {&writers[0], &writers[1], &writers[2], &writers[3]}) {
@@ -308,24 +309,27 @@ TEST(PltSeries, ScriptWithoutPointsStillEndsItsData)
     }
 }
 
-TEST(PltSeries, OpenFailsOnAnUncreatablePathAndCloseReportsNothingOpen)
+TEST(PltSeries, OpenFailsOnAnUncreatablePathAndCloseWritesNothing)
 {
     TempDir dir;
-    const PLT_Options options = options_with("");
+    const Options options = options_with("");
     const std::string path = dir.file("missing/x.plt");
     for (const Writer& w : writers) {
-        EXPECT_EQ(w.open(path.c_str(), "log.qbp", &options), 1u) << w.name;
-        EXPECT_EQ(w.close(), 1u) << w.name;
+        SeriesPlot plot(w.kind, options, "log.qbp");
+        EXPECT_FALSE(plot.open(path.c_str())) << w.name;
+        EXPECT_NE(plot.close(), 0) << w.name;  // the reason stays
     }
+    EXPECT_TRUE(list_dir(dir.path()).empty());
 }
 
 TEST(PltSeries, ApostrophesInTitleAndPathAreDoubled)
 {
     TempDir dir;
     const std::string path = dir.file("alt.plt");
-    const PLT_Options options = options_with("O'Brien - ");
-    ASSERT_EQ(GT_GTM_PLT_ALT_Open(path.c_str(), "/data/it's/log.qbp", &options), 0u);
-    ASSERT_EQ(GT_GTM_PLT_ALT_Close(), 0u);
+    const Options options = options_with("O'Brien - ");
+    SeriesPlot alt_plot(SeriesKind::Altitude, options, "/data/it's/log.qbp");
+    ASSERT_TRUE(alt_plot.open(path.c_str()));
+    ASSERT_EQ(alt_plot.close(), 0);
     const auto lines = split_lines(read_file(path));
     EXPECT_EQ(line_starting(lines, "set title"), "set title 'O''Brien - Altitude' font ',18'");
     EXPECT_EQ(line_starting(lines, "set label 'File"), "set label 'File: /data/it''s/log.qbp' at graph 0, graph -0.06");
@@ -336,11 +340,11 @@ TEST(PltSeries, ApostrophesInTitleAndPathAreDoubled)
 TEST(PltSeries, EveryScriptRunsInGnuplot)
 {
     if (!gnuplot_available()) GTEST_SKIP() << "gnuplot is not installed; the scripts were not run";
-    GTM_DataSet a = epoch(604799800, GTM_MODE_SPS);
-    GTM_DataSet b = epoch(604799900, GTM_MODE_RTK_FLOAT);
-    GTM_DataSet c = epoch(100, GTM_MODE_RTK_FIXED);
+    Epoch a = epoch(604799800, GTM_MODE_SPS);
+    Epoch b = epoch(604799900, GTM_MODE_RTK_FLOAT);
+    Epoch c = epoch(100, GTM_MODE_RTK_FIXED);
     double step = 0.0;
-    for (GTM_DataSet* d : {&a, &b, &c}) {
+    for (Epoch* d : {&a, &b, &c}) {
         d->hdg_mode_valid = true;
         d->hdg_mode = GTM_MODE_RTK_FIXED;
         // Values that differ, so that gnuplot finds a y range to draw.
@@ -355,10 +359,12 @@ TEST(PltSeries, EveryScriptRunsInGnuplot)
         for (const uint8_t heading_mode : {0, 1}) {
             TempDir dir;
             const std::string path = dir.file(std::string("it's-") + w.name + ".plt");
-            const PLT_Options options = options_with("Rock'n'roll - ", heading_mode);
-            ASSERT_EQ(w.open(path.c_str(), (dir.path() + "/it's.qbp").c_str(), &options), 0u);
-            for (const GTM_DataSet* d : {&a, &b, &c}) w.point(d);
-            ASSERT_EQ(w.close(), 0u);
+            const Options options = options_with("Rock'n'roll - ", heading_mode);
+            const std::string input = dir.path() + "/it's.qbp";
+            SeriesPlot plot(w.kind, options, input.c_str());
+            ASSERT_TRUE(plot.open(path.c_str()));
+            for (const Epoch* d : {&a, &b, &c}) plot.epoch(*d);
+            ASSERT_EQ(plot.close(), 0);
             const GnuplotResult run = run_gnuplot_dumb(path);
             EXPECT_EQ(run.status, 0) << w.name;
             EXPECT_EQ(run.errors, "") << w.name;

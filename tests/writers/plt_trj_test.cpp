@@ -8,21 +8,23 @@
 #include "support/support.h"
 #include "writers/plt_trj.h"
 
+using namespace navdigest;
+
 using namespace testsupport;
 
 namespace {
 
-PLT_Options options_with(const char* title, uint8_t heading_mode = 0)
+Options options_with(const char* title, uint8_t heading_mode = 0)
 {
-    PLT_Options options{};
-    options.heading_mode = heading_mode;
-    std::snprintf(options.title, sizeof options.title, "%s", title);
+    Options options;
+    options.heading_mode = heading_mode != 0;
+    options.title = title;
     return options;
 }
 
-GTM_DataSet position(double lat_deg, double lon_deg, uint8_t pos_mode = GTM_MODE_RTK_FIXED)
+Epoch position(double lat_deg, double lon_deg, uint8_t pos_mode = GTM_MODE_RTK_FIXED)
 {
-    GTM_DataSet d{};
+    Epoch d{};
     d.pos_mode_valid = true;
     d.pos_mode = pos_mode;
     d.lat_lon_deg_valid = true;
@@ -31,16 +33,16 @@ GTM_DataSet position(double lat_deg, double lon_deg, uint8_t pos_mode = GTM_MODE
     return d;
 }
 
-GTM_DataSet with_heading(GTM_DataSet d, uint8_t hdg_mode)
+Epoch with_heading(Epoch d, uint8_t hdg_mode)
 {
     d.hdg_mode_valid = true;
     d.hdg_mode = hdg_mode;
     return d;
 }
 
-GTM_DataSet baseline(double north_m, double east_m, uint32_t mode)
+Epoch baseline(double north_m, double east_m, uint32_t mode)
 {
-    GTM_DataSet d{};
+    Epoch d{};
     d.baseline_valid = true;
     d.baseline_n_m = north_m;
     d.baseline_e_m = east_m;
@@ -50,13 +52,14 @@ GTM_DataSet baseline(double north_m, double east_m, uint32_t mode)
 }
 
 // The inline data lines after the last plot command's datasets begin, up to the final "e".
-std::vector<std::string> trajectory_points(const TempDir& dir, const PLT_Options& options,
-                                           const std::vector<GTM_DataSet>& epochs)
+std::vector<std::string> trajectory_points(const TempDir& dir, const Options& options,
+                                           const std::vector<Epoch>& epochs)
 {
     const std::string path = dir.file("run-trj.plt");
-    EXPECT_EQ(GT_GTM_PLT_TRJ_Open(path.c_str(), "log.qbp", &options), 0u);
-    for (const GTM_DataSet& d : epochs) EXPECT_EQ(GT_GTM_PLT_TRJ_Point(&d), 0u);
-    EXPECT_EQ(GT_GTM_PLT_TRJ_Close(), 0u);
+    TrajectoryPlot trj_plot(options, "log.qbp");
+    EXPECT_TRUE(trj_plot.open(path.c_str()));
+    for (const Epoch& d : epochs) trj_plot.epoch(d);
+    EXPECT_EQ(trj_plot.close(), 0);
     const std::vector<std::string> lines = split_lines(read_file(path));
     std::vector<std::string> data;
     bool in_data = false;
@@ -72,9 +75,10 @@ TEST(PltTrj, TrajectoryHead)
 {
     TempDir dir;
     const std::string path = dir.file("run-trj.plt");
-    const PLT_Options options = options_with("Test - ", 1);
-    ASSERT_EQ(GT_GTM_PLT_TRJ_Open(path.c_str(), "logs/drive.qbp", &options), 0u);
-    ASSERT_EQ(GT_GTM_PLT_TRJ_Close(), 0u);
+    const Options options = options_with("Test - ", 1);
+    TrajectoryPlot trj_plot(options, "logs/drive.qbp");
+    ASSERT_TRUE(trj_plot.open(path.c_str()));
+    ASSERT_EQ(trj_plot.close(), 0);
 
     const std::string expected =
         "#!/usr/local/bin/gnuplot\n"
@@ -126,9 +130,9 @@ TEST(PltTrj, EastScalesWithTheCosineOfTheLatitude)
 TEST(PltTrj, InvalidEpochsNeitherPlotNorFixTheOrigin)
 {
     TempDir dir;
-    GTM_DataSet no_position = position(10.0, 10.0);
+    Epoch no_position = position(10.0, 10.0);
     no_position.lat_lon_deg_valid = false;
-    GTM_DataSet no_mode = position(10.0, 10.0);
+    Epoch no_mode = position(10.0, 10.0);
     no_mode.pos_mode_valid = false;
     const auto points = trajectory_points(dir, options_with(""),
                                           {no_position, no_mode, position(10.0, 10.0, GTM_MODE_NO_FIX),
@@ -158,19 +162,20 @@ TEST(PltTrj, BaselineTrajectoryScriptIsWrittenExactly)
 {
     TempDir dir;
     const std::string path = dir.file("run-bsln-trj.plt");
-    const PLT_Options options = options_with("Test - ", 1);  // no heading-mode variant
-    ASSERT_EQ(GT_GTM_PLT_BSLN_TRJ_Open(path.c_str(), "logs/drive.qbp", &options), 0u);
-    const GTM_DataSet epochs[] = {baseline(3.0, 4.0, GTM_MODE_RTK_FIXED), baseline(9.0, 9.0, 0),
+    const Options options = options_with("Test - ", 1);  // no heading-mode variant
+    BaselineTrajectoryPlot bsln_trj_plot(options, "logs/drive.qbp");
+    ASSERT_TRUE(bsln_trj_plot.open(path.c_str()));
+    const Epoch epochs[] = {baseline(3.0, 4.0, GTM_MODE_RTK_FIXED), baseline(9.0, 9.0, 0),
                                   baseline(-1.0, -1.23456, GTM_MODE_RTK_FLOAT)};
-    GTM_DataSet invalid = baseline(1.0, 1.0, GTM_MODE_RTK_FIXED);
+    Epoch invalid = baseline(1.0, 1.0, GTM_MODE_RTK_FIXED);
     invalid.baseline_valid = false;
-    EXPECT_EQ(GT_GTM_PLT_BSLN_TRJ_Point(&epochs[0]), 0u);
-    EXPECT_EQ(GT_GTM_PLT_BSLN_TRJ_Point(&epochs[1]), 0u);
-    EXPECT_EQ(GT_GTM_PLT_BSLN_TRJ_Point(&invalid), 0u);
-    GTM_DataSet last = epochs[2];
+    bsln_trj_plot.epoch(epochs[0]);
+    bsln_trj_plot.epoch(epochs[1]);
+    bsln_trj_plot.epoch(invalid);
+    Epoch last = epochs[2];
     last.baseline_n_m = 0.5;
-    EXPECT_EQ(GT_GTM_PLT_BSLN_TRJ_Point(&last), 0u);
-    ASSERT_EQ(GT_GTM_PLT_BSLN_TRJ_Close(), 0u);
+    bsln_trj_plot.epoch(last);
+    ASSERT_EQ(bsln_trj_plot.close(), 0);
 
     EXPECT_EQ(read_file(path), read_file(source_dir() + "/tests/data/plt_bsln_trj_expected.plt"));
 }
@@ -179,9 +184,10 @@ TEST(PltTrj, BaselineTrajectoryWithoutBaselineHasAnEmptySecondDataset)
 {
     TempDir dir;
     const std::string path = dir.file("run-bsln-trj.plt");
-    const PLT_Options options = options_with("");
-    ASSERT_EQ(GT_GTM_PLT_BSLN_TRJ_Open(path.c_str(), "log.qbp", &options), 0u);
-    ASSERT_EQ(GT_GTM_PLT_BSLN_TRJ_Close(), 0u);
+    const Options options = options_with("");
+    BaselineTrajectoryPlot bsln_trj_plot(options, "log.qbp");
+    ASSERT_TRUE(bsln_trj_plot.open(path.c_str()));
+    ASSERT_EQ(bsln_trj_plot.close(), 0);
     const std::string text = read_file(path);
     const std::string tail = "     '-' title 'Baseline Mode' with lines lc rgb var\r\n0 0\r\ne\r\ne\r\n"
                              "pause mouse keypress 'Press ENTER to quit gnuplot'\r\n";
@@ -189,32 +195,34 @@ TEST(PltTrj, BaselineTrajectoryWithoutBaselineHasAnEmptySecondDataset)
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
-TEST(PltTrj, ClosedWritersReportIt)
+TEST(PltTrj, UncreatableScriptsLeaveNothing)
 {
-    const GTM_DataSet d = baseline(3.0, 4.0, GTM_MODE_RTK_FIXED);
-    EXPECT_EQ(GT_GTM_PLT_BSLN_TRJ_Point(&d), 1u);
-    EXPECT_EQ(GT_GTM_PLT_BSLN_TRJ_Close(), 1u);
-    EXPECT_EQ(GT_GTM_PLT_TRJ_Close(), 1u);
-
     TempDir dir;
-    const PLT_Options options = options_with("");
+    const Options options = options_with("");
     const std::string path = dir.file("missing/x.plt");
-    EXPECT_EQ(GT_GTM_PLT_TRJ_Open(path.c_str(), "log.qbp", &options), 1u);
-    EXPECT_EQ(GT_GTM_PLT_BSLN_TRJ_Open(path.c_str(), "log.qbp", &options), 1u);
-    EXPECT_EQ(GT_GTM_PLT_TRJ_Close(), 1u);
-    EXPECT_EQ(GT_GTM_PLT_BSLN_TRJ_Close(), 1u);
+    TrajectoryPlot trj_plot(options, "log.qbp");
+    EXPECT_FALSE(trj_plot.open(path.c_str()));
+    BaselineTrajectoryPlot bsln_trj_plot(options, "log.qbp");
+    EXPECT_FALSE(bsln_trj_plot.open(path.c_str()));
+    // Epochs that reach a script that was never created go nowhere.
+    bsln_trj_plot.epoch(baseline(3.0, 4.0, GTM_MODE_RTK_FIXED));
+    EXPECT_NE(trj_plot.close(), 0);
+    EXPECT_NE(bsln_trj_plot.close(), 0);
+    EXPECT_TRUE(list_dir(dir.path()).empty());
 }
 
 TEST(PltTrj, ApostrophesInTitleAndPathAreDoubled)
 {
     TempDir dir;
-    const PLT_Options options = options_with("It's - ");
+    const Options options = options_with("It's - ");
     const std::string trj = dir.file("trj.plt");
     const std::string bsln = dir.file("bsln.plt");
-    ASSERT_EQ(GT_GTM_PLT_TRJ_Open(trj.c_str(), "it's.qbp", &options), 0u);
-    ASSERT_EQ(GT_GTM_PLT_BSLN_TRJ_Open(bsln.c_str(), "it's.qbp", &options), 0u);
-    ASSERT_EQ(GT_GTM_PLT_TRJ_Close(), 0u);
-    ASSERT_EQ(GT_GTM_PLT_BSLN_TRJ_Close(), 0u);
+    TrajectoryPlot trj_plot(options, "it's.qbp");
+    ASSERT_TRUE(trj_plot.open(trj.c_str()));
+    BaselineTrajectoryPlot bsln_trj_plot(options, "it's.qbp");
+    ASSERT_TRUE(bsln_trj_plot.open(bsln.c_str()));
+    ASSERT_EQ(trj_plot.close(), 0);
+    ASSERT_EQ(bsln_trj_plot.close(), 0);
     for (const std::string& text : {read_file(trj), read_file(bsln)}) {
         EXPECT_NE(text.find("set title 'It''s - GNSS "), std::string::npos);
         EXPECT_NE(text.find("set label 'File: it''s.qbp' at graph 0, graph -0.06\r\n"), std::string::npos);
@@ -225,23 +233,25 @@ TEST(PltTrj, BothScriptsRunInGnuplot)
 {
     if (!gnuplot_available()) GTEST_SKIP() << "gnuplot is not installed; the scripts were not run";
     TempDir dir;
-    const PLT_Options options = options_with("O'Neill - ");
+    const Options options = options_with("O'Neill - ");
     const std::string input = dir.path() + "/it's.qbp";
     const std::string trj = dir.file("it's-trj.plt");
     const std::string bsln = dir.file("it's-bsln-trj.plt");
-    ASSERT_EQ(GT_GTM_PLT_TRJ_Open(trj.c_str(), input.c_str(), &options), 0u);
-    ASSERT_EQ(GT_GTM_PLT_BSLN_TRJ_Open(bsln.c_str(), input.c_str(), &options), 0u);
+    TrajectoryPlot trj_plot(options, input.c_str());
+    ASSERT_TRUE(trj_plot.open(trj.c_str()));
+    BaselineTrajectoryPlot bsln_trj_plot(options, input.c_str());
+    ASSERT_TRUE(bsln_trj_plot.open(bsln.c_str()));
     for (int i = 0; i < 4; ++i) {
-        GTM_DataSet d = position(47.0 + i * 0.0001, 8.0 + i * 0.0002, static_cast<uint8_t>(1 + i));
+        Epoch d = position(47.0 + i * 0.0001, 8.0 + i * 0.0002, static_cast<uint8_t>(1 + i));
         d.baseline_valid = true;
         d.baseline_n_m = 10.0 + i;
         d.baseline_e_m = -3.0 + 2 * i;
         d.baseline_mode = 2 + i % 3;
-        GT_GTM_PLT_TRJ_Point(&d);
-        GT_GTM_PLT_BSLN_TRJ_Point(&d);
+        trj_plot.epoch(d);
+        bsln_trj_plot.epoch(d);
     }
-    ASSERT_EQ(GT_GTM_PLT_TRJ_Close(), 0u);
-    ASSERT_EQ(GT_GTM_PLT_BSLN_TRJ_Close(), 0u);
+    ASSERT_EQ(trj_plot.close(), 0);
+    ASSERT_EQ(bsln_trj_plot.close(), 0);
 
     for (const std::string& path : {trj, bsln}) {
         const GnuplotResult run = run_gnuplot_dumb(path);

@@ -13,14 +13,16 @@
 #include "writers/csv_trk.h"
 #include "writers/plt_trk.h"
 
+using namespace navdigest;
+
 using namespace testsupport;
 
 namespace {
 
-PLT_Options options_with(const char* title)
+Options options_with(const char* title)
 {
-    PLT_Options options{};
-    std::snprintf(options.title, sizeof options.title, "%s", title);
+    Options options{};
+    options.title = title;
     return options;
 }
 
@@ -90,8 +92,8 @@ TEST(PltTrk, MaskZeroGivesOnlyTheSignalsScript)
 {
     TempDir dir;
     const std::string base = dir.file("run1-trk");
-    const PLT_Options options = options_with("Test - ");
-    ASSERT_EQ(GT_GTM_PLT_TRK_Create(base.c_str(), "logs/run1.qbp", &options, 0), 0u);
+    const Options options = options_with("Test - ");
+    ASSERT_TRUE(TrackingPlots(options, "logs/run1.qbp").write(base.c_str(), 0));
     EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"run1-trk.plt"});
     EXPECT_EQ(read_file(base + ".plt"), signals_script);
 }
@@ -100,8 +102,8 @@ TEST(PltTrk, GpsAndSbasBitsGiveTheirScripts)
 {
     TempDir dir;
     const std::string base = dir.file("run1-trk");
-    const PLT_Options options = options_with("Test - ");
-    ASSERT_EQ(GT_GTM_PLT_TRK_Create(base.c_str(), "logs/run1.qbp", &options, 0x11), 0u);
+    const Options options = options_with("Test - ");
+    ASSERT_TRUE(TrackingPlots(options, "logs/run1.qbp").write(base.c_str(), 0x11));
     EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"run1-trk-GPS.plt", "run1-trk-SBAS.plt", "run1-trk.plt"}));
     EXPECT_EQ(read_file(base + ".plt"), signals_script);
     EXPECT_EQ(read_file(base + "-GPS.plt"), gps_script);
@@ -126,8 +128,8 @@ TEST(PltTrk, EachConstellationPlotsItsOwnColumns)
     };
     TempDir dir;
     const std::string base = dir.file("x-trk");
-    const PLT_Options options = options_with("");
-    ASSERT_EQ(GT_GTM_PLT_TRK_Create(base.c_str(), "x.qbp", &options, 0x1F), 0u);
+    const Options options = options_with("");
+    ASSERT_TRUE(TrackingPlots(options, "x.qbp").write(base.c_str(), 0x1F));
     EXPECT_EQ(list_dir(dir.path()).size(), 6u);
     for (const auto& row : rows) {
         const std::string text = read_file(base + "-" + row.name + ".plt");
@@ -139,14 +141,14 @@ TEST(PltTrk, EachConstellationPlotsItsOwnColumns)
 TEST(PltTrk, ScriptsNameTheCsvWithoutItsDirectory)
 {
     TempDir dir;
-    const PLT_Options options = options_with("");
+    const Options options = options_with("");
     ASSERT_EQ(run_command("mkdir out", dir.path()).status, 0);
-    ASSERT_EQ(GT_GTM_PLT_TRK_Create(dir.file("out/run1-trk").c_str(), "run1.qbp", &options, 1), 0u);
+    ASSERT_TRUE(TrackingPlots(options, "run1.qbp").write(dir.file("out/run1-trk").c_str(), 1));
     EXPECT_NE(read_file(dir.file("out/run1-trk.plt")).find(" 'run1-trk.csv' u 2:col"), std::string::npos);
     EXPECT_NE(read_file(dir.file("out/run1-trk-GPS.plt")).find(" 'run1-trk.csv' u 2:col"), std::string::npos);
 
     // A slash wins over a backslash; the backslash is then part of the name.
-    ASSERT_EQ(GT_GTM_PLT_TRK_Create(dir.file("a\\b-trk").c_str(), "run1.qbp", &options, 0), 0u);
+    ASSERT_TRUE(TrackingPlots(options, "run1.qbp").write(dir.file("a\\b-trk").c_str(), 0));
     EXPECT_NE(read_file(dir.file("a\\b-trk.plt")).find(" 'a\\b-trk.csv' u 2:col"), std::string::npos);
 }
 
@@ -157,9 +159,9 @@ TEST(PltTrk, PathWithOnlyBackslashesIsCutAfterTheLastOne)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const PLT_Options options = options_with("");
+        const Options options = options_with("");
         if (chdir(dir.path().c_str()) != 0) _exit(2);
-        _exit(static_cast<int>(GT_GTM_PLT_TRK_Create("logs\\day1\\run1-trk", "run1.qbp", &options, 0)));
+        _exit(TrackingPlots(options, "run1.qbp").write("logs\\day1\\run1-trk", 0) ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -172,8 +174,8 @@ TEST(PltTrk, ApostrophesAreDoubledInTitleFileLabelAndCsvName)
 {
     TempDir dir;
     const std::string base = dir.file("it's-trk");
-    const PLT_Options options = options_with("Pat's - ");
-    ASSERT_EQ(GT_GTM_PLT_TRK_Create(base.c_str(), "a'b.qbp", &options, 0x10), 0u);
+    const Options options = options_with("Pat's - ");
+    ASSERT_TRUE(TrackingPlots(options, "a'b.qbp").write(base.c_str(), 0x10));
     const std::string sbas = read_file(base + "-SBAS.plt");
     EXPECT_NE(sbas.find("\r\nset title 'Pat''s - Tracked SBAS Satellites' font ',18'\r\n"), std::string::npos);
     EXPECT_NE(sbas.find("\r\nset label 'File: a''b.qbp' at graph 0, graph -0.06\r\n"), std::string::npos);
@@ -187,15 +189,15 @@ TEST(PltTrk, ApostrophesAreDoubledInTitleFileLabelAndCsvName)
 TEST(PltTrk, NothingIsWrittenWhenTheSignalsScriptCannotBeCreated)
 {
     TempDir dir;
-    const PLT_Options options = options_with("");
-    EXPECT_EQ(GT_GTM_PLT_TRK_Create(dir.file("missing/run1-trk").c_str(), "run1.qbp", &options, 0x1F), 1u);
+    const Options options = options_with("");
+    EXPECT_FALSE(TrackingPlots(options, "run1.qbp").write(dir.file("missing/run1-trk").c_str(), 0x1F));
     EXPECT_TRUE(list_dir(dir.path()).empty());
 }
 
 TEST(PltTrk, TooLongPathCreatesNoScript)
 {
     TempDir dir;
-    const PLT_Options options = options_with("");
+    const Options options = options_with("");
     // A directory path of 1012 characters: "<dir>/run1-trk.plt" needs 1025 with its terminator,
     // one more than a path buffer holds; cut to fit it would read "<dir>/run1-trk.p".
     std::string deep = dir.path();
@@ -207,7 +209,7 @@ TEST(PltTrk, TooLongPathCreatesNoScript)
         ASSERT_EQ(run_command("mkdir " + deep.substr(deep.rfind('/') + 1), deep.substr(0, deep.rfind('/'))).status, 0);
     }
     ASSERT_EQ(deep.size(), 1012u);
-    EXPECT_EQ(GT_GTM_PLT_TRK_Create((deep + "/run1-trk").c_str(), "run1.qbp", &options, 0x1F), 1u);
+    EXPECT_FALSE(TrackingPlots(options, "run1.qbp").write((deep + "/run1-trk").c_str(), 0x1F));
     EXPECT_TRUE(list_dir(deep).empty());
 }
 
@@ -216,11 +218,15 @@ TEST(PltTrk, EveryScriptRunsInGnuplotOnATrackingCsv)
     if (!gnuplot_available()) GTEST_SKIP() << "gnuplot is not installed; the scripts were not run";
     TempDir dir;
     const std::string base = dir.file("it's-trk");
-    const CSV_Options csv_options{};
-    ASSERT_EQ(GT_GTM_CSV_TRK_Open((base + ".csv").c_str(), &csv_options), 0u);
+    const Options options = options_with("Pat's - ");
+    const std::string input = dir.path() + "/it's.qbp";
+    // The scripts are made for the constellations these epochs show: all five.
+    TrackingPlots plots(options, input.c_str());
+    TrackingCsvReport trk;
+    ASSERT_TRUE(trk.open((base + ".csv").c_str()));
     for (uint32_t epoch = 0; epoch < 3; ++epoch) {
         // Every column gets values, so that no curve of a script is empty.
-        GTM_DataSet d{};
+        Epoch d{};
         d.svs_tracked_valid = true;
         d.gps_tow_ms_valid = true;
         d.gps_tow_ms = 345600000 + epoch * 1000;
@@ -236,14 +242,16 @@ TEST(PltTrk, EveryScriptRunsInGnuplotOnATrackingCsv)
             for (int i = 0; i < 14; ++i) band[i] = cno;
         for (float* band : {d.cno_gal_e1, d.cno_gal_e2, d.cno_bds_b1, d.cno_bds_b2})
             for (int i = 0; i < 36; ++i) band[i] = cno;
+        d.svs_sbas = 1;
         d.sbas_sv = static_cast<uint8_t>(131 + epoch);
         d.sbas_cno = cno;
-        GT_GTM_CSV_TRK_Line(&d);
+        trk.epoch(d);
+        plots.epoch(d);
     }
-    ASSERT_EQ(GT_GTM_CSV_TRK_Close(), 0u);
-
-    const PLT_Options options = options_with("Pat's - ");
-    ASSERT_EQ(GT_GTM_PLT_TRK_Create(base.c_str(), (dir.path() + "/it's.qbp").c_str(), &options, 0x1F), 0u);
+    ASSERT_EQ(trk.close(), 0);
+    EXPECT_EQ(plots.constellation_mask(), 0x1Fu);
+    ASSERT_TRUE(plots.open(base.c_str()));
+    EXPECT_EQ(plots.close(), 0);
     for (const char* suffix : {"", "-GPS", "-GLONASS", "-Galileo", "-BeiDou", "-SBAS"}) {
         const GnuplotResult run = run_gnuplot_dumb(base + suffix + ".plt");
         EXPECT_EQ(run.status, 0) << suffix;

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "model/gtm.h"
+#include "model/records.h"
 #include "protocol/counters.h"
 #include "protocol/parser.h"
 #include "support/stats_support.h"
 #include "support/support.h"
 #include "writers/stats.h"
+
+using namespace navdigest;
 
 namespace {
 
@@ -34,18 +36,18 @@ const std::string table_header = "Message:      Count:           Size [B]:      
 void CountMessage(uint32_t id, uint32_t length, uint32_t times = 1)
 {
     for (uint32_t i = 0; i < times; ++i) {
-        GT_PROTO_QBP_UTIL_DataCnt(sender, id, length);
+        testsupport::stats_count(sender, id, length);
     }
 }
 
-void CountError(uint32_t length) { GT_PROTO_QBP_UTIL_DataCnt(QBP_ERROR_SENDER, 0, length); }
+void CountError(uint32_t length) { testsupport::stats_count(QBP_ERROR_SENDER, 0, length); }
 
 // Epochs at the times of week, each with a position of the mode.
-std::vector<GTM_DataSet> Positions(const std::vector<int64_t>& tows_ms, uint8_t mode = GTM_MODE_SPS)
+std::vector<Epoch> Positions(const std::vector<int64_t>& tows_ms, uint8_t mode = GTM_MODE_SPS)
 {
-    std::vector<GTM_DataSet> epochs;
+    std::vector<Epoch> epochs;
     for (const int64_t tow_ms : tows_ms) {
-        GTM_DataSet epoch = stats_epoch(tow_ms);
+        Epoch epoch = stats_epoch(tow_ms);
         epochs.push_back(with_position(epoch, mode));
     }
     return epochs;
@@ -64,7 +66,7 @@ class StatsReportTest : public ::testing::Test {
 protected:
     void SetUp() override { testsupport::stats_reset_inputs(); }
 
-    StatsReport Report(const std::vector<GTM_DataSet>& epochs, const STATS_Options& options = stats_options())
+    StatsReport Report(const std::vector<Epoch>& epochs, const Options& options = stats_options())
     {
         return stats_report(dir_, options, epochs);
     }
@@ -189,8 +191,8 @@ TEST_F(StatsReportTest, WeekRolloverGivesAPositiveSpan)
 TEST_F(StatsReportTest, DataRateUsesTheTowSpanOnly)
 {
     CountMessage(GTM_ID_POS_LLA, 250, 4);
-    std::vector<GTM_DataSet> epochs = {stats_epoch(-1), stats_epoch(-1)};
-    for (const GTM_DataSet& epoch : Positions({0, 2000})) {
+    std::vector<Epoch> epochs = {stats_epoch(-1), stats_epoch(-1)};
+    for (const Epoch& epoch : Positions({0, 2000})) {
         epochs.push_back(epoch);
     }
     const StatsReport report = Report(epochs);
@@ -252,9 +254,9 @@ TEST_F(StatsReportTest, SolutionFrequency)
         if (c.receiver != nullptr) {
             stats_rx_setting("solution", "soln_freq", c.receiver);
         }
-        STATS_Options options = stats_options();
-        options.rate_override = c.manual;
-        options.rate_hz = c.rate_hz;
+        Options options = stats_options();
+        options.solution_rate_override = c.manual;
+        options.solution_rate_hz = c.rate_hz;
         const StatsReport report = Report(Positions({0, c.last_tow_ms}), options);
         EXPECT_EQ(report_line(report.lines, "Solution Frequency:"), c.frequency_line);
         EXPECT_EQ(report_line(report.lines, "  Position:"), c.position_line);
@@ -273,8 +275,8 @@ TEST_F(StatsReportTest, TenHertzOverNinePointNineSecondsExpectsOneHundredEpochs)
 
 TEST_F(StatsReportTest, MoreFixesThanExpectedEpochsLeaveNoFixAtZero)
 {
-    std::vector<GTM_DataSet> epochs = Positions({1000, 1000, 1000, 1000, 1100}, GTM_MODE_RTK_FIXED);
-    for (GTM_DataSet& epoch : epochs) {
+    std::vector<Epoch> epochs = Positions({1000, 1000, 1000, 1000, 1100}, GTM_MODE_RTK_FIXED);
+    for (Epoch& epoch : epochs) {
         epoch.hdg_mode_valid = true;
         epoch.hdg_mode = GTM_MODE_RTK_FIXED;
     }
@@ -294,9 +296,9 @@ TEST_F(StatsReportTest, MoreFixesThanExpectedEpochsLeaveNoFixAtZero)
 TEST_F(StatsReportTest, EveryModeRowInBothSections)
 {
     const uint8_t modes[] = {1, 6, 2, 3, 4, 5, 7, 8, 9, 0};
-    std::vector<GTM_DataSet> epochs;
+    std::vector<Epoch> epochs;
     for (const uint8_t mode : modes) {
-        GTM_DataSet epoch = stats_epoch(static_cast<int64_t>(epochs.size()) * 100);
+        Epoch epoch = stats_epoch(static_cast<int64_t>(epochs.size()) * 100);
         with_position(epoch, mode);
         epoch.hdg_mode_valid = true;
         epoch.hdg_mode = mode;
@@ -337,8 +339,8 @@ TEST_F(StatsReportTest, EveryModeRowInBothSections)
 
 TEST_F(StatsReportTest, RareModeRowsOnlyWhenCounted)
 {
-    std::vector<GTM_DataSet> epochs = Positions(Tows(0, 100, 4), GTM_MODE_RTK_FLOAT);
-    for (GTM_DataSet& epoch : epochs) {
+    std::vector<Epoch> epochs = Positions(Tows(0, 100, 4), GTM_MODE_RTK_FLOAT);
+    for (Epoch& epoch : epochs) {
         epoch.hdg_mode_valid = true;
         epoch.hdg_mode = GTM_MODE_DGPS;
     }
@@ -426,7 +428,7 @@ TEST_F(StatsReportTest, ConstellationMask)
     };
     for (const MaskCase& c : cases) {
         SCOPED_TRACE(c.mask);
-        std::vector<GTM_DataSet> epochs = Positions({0});
+        std::vector<Epoch> epochs = Positions({0});
         with_tracked(epochs[0], c.tracked);
         EXPECT_EQ(Report(epochs).constellation_mask, c.mask);
     }
@@ -434,7 +436,7 @@ TEST_F(StatsReportTest, ConstellationMask)
 
 TEST_F(StatsReportTest, TrackedSatellitesPutSbasLast)
 {
-    std::vector<GTM_DataSet> epochs = Positions({0, 100});
+    std::vector<Epoch> epochs = Positions({0, 100});
     // Record order: all, GPS L1, L2, GLONASS G1, G2, SBAS, Galileo E1, E2, BeiDou B1, B2.
     with_tracked(epochs[0], {20, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     with_tracked(epochs[1], {10, 11, 12, 13, 14, 15, 16, 17, 18, 19});
@@ -458,8 +460,8 @@ TEST_F(StatsReportTest, TitleReceiverAndHeadingOffset)
     stats_rx_setting("system_info", "serial_number", std::string(63, 'S'));
     stats_rx_setting("system_info", "firmware_build_date", "2024-03-18");
     stats_rx_setting("system_info", "pfwp_build_id", "pf-77");
-    STATS_Options options = stats_options();
-    std::snprintf(options.title, sizeof options.title, "%s", "Drive 7 - ");
+    Options options = stats_options();
+    options.title = "Drive 7 - ";
     options.heading_offset_deg = -12.5;
 
     const StatsReport report = Report({}, options);
@@ -517,9 +519,9 @@ TEST_F(StatsReportTest, WholeReportOfAShortDrive)
         {-1, -1, 0, 0, {}, -1, -1, -1, -1},
         {345601000, 3, 47.02, 8.03, {12, 5, 3, 2, 2, 0, 2, 1, 0, 0}, 8, 2.5, 0, 2},
     };
-    std::vector<GTM_DataSet> epochs;
+    std::vector<Epoch> epochs;
     for (const ScenarioEpoch& e : drive) {
-        GTM_DataSet epoch = stats_epoch(e.tow_ms);
+        Epoch epoch = stats_epoch(e.tow_ms);
         if (e.mode >= 0) {
             with_position(epoch, static_cast<uint8_t>(e.mode), e.lat_deg, e.lon_deg);
         }
@@ -536,8 +538,8 @@ TEST_F(StatsReportTest, WholeReportOfAShortDrive)
         epoch.ins_mode = static_cast<uint8_t>(e.ins_mode >= 0 ? e.ins_mode : 0);
         epochs.push_back(epoch);
     }
-    STATS_Options options = stats_options();
-    std::snprintf(options.title, sizeof options.title, "%s", "Field - ");
+    Options options = stats_options();
+    options.title = "Field - ";
     options.heading_offset_deg = 1.5;
 
     const StatsReport report = stats_report(dir_, options, epochs, "logs/rover-0612.qbp");

@@ -11,6 +11,8 @@
 #include "support/support.h"
 #include "writers/stats.h"
 
+using namespace navdigest;
+
 namespace {
 
 using testsupport::report_has_line;
@@ -51,39 +53,42 @@ class StatsAccumulation : public ::testing::Test {
 protected:
     void SetUp() override { testsupport::stats_reset_inputs(); }
 
-    StatsReport Report(const std::vector<GTM_DataSet>& epochs) { return stats_report(dir_, stats_options(), epochs); }
+    StatsReport Report(const std::vector<Epoch>& epochs) { return stats_report(dir_, stats_options(), epochs); }
 
     TempDir dir_;
 };
 
-TEST(StatsLifecycle, CloseWithoutOpenFileReturnsOne)
+TEST(StatsLifecycle, CloseWithoutOpenFileIsHarmless)
 {
-    EXPECT_EQ(GT_GTM_STATS_Close(), 1u);
+    StatisticsReport report(stats_options());
+    EXPECT_EQ(report.close(), 0);
 }
 
 TEST(StatsLifecycle, OpenFailsWhenFileCannotBeCreated)
 {
     TempDir dir;
-    const STATS_Options options = stats_options();
-    EXPECT_EQ(GT_GTM_STATS_Open(dir.file("missing/x-stats.txt").c_str(), &options), 1u);
-    EXPECT_EQ(GT_GTM_STATS_Close(), 1u);
+    StatisticsReport report(stats_options());
+    EXPECT_FALSE(report.open(dir.file("missing/x-stats.txt").c_str()));
+    EXPECT_NE(report.close(), 0);  // the reason stays
+    EXPECT_TRUE(testsupport::list_dir(dir.path()).empty());
 }
 
-TEST(StatsLifecycle, OpenCreatesFileAndCloseForgetsIt)
+TEST(StatsLifecycle, OpenCreatesFileAndCloseCompletesIt)
 {
     TempDir dir;
-    const STATS_Options options = stats_options();
-    ASSERT_EQ(GT_GTM_STATS_Open(dir.file("x-stats.txt").c_str(), &options), 0u);
+    StatisticsReport report(stats_options());
+    ASSERT_TRUE(report.open(dir.file("x-stats.txt").c_str()));
     EXPECT_TRUE(testsupport::file_exists(dir.file("x-stats.txt")));
-    EXPECT_EQ(GT_GTM_STATS_Close(), 0u);
-    EXPECT_EQ(GT_GTM_STATS_Close(), 1u);
+    EXPECT_EQ(report.close(), 0);
+    EXPECT_EQ(report.close(), 0);
+    EXPECT_EQ(testsupport::read_file(dir.file("x-stats.txt")), "");  // never finished: no report text
 }
 
 TEST_F(StatsAccumulation, EpochsWithoutTowCountOnlyBeforeTheFirstTow)
 {
-    std::vector<GTM_DataSet> epochs = {stats_epoch(-1), stats_epoch(-1), stats_epoch(1000), stats_epoch(-1),
+    std::vector<Epoch> epochs = {stats_epoch(-1), stats_epoch(-1), stats_epoch(1000), stats_epoch(-1),
                                        stats_epoch(2000), stats_epoch(-1)};
-    for (GTM_DataSet& epoch : epochs) {
+    for (Epoch& epoch : epochs) {
         with_position(epoch, GTM_MODE_SPS);
     }
     const StatsReport report = Report(epochs);
@@ -109,15 +114,15 @@ TEST_F(StatsAccumulation, InputWithoutAnyTowHasNoSpan)
 
 TEST_F(StatsAccumulation, NoFixCountsThePositionButNothingElse)
 {
-    GTM_DataSet first = stats_epoch(0);
+    Epoch first = stats_epoch(0);
     with_tracked(with_position(first, GTM_MODE_SPS, 0.0, 0.0), {5, 4, 0, 1, 0, 0, 0, 0, 0, 0});
     first.svs_used_valid = true;
     first.svs_used = 4;
-    GTM_DataSet no_fix = stats_epoch(100);
+    Epoch no_fix = stats_epoch(100);
     with_tracked(with_position(no_fix, GTM_MODE_NO_FIX, 10.0, 10.0), {30, 30, 30, 30, 30, 30, 30, 30, 30, 30});
     no_fix.svs_used_valid = true;
     no_fix.svs_used = 30;
-    GTM_DataSet last = stats_epoch(200);
+    Epoch last = stats_epoch(200);
     with_tracked(with_position(last, GTM_MODE_SPS, 0.0, 0.001), {5, 4, 0, 1, 0, 0, 0, 0, 0, 0});
     last.svs_used_valid = true;
     last.svs_used = 4;
@@ -141,9 +146,9 @@ TEST_F(StatsAccumulation, NoFixCountsThePositionButNothingElse)
 
 TEST_F(StatsAccumulation, ModeAboveNineCountsLikeAFixWithoutModeRow)
 {
-    GTM_DataSet first = stats_epoch(0);
+    Epoch first = stats_epoch(0);
     with_position(first, GTM_MODE_RTK_FIXED, 0.0, 0.0);
-    GTM_DataSet odd = stats_epoch(100);
+    Epoch odd = stats_epoch(100);
     with_tracked(with_position(odd, 10, 0.001, 0.0), {7, 7, 0, 0, 0, 0, 0, 0, 0, 0});
 
     const StatsReport report = Report({first, odd});
@@ -160,9 +165,9 @@ TEST_F(StatsAccumulation, ModeAboveNineCountsLikeAFixWithoutModeRow)
 
 TEST_F(StatsAccumulation, DistanceUsesTheCosineOfThePreviousLatitude)
 {
-    GTM_DataSet from = stats_epoch(0);
+    Epoch from = stats_epoch(0);
     with_position(from, GTM_MODE_SPS, 0.0, 0.0);
-    GTM_DataSet to = stats_epoch(1000);
+    Epoch to = stats_epoch(1000);
     with_position(to, GTM_MODE_SPS, 60.0, 1.0);
 
     const StatsReport report = Report({from, to});
@@ -176,9 +181,9 @@ TEST_F(StatsAccumulation, DistanceUsesTheCosineOfThePreviousLatitude)
 
 TEST_F(StatsAccumulation, DistanceAddsUpConsecutiveSteps)
 {
-    std::vector<GTM_DataSet> epochs;
+    std::vector<Epoch> epochs;
     for (int i = 0; i < 4; ++i) {
-        GTM_DataSet epoch = stats_epoch(i * 100);
+        Epoch epoch = stats_epoch(i * 100);
         epochs.push_back(with_position(epoch, GTM_MODE_DGPS, 0.0, 0.001 * i));
     }
     const StatsReport report = Report(epochs);
@@ -187,12 +192,12 @@ TEST_F(StatsAccumulation, DistanceAddsUpConsecutiveSteps)
 
 TEST_F(StatsAccumulation, SatelliteSectionsNeedSamplesFromFixes)
 {
-    GTM_DataSet a = stats_epoch(0);
+    Epoch a = stats_epoch(0);
     with_position(a, GTM_MODE_SPS);
-    GTM_DataSet b = stats_epoch(100);
+    Epoch b = stats_epoch(100);
     with_position(b, GTM_MODE_SPS);
     // Tracking without a position is not sampled.
-    GTM_DataSet c = stats_epoch(200);
+    Epoch c = stats_epoch(200);
     with_tracked(c, {9, 9, 9, 9, 9, 9, 9, 9, 9, 9});
     c.svs_used_valid = true;
     c.svs_used = 9;
@@ -208,8 +213,8 @@ TEST_F(StatsAccumulation, SatelliteSectionsNeedSamplesFromFixes)
 
 TEST_F(StatsAccumulation, SpeedOfZeroIsBothMinimumAndMaximum)
 {
-    GTM_DataSet a = stats_epoch(0);
-    GTM_DataSet b = stats_epoch(100);
+    Epoch a = stats_epoch(0);
+    Epoch b = stats_epoch(100);
     b.sog_mps_valid = true;
     b.sog_mps = 0.0;
 
@@ -223,9 +228,9 @@ TEST_F(StatsAccumulation, SpeedOfZeroIsBothMinimumAndMaximum)
 
 TEST_F(StatsAccumulation, SpeedExtremes)
 {
-    std::vector<GTM_DataSet> epochs;
+    std::vector<Epoch> epochs;
     for (const double sog : {3.0, 12.5, 0.25, 7.0}) {
-        GTM_DataSet epoch = stats_epoch(static_cast<int64_t>(epochs.size()) * 100);
+        Epoch epoch = stats_epoch(static_cast<int64_t>(epochs.size()) * 100);
         epoch.sog_mps_valid = true;
         epoch.sog_mps = sog;
         epochs.push_back(epoch);
@@ -245,14 +250,14 @@ TEST_F(StatsAccumulation, NoSpeedNoSection)
 
 TEST_F(StatsAccumulation, OnlyInsModeOneCountsAsUsed)
 {
-    std::vector<GTM_DataSet> epochs;
+    std::vector<Epoch> epochs;
     for (const uint8_t mode : {0, 2, 3, 1}) {
-        GTM_DataSet epoch = stats_epoch(static_cast<int64_t>(epochs.size()) * 100);
+        Epoch epoch = stats_epoch(static_cast<int64_t>(epochs.size()) * 100);
         epoch.ins_mode_valid = true;
         epoch.ins_mode = mode;
         epochs.push_back(epoch);
     }
-    GTM_DataSet flag_cleared = stats_epoch(400);
+    Epoch flag_cleared = stats_epoch(400);
     flag_cleared.ins_mode = 1;
     epochs.push_back(flag_cleared);
 
@@ -267,7 +272,7 @@ TEST_F(StatsAccumulation, OnlyInsModeOneCountsAsUsed)
 
 TEST_F(StatsAccumulation, HeadingModeAboveNineCountsOnlyAsHeading)
 {
-    GTM_DataSet a = stats_epoch(0);
+    Epoch a = stats_epoch(0);
     a.hdg_mode_valid = true;
     a.hdg_mode = 12;
     const StatsReport report = Report({a, stats_epoch(100)});
@@ -278,11 +283,11 @@ TEST_F(StatsAccumulation, HeadingModeAboveNineCountsOnlyAsHeading)
 
 TEST_F(StatsAccumulation, EachOpenStartsAfresh)
 {
-    GTM_DataSet a = stats_epoch(5000);
+    Epoch a = stats_epoch(5000);
     with_tracked(with_position(a, GTM_MODE_SPS, 1.0, 1.0), {8, 8, 0, 0, 0, 0, 0, 0, 0, 0});
     a.sog_mps_valid = true;
     a.sog_mps = 4.0;
-    GTM_DataSet b = stats_epoch(6000);
+    Epoch b = stats_epoch(6000);
     with_position(b, GTM_MODE_SPS, 1.0, 2.0);
     Report({stats_epoch(-1), a, b});
 

@@ -1,9 +1,11 @@
-// GTM: the protocol-neutral navigation records that the epoch assembler fills
-// and every report writer reads. Every value has its own validity flag that
-// stands right before it; a value is meaningful only while its flag is set.
+// The navigation records that the epoch assembler fills and every report
+// reads. Every value has its own validity flag that stands right before it; a
+// value is meaningful only while its flag is set.
 #pragma once
 
 #include <cstdint>
+
+namespace navdigest {
 
 // A GTM message identifier is the QBP message type plus the family tag.
 constexpr uint32_t GTM_QBP_FAMILY = 0x30000000u;
@@ -45,7 +47,7 @@ constexpr uint32_t GTM_WEEK_MS = 604800000u;
 constexpr uint32_t GTM_WEEK_S = 604800u;
 
 // One navigation epoch, zeroed whole after every dispatch.
-struct GTM_DataSet {
+struct Epoch {
     uint32_t msg_mask;
 
     bool gps_week_valid;
@@ -136,7 +138,7 @@ struct GTM_DataSet {
 };
 
 // A base-station position, alive only while one BASE POS ECEF is handled.
-struct GTM_BaseDataSet {
+struct BasePosition {
     bool base_pos_valid;
     double ecef_x_m;
     double ecef_y_m;
@@ -144,7 +146,7 @@ struct GTM_BaseDataSet {
 };
 
 // One line of the inertial CSV. imu_range_valid and the ranges outlive a line.
-struct GTM_InsDataSet {
+struct InertialSample {
     bool gps_tow_ms_valid;
     uint32_t gps_tow_ms;
     bool imu_temp_c_valid;
@@ -168,7 +170,7 @@ struct GTM_InsDataSet {
 constexpr int GTM_RX_INFO_LEN = 64;
 
 // Receiver identity from settings responses; an empty text means unknown.
-struct GTM_RxInfo {
+struct ReceiverInfo {
     char hw_revision[GTM_RX_INFO_LEN];
     char product_id[GTM_RX_INFO_LEN];
     char serial_number[GTM_RX_INFO_LEN];
@@ -178,10 +180,15 @@ struct GTM_RxInfo {
     char soln_freq[GTM_RX_INFO_LEN];
 };
 
-struct GTM_Options {
-    uint8_t tow_range_enabled;
-    uint32_t tow_begin_s;
-    uint32_t tow_end_s;  // exclusive; below begin the range wraps the week
-    uint8_t ignore_ins_cleared;
-    uint8_t ignore_ins_set;
-};
+// Bits of a constellation mask, in the order of the tracking plot scripts.
+constexpr uint32_t GT_CONST_GPS = 1u << 0;
+constexpr uint32_t GT_CONST_GLONASS = 1u << 1;
+constexpr uint32_t GT_CONST_GALILEO = 1u << 2;
+constexpr uint32_t GT_CONST_BEIDOU = 1u << 3;
+constexpr uint32_t GT_CONST_SBAS = 1u << 4;
+
+// The constellations whose signals an epoch with a fix shows as tracked;
+// 0 for an epoch without a fix or without tracking information.
+uint32_t tracked_constellations(const Epoch& epoch);
+
+}  // namespace navdigest

@@ -1,10 +1,12 @@
 // Decoded QBP records: one fixed field set per message type, with payload
 // integers converted to engineering units. The decoder writes one of these
-// into the run's reusable record buffer; the assembler and the message log
-// read it back by message type.
+// into the conversion's reusable record buffer; the assembler (model) and the
+// message log (protocol) read it back by message type.
 #pragma once
 
 #include <cstdint>
+
+namespace navdigest {
 
 // QBP message types.
 enum : uint16_t {
@@ -468,3 +470,5 @@ struct QBP_Heartbeat {
 // Size of the run's reusable record buffer. The decoder writes the records in
 // place, so the buffer must be aligned for them: alignas(std::max_align_t).
 constexpr uint32_t QBP_RECORD_BUFFER_SIZE = 16384;
+
+}  // namespace navdigest

@@ -1,18 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <sys/stat.h>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
-#include "frontend/convert.h"
-#include "frontend/convert_run.h"
-#include "protocol/counters.h"
-#include "protocol/parser.h"
-#include "protocol/qbp_records.h"
+#include "frontend/cli.h"
+#include "frontend/progress.h"
+#include "model/qbp_records.h"
+#include "navdigest.h"
 #include "support/support.h"
+
+using namespace navdigest;
 
 namespace {
 
@@ -20,195 +22,24 @@ using testsupport::frame;
 using testsupport::Payload;
 using testsupport::TempDir;
 
-// Output names
-
-struct NameOptions {
-    GTM_Options gtm{};
-    KML_Options kml{};
-    PLT_Options plt{};
-};
-
-std::vector<std::string> AllNames(const GT_ConvertNames& n)
-{
-    return {n.msg_log,  n.nav_csv,      n.trk_csv, n.ins_csv, n.kml,          n.stats,    n.trj_plt,  n.alt_plt,
-            n.bsln_plt, n.bsln_trj_plt, n.spd_plt, n.svs_plt, n.corr_age_plt, n.trk_base, n.errors};
-}
-
-TEST(ConvertNames, PlainRunWritesEverythingBesideTheWorkingDirectory)
-{
-    NameOptions o;
-    GT_ConvertNames n;
-    ASSERT_EQ(GT_Convert_Names("logs/day1/run.qbp", &o.gtm, &o.kml, &o.plt, &n), GT_InputKind::Binary);
-    EXPECT_STREQ(n.base, "run");
-    EXPECT_STREQ(n.sub_dir, "");
-    const std::vector<std::string> expected = {
-        "run-msg.csv", "run.csv",     "run-trk.csv",      "run-ins.csv", "run.kml",
-        "run-stats.txt", "run-trj.plt", "run-alt.plt",    "run-bsln.plt", "run-bsln-trj.plt",
-        "run-spd.plt", "run-svs.plt", "run-corr-age.plt", "run-trk",     "run-errors.bin"};
-    EXPECT_EQ(AllNames(n), expected);
-}
-
-TEST(ConvertNames, TowRangeHeadingModeAndKmlRate)
-{
-    NameOptions o;
-    o.gtm.tow_range_enabled = 1;
-    o.gtm.tow_begin_s = 100;
-    o.gtm.tow_end_s = 200;
-    o.plt.heading_mode = 1;
-    o.kml.output_rate_hz = 5;
-    GT_ConvertNames n;
-    ASSERT_EQ(GT_Convert_Names("run.qbp", &o.gtm, &o.kml, &o.plt, &n), GT_InputKind::Binary);
-    EXPECT_STREQ(n.sub_dir, "run-[000100-000200]/");
-    const std::string d = "run-[000100-000200]/run-[000100-000200]";
-    const std::vector<std::string> expected = {
-        d + "-msg.csv",    d + ".csv",          d + "-trk.csv",      d + "-ins.csv",
-        d + "-r5.kml",     d + "-stats.txt",    d + "-trj-hm.plt",   d + "-alt-hm.plt",
-        d + "-bsln.plt",   d + "-bsln-trj.plt", d + "-spd-hm.plt",   d + "-svs-hm.plt",
-        d + "-corr-age-hm.plt", d + "-trk",     "run-[000100-000200]/run-errors.bin"};
-    EXPECT_EQ(AllNames(n), expected);
-}
-
-TEST(ConvertNames, SixDigitTowSuffixWrappingTheWeek)
-{
-    NameOptions o;
-    o.gtm.tow_range_enabled = 1;
-    o.gtm.tow_begin_s = 604799;
-    o.gtm.tow_end_s = 0;
-    GT_ConvertNames n;
-    ASSERT_EQ(GT_Convert_Names("a.qbp.json", &o.gtm, &o.kml, &o.plt, &n), GT_InputKind::Json);
-    EXPECT_STREQ(n.nav_csv, "a-[604799-000000]/a-[604799-000000].csv");
-}
-
-struct BaseCase {
-    const char* path;
-    GT_InputKind kind;
-    const char* base;
-};
-
-TEST(ConvertNames, BaseNameAndExtension)
-{
-    const BaseCase cases[] = {
-        {"run.qbp", GT_InputKind::Binary, "run"},
-        {"./data/run.qbp.json", GT_InputKind::Json, "run"},
-        {"run.json", GT_InputKind::None, "run"},
-        {"run.v2.json", GT_InputKind::None, "run.v2"},
-        {"run", GT_InputKind::None, "run"},
-        {"a.b.qbp", GT_InputKind::Binary, "a.b"},
-        {"dir\\sub\\run.qbp", GT_InputKind::Binary, "run"},
-        // The last backslash wins even when a slash comes after it.
-        {"c:\\x/y/run.qbp", GT_InputKind::Binary, "x/y/run"},
-        {"run.txt", GT_InputKind::Unsupported, ""},
-        {"run.QBP", GT_InputKind::Unsupported, ""},
-        {"run.qbp.bak", GT_InputKind::Unsupported, ""},
-    };
-    for (const BaseCase& c : cases) {
-        SCOPED_TRACE(c.path);
-        NameOptions o;
-        GT_ConvertNames n;
-        ASSERT_EQ(GT_Convert_Names(c.path, &o.gtm, &o.kml, &o.plt, &n), c.kind);
-        if (c.kind != GT_InputKind::Unsupported) {
-            EXPECT_STREQ(n.base, c.base);
-        }
-    }
-}
-
-TEST(ConvertNames, LongNamesAreCutNeverOverrun)
-{
-    const std::string path = "/x/" + std::string(1500, 'n') + ".qbp";
-    NameOptions o;
-    o.gtm.tow_range_enabled = 1;
-    GT_ConvertNames n;
-    // The extension is beyond the 1023 characters kept, so none is seen.
-    ASSERT_EQ(GT_Convert_Names(path.c_str(), &o.gtm, &o.kml, &o.plt, &n), GT_InputKind::None);
-    EXPECT_EQ(std::strlen(n.base), 1023u);
-    for (const std::string& name : AllNames(n)) EXPECT_EQ(name.size(), 1023u);
-}
-
-// Progress figures and the logging gate
-
-TEST(ConvertPercent, SixtyFourBitCountsAndAnEmptyInput)
+TEST(ProgressPercent, SixtyFourBitCountsAndAnEmptyInput)
 {
     const uint64_t four_gib = 1ull << 32;
-    EXPECT_DOUBLE_EQ(GT_Convert_Percent(four_gib, 2 * four_gib), 50.0);
-    EXPECT_DOUBLE_EQ(GT_Convert_Percent(3 * four_gib, 4 * four_gib), 75.0);
-    EXPECT_DOUBLE_EQ(GT_Convert_Percent(16384, 0), 0.0);
-    EXPECT_DOUBLE_EQ(GT_Convert_Percent(0, 0), 0.0);
-}
-
-struct GateStep {
-    uint32_t msg_type;
-    uint32_t tow_ms;
-    uint8_t flags;
-    bool passes;
-};
-
-bool RunGate(const GTM_Options& options, const std::vector<GateStep>& steps)
-{
-    GT_ConvertRun run{};
-    run.gtm_options = &options;
-    for (size_t i = 0; i < steps.size(); ++i) {
-        QBP_GpsTime time{};
-        time.tow_ms = steps[i].tow_ms;
-        time.flags = steps[i].flags;
-        const bool passes = GT_Convert_LogGate(run, steps[i].msg_type, &time, sizeof time);
-        if (passes != steps[i].passes) {
-            ADD_FAILURE() << "step " << i;
-            return false;
-        }
-    }
-    return true;
-}
-
-TEST(ConvertLogGate, FollowsTheGpsTimeWithATimeSource)
-{
-    GTM_Options options{};
-    options.tow_range_enabled = 1;
-    options.tow_begin_s = 100;
-    options.tow_end_s = 200;
-    EXPECT_TRUE(RunGate(options, {
-                                     {QBP_MSG_POS_LLA, 150000, 1, false},    // closed until a GPS time
-                                     {QBP_MSG_GPS_TIME, 150000, 0, false},   // no time source: ignored
-                                     {QBP_MSG_GPS_TIME, 99999, 1, false},
-                                     {QBP_MSG_GPS_TIME, 100000, 1, true},
-                                     {QBP_MSG_POS_LLA, 500000, 1, true},     // only GPS time moves it
-                                     {QBP_MSG_UTC_TIME, 500000, 1, true},
-                                     {QBP_MSG_GPS_TIME, 199999, 2, true},
-                                     {QBP_MSG_GPS_TIME, 200000, 4, false},
-                                     {QBP_MSG_GPS_TIME, 150000, 8, false},   // bit 3 is no time source
-                                 }));
-}
-
-TEST(ConvertLogGate, RangeOverTheEndOfTheWeekAndNoRange)
-{
-    GTM_Options options{};
-    options.tow_range_enabled = 1;
-    options.tow_begin_s = 604000;
-    options.tow_end_s = 100;
-    EXPECT_TRUE(RunGate(options, {
-                                     {QBP_MSG_GPS_TIME, 604000000, 1, true},
-                                     {QBP_MSG_GPS_TIME, 100000, 1, false},
-                                     {QBP_MSG_GPS_TIME, 99999, 1, true},
-                                     {QBP_MSG_GPS_TIME, 603999999, 1, false},
-                                 }));
-    GTM_Options empty_range{};
-    empty_range.tow_range_enabled = 1;
-    empty_range.tow_begin_s = 100;
-    empty_range.tow_end_s = 100;
-    EXPECT_TRUE(RunGate(empty_range, {{QBP_MSG_GPS_TIME, 100000, 1, false}}));
-    GTM_Options none{};
-    EXPECT_TRUE(RunGate(none, {{QBP_MSG_POS_LLA, 0, 0, true}, {QBP_MSG_GPS_TIME, 0, 0, true}}));
+    EXPECT_DOUBLE_EQ(progress_percent(four_gib, 2 * four_gib), 50.0);
+    EXPECT_DOUBLE_EQ(progress_percent(3 * four_gib, 4 * four_gib), 75.0);
+    EXPECT_DOUBLE_EQ(progress_percent(16384, 0), 0.0);
+    EXPECT_DOUBLE_EQ(progress_percent(0, 0), 0.0);
 }
 
 // Whole runs in a temporary working directory
 
 std::vector<double> progress_calls;
-uint8_t stop_answer = 0;
+bool stop_answer = false;
 
-uint8_t RecordProgress(double percent)
-{
+const Progress RecordProgress = [](double percent) {
     progress_calls.push_back(percent);
     return stop_answer;
-}
+};
 
 class ConvertRunTest : public ::testing::Test {
 protected:
@@ -216,25 +47,33 @@ protected:
     {
         ASSERT_NE(getcwd(saved_cwd_, sizeof saved_cwd_), nullptr);
         ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-        stats_.rate_hz = 10.0;
         progress_calls.clear();
-        stop_answer = 0;
+        stop_answer = false;
     }
     void TearDown() override { ASSERT_EQ(chdir(saved_cwd_), 0); }
 
-    uint32_t Convert(const std::string& input, GT_ProgressCallback progress = nullptr)
+    // Converts the input as the program does, its messages on standard output.
+    Outcome Convert(const std::string& input, const Progress& progress = {})
     {
-        return GT_ConvertQB2GTM("navdigest", input.c_str(), &gtm_, &kml_, &plt_, &csv_, &stats_, progress);
+        Conversion conversion(input, options_, &console_);
+        const Outcome outcome = conversion.run(progress);
+        summary_ = conversion.summary();
+        return outcome;
+    }
+    // Count and bytes of one counter key, 0 and 0 when absent.
+    std::pair<uint32_t, uint64_t> Counted(uint32_t key) const
+    {
+        for (const MessageTableEntry& e : summary_.message_table)
+            if (e.id == key) return {e.count, e.bytes};
+        return {0, 0};
     }
     std::vector<std::string> Files() const { return testsupport::list_dir(dir_.path()); }
 
     TempDir dir_;
     char saved_cwd_[PATH_MAX] = {};
-    GTM_Options gtm_{};
-    KML_Options kml_{};
-    PLT_Options plt_{};
-    CSV_Options csv_{};
-    STATS_Options stats_{};
+    Options options_;
+    ConsoleObserver console_;
+    Summary summary_;
 };
 
 const std::vector<std::string> report_files = {
@@ -247,7 +86,7 @@ TEST_F(ConvertRunTest, UnsupportedExtensionsCreateNothing)
     for (const char* name : {"run.txt", "run.QBP", "run.qbp.bak"}) {
         testsupport::write_file(name, "");
         testing::internal::CaptureStdout();
-        EXPECT_EQ(Convert(name, RecordProgress), GT_CONVERT_FAILED) << name;
+        EXPECT_EQ(Convert(name, RecordProgress), Outcome::Failed) << name;
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         ASSERT_EQ(unlink(name), 0);
     }
@@ -258,7 +97,7 @@ TEST_F(ConvertRunTest, UnsupportedExtensionsCreateNothing)
 TEST_F(ConvertRunTest, EmptyBinaryInputGivesAnEmptyErrorsFile)
 {
     testsupport::write_file("run.qbp", "");
-    EXPECT_EQ(Convert("run.qbp", RecordProgress), GT_CONVERT_DONE);
+    EXPECT_EQ(Convert("run.qbp", RecordProgress), Outcome::Done);
     ASSERT_TRUE(testsupport::file_exists("run-errors.bin"));
     EXPECT_EQ(testsupport::read_file("run-errors.bin"), "");
     EXPECT_EQ(progress_calls, std::vector<double>{100.0});
@@ -268,9 +107,9 @@ TEST_F(ConvertRunTest, JsonWithoutQbpIsAnEmptyLogAndEmptyJsonHasNoErrorsFile)
 {
     testsupport::write_file("run.json", "{\"msg_type\":258,\"payload\":\"AAAA\"}\n");
     testsupport::write_file("log.qbp.json", "");
-    EXPECT_EQ(Convert("run.json"), GT_CONVERT_DONE);
-    EXPECT_EQ(GT_PROTO_QBP_UTIL_Counters().valid_length, 0u);  // never read
-    EXPECT_EQ(Convert("log.qbp.json"), GT_CONVERT_DONE);
+    EXPECT_EQ(Convert("run.json"), Outcome::Done);
+    EXPECT_EQ(summary_.valid_bytes, 0u);  // never read
+    EXPECT_EQ(Convert("log.qbp.json"), Outcome::Done);
     EXPECT_FALSE(testsupport::file_exists("run-errors.bin"));
     EXPECT_FALSE(testsupport::file_exists("log-errors.bin"));
 }
@@ -278,30 +117,26 @@ TEST_F(ConvertRunTest, JsonWithoutQbpIsAnEmptyLogAndEmptyJsonHasNoErrorsFile)
 TEST_F(ConvertRunTest, InputThatCannotBeOpened)
 {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(Convert("missing.qbp"), GT_CONVERT_FAILED);
+    EXPECT_EQ(Convert("missing.qbp"), Outcome::Failed);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nERROR: Cannot open input file missing.qbp\n");
     EXPECT_TRUE(Files().empty());
 }
 
 TEST_F(ConvertRunTest, SubDirectoryThatCannotBeCreated)
 {
-    gtm_.tow_range_enabled = 1;
-    gtm_.tow_begin_s = 1;
-    gtm_.tow_end_s = 2;
+    options_.tow_range = {true, 1, 2};
     testsupport::write_file("run.qbp", "");
     testsupport::write_file("run-[000001-000002]", "in the way");
     testing::internal::CaptureStdout();
-    EXPECT_EQ(Convert("run.qbp"), GT_CONVERT_FAILED);
+    EXPECT_EQ(Convert("run.qbp"), Outcome::Failed);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nERROR: Cannot create directory run-[000001-000002]/\n");
 }
 
 TEST_F(ConvertRunTest, TowRunWritesIntoItsSubDirectory)
 {
-    gtm_.tow_range_enabled = 1;
-    gtm_.tow_begin_s = 100;
-    gtm_.tow_end_s = 200;
+    options_.tow_range = {true, 100, 200};
     testsupport::write_file("run.qbp", "junk but not framed");
-    EXPECT_EQ(Convert("run.qbp"), GT_CONVERT_DONE);
+    EXPECT_EQ(Convert("run.qbp"), Outcome::Done);
     EXPECT_EQ(testsupport::read_file("run-[000100-000200]/run-errors.bin"), "junk but not framed");
 }
 
@@ -319,12 +154,12 @@ TEST_F(ConvertRunTest, JunkGoesToTheErrorsFileButNotTheShortTail)
     const std::vector<uint8_t> tail = {0x55, 0x02, 0x01, 0x00, 0x00};  // a header too short for a frame
     input.insert(input.end(), tail.begin(), tail.end());
     testsupport::write_bytes("run.qbp", input);
-    EXPECT_EQ(Convert("run.qbp"), GT_CONVERT_DONE);
+    EXPECT_EQ(Convert("run.qbp"), Outcome::Done);
     EXPECT_EQ(testsupport::read_bytes("run-errors.bin"), Junk(40000));
-    const QBP_DataCounters& c = GT_PROTO_QBP_UTIL_Counters();
-    EXPECT_EQ(c.error_length, 40005u);
+    const Summary& c = summary_;
+    EXPECT_EQ(c.error_bytes, 40005u);
     EXPECT_EQ(c.error_count, 4u);  // two full blocks, the rest of the third, the tail
-    EXPECT_EQ(c.valid_length, 0u);
+    EXPECT_EQ(c.valid_bytes, 0u);
 }
 
 TEST_F(ConvertRunTest, ChecksumErrorsDropThePreambleAndValidFramesStayOut)
@@ -336,15 +171,14 @@ TEST_F(ConvertRunTest, ChecksumErrorsDropThePreambleAndValidFramesStayOut)
     input.insert(input.end(), bad.begin(), bad.end());
     input.insert(input.end(), good.begin(), good.end());
     testsupport::write_bytes("run.qbp", input);
-    EXPECT_EQ(Convert("run.qbp"), GT_CONVERT_DONE);
+    EXPECT_EQ(Convert("run.qbp"), Outcome::Done);
     EXPECT_EQ(testsupport::read_bytes("run-errors.bin"), bad);
-    const QBP_DataCounters& c = GT_PROTO_QBP_UTIL_Counters();
+    const Summary& c = summary_;
     EXPECT_EQ(c.error_count, 2u);  // the preamble, then the rest up to the next frame
-    EXPECT_EQ(c.error_length, bad.size());
-    EXPECT_EQ(c.valid_length, 2 * good.size());
-    uint32_t total = 0;
-    const QBP_MsgCnt* table = GT_PROTO_QBP_UTIL_MsgCnt(&total);
-    ASSERT_EQ(total, 1u);
+    EXPECT_EQ(c.error_bytes, bad.size());
+    EXPECT_EQ(c.valid_bytes, 2 * good.size());
+    const std::vector<MessageTableEntry>& table = summary_.message_table;
+    ASSERT_EQ(table.size(), 1u);
     EXPECT_EQ(table[0].id, GTM_QBP_FAMILY + QBP_MSG_HEARTBEAT);
     EXPECT_EQ(table[0].count, 2u);
 }
@@ -360,14 +194,13 @@ TEST_F(ConvertRunTest, FrameAcrossTheReadBoundaryIsParsedOnceWhole)
         std::vector<uint8_t> input = Junk(before);
         for (int i = 0; i < 3; ++i) input.insert(input.end(), f.begin(), f.end());
         testsupport::write_bytes("run.qbp", input);
-        ASSERT_EQ(Convert("run.qbp"), GT_CONVERT_DONE);
-        const QBP_DataCounters& c = GT_PROTO_QBP_UTIL_Counters();
-        EXPECT_EQ(c.error_length, before);
+        ASSERT_EQ(Convert("run.qbp"), Outcome::Done);
+        const Summary& c = summary_;
+        EXPECT_EQ(c.error_bytes, before);
         EXPECT_EQ(c.error_count, 1u);
-        EXPECT_EQ(c.valid_length, 3 * f.size());
-        uint32_t total = 0;
-        const QBP_MsgCnt* table = GT_PROTO_QBP_UTIL_MsgCnt(&total);
-        ASSERT_EQ(total, 1u);
+        EXPECT_EQ(c.valid_bytes, 3 * f.size());
+        const std::vector<MessageTableEntry>& table = summary_.message_table;
+        ASSERT_EQ(table.size(), 1u);
         EXPECT_EQ(table[0].count, 3u);
         EXPECT_EQ(testsupport::read_bytes("run-errors.bin"), Junk(before));
     }
@@ -380,9 +213,7 @@ std::vector<uint8_t> GpsTime(uint32_t tow_ms, uint8_t flags)
 
 TEST_F(ConvertRunTest, TowRangeGatesTheLogAndTheCounters)
 {
-    gtm_.tow_range_enabled = 1;
-    gtm_.tow_begin_s = 100;
-    gtm_.tow_end_s = 200;
+    options_.tow_range = {true, 100, 200};
     const std::vector<uint8_t> beat = frame(QBP_MSG_HEARTBEAT, 1, Payload().u32(0).data());
     const std::vector<std::vector<uint8_t>> parts = {
         beat,                    // before any GPS time: dropped
@@ -398,16 +229,15 @@ TEST_F(ConvertRunTest, TowRangeGatesTheLogAndTheCounters)
     for (const auto& p : parts) input.insert(input.end(), p.begin(), p.end());
     input.insert(input.end(), beat.begin(), beat.end() - 1);  // a tail
     testsupport::write_bytes("run.qbp", input);
-    ASSERT_EQ(Convert("run.qbp"), GT_CONVERT_DONE);
-    uint32_t total = 0;
-    const QBP_MsgCnt* table = GT_PROTO_QBP_UTIL_MsgCnt(&total);
-    ASSERT_EQ(total, 2u);
+    ASSERT_EQ(Convert("run.qbp"), Outcome::Done);
+    const std::vector<MessageTableEntry>& table = summary_.message_table;  // ascending identifiers
+    ASSERT_EQ(table.size(), 2u);
     EXPECT_EQ(table[0].id, GTM_QBP_FAMILY + QBP_MSG_GPS_TIME);
     EXPECT_EQ(table[0].count, 1u);
     EXPECT_EQ(table[1].id, GTM_QBP_FAMILY + QBP_MSG_HEARTBEAT);
     EXPECT_EQ(table[1].count, 1u);
-    EXPECT_EQ(GT_PROTO_QBP_UTIL_Counters().error_count, 2u);
-    EXPECT_EQ(GT_PROTO_QBP_UTIL_Counters().error_length, 4u + beat.size() - 1);
+    EXPECT_EQ(summary_.error_count, 2u);
+    EXPECT_EQ(summary_.error_bytes, 4u + beat.size() - 1);
 }
 
 // A log long enough that the processor clock passes 100 ticks many times.
@@ -423,7 +253,7 @@ std::vector<uint8_t> LongLog()
 TEST_F(ConvertRunTest, ProgressRisesAndEndsAtOneHundred)
 {
     testsupport::write_bytes("run.qbp", LongLog());
-    EXPECT_EQ(Convert("run.qbp", RecordProgress), GT_CONVERT_DONE);
+    EXPECT_EQ(Convert("run.qbp", RecordProgress), Outcome::Done);
     ASSERT_GE(progress_calls.size(), 2u);
     EXPECT_EQ(progress_calls.back(), 100.0);
     for (size_t i = 1; i + 1 < progress_calls.size(); ++i) {
@@ -438,8 +268,8 @@ TEST_F(ConvertRunTest, StopThroughTheCallbackKeepsOnlyTheErrorsFile)
     const std::vector<uint8_t> rest = LongLog();
     log.insert(log.end(), rest.begin(), rest.end());
     testsupport::write_bytes("run.qbp", log);
-    stop_answer = 1;
-    EXPECT_EQ(Convert("run.qbp", RecordProgress), GT_CONVERT_STOPPED);
+    stop_answer = true;
+    EXPECT_EQ(Convert("run.qbp", RecordProgress), Outcome::Stopped);
     ASSERT_GE(progress_calls.size(), 2u);
     EXPECT_LT(progress_calls.front(), 100.0);
     EXPECT_EQ(progress_calls.back(), 100.0);  // the end is still reported, its answer ignored
@@ -455,8 +285,8 @@ TEST_F(ConvertRunTest, StoppedJsonRunReturnsEight)
     const std::string line = "{\"sender\":1,\"msg_type\":65535,\"payload\":\"AAAAAA==\"}\r\n";
     while (log.size() < (4u << 20)) log += line;
     testsupport::write_file("run.qbp.json", log);
-    stop_answer = 1;
-    EXPECT_EQ(Convert("run.qbp.json", RecordProgress), GT_CONVERT_STOPPED);
+    stop_answer = true;
+    EXPECT_EQ(Convert("run.qbp.json", RecordProgress), Outcome::Stopped);
     EXPECT_EQ(progress_calls.back(), 100.0);
     EXPECT_EQ(Files(), std::vector<std::string>{"run.qbp.json"});
 }
@@ -470,27 +300,11 @@ protected:
     {
         testsupport::write_file("run.qbp.json", text);
         testing::internal::CaptureStdout();
-        EXPECT_EQ(Convert("run.qbp.json"), GT_CONVERT_DONE);
+        EXPECT_EQ(Convert("run.qbp.json"), Outcome::Done);
         return testing::internal::GetCapturedStdout();
     }
-    // Count and bytes of one counter key, 0 and 0 when absent.
-    static std::pair<uint32_t, uint64_t> Counted(uint32_t key)
-    {
-        uint32_t total = 0;
-        const QBP_MsgCnt* table = GT_PROTO_QBP_UTIL_MsgCnt(&total);
-        for (uint32_t i = 0; i < total; ++i)
-            if (table[i].id == key) return {table[i].count, table[i].bytes};
-        return {0, 0};
-    }
     // Messages counted under any key.
-    static uint32_t Total()
-    {
-        uint32_t total = 0;
-        const QBP_MsgCnt* table = GT_PROTO_QBP_UTIL_MsgCnt(&total);
-        uint32_t messages = 0;
-        for (uint32_t i = 0; i < total; ++i) messages += table[i].count;
-        return messages;
-    }
+    uint64_t Total() const { return summary_.messages; }
 };
 
 const std::string gps_time_b64 =
@@ -506,7 +320,7 @@ TEST_F(ConvertJsonTest, MembersInAnyOrderNumbersBareOrQuoted)
     EXPECT_EQ(out, "");
     EXPECT_EQ(Counted(258), (std::pair<uint32_t, uint64_t>{4, 4 * 19}));
     EXPECT_EQ(Total(), 4u);
-    EXPECT_EQ(GT_PROTO_QBP_UTIL_Counters().error_count, 0u);
+    EXPECT_EQ(summary_.error_count, 0u);
 }
 
 TEST_F(ConvertJsonTest, LinesWithoutTypeOrPayloadAreSkippedSilently)
@@ -601,14 +415,12 @@ TEST_F(ConvertJsonTest, SenderAndTypeMustFitSixteenBits)
     EXPECT_EQ(Counted(65535).first, 1u);
     EXPECT_EQ(Counted(1).first, 1u);
     EXPECT_EQ(Total(), 2u);
-    EXPECT_EQ(GT_PROTO_QBP_UTIL_Counters().error_count, 0u);
+    EXPECT_EQ(summary_.error_count, 0u);
 }
 
 TEST_F(ConvertJsonTest, TowRangeGatesLinesByTheirGpsTime)
 {
-    gtm_.tow_range_enabled = 1;
-    gtm_.tow_begin_s = 100;
-    gtm_.tow_end_s = 200;
+    options_.tow_range = {true, 100, 200};
     const auto time_line = [](uint32_t tow_ms) {
         return "{\"msg_type\":258,\"payload\":\"" +
                testsupport::base64(Payload().u16(2000).u32(tow_ms).i32(0).u8(1).data()) + "\"}\n";
@@ -641,7 +453,7 @@ TEST_F(ConvertReportsTest, JsonLineIsLoggedWithItsSenderAndFrameLength)
     testsupport::write_file("run.qbp.json", "{\"payload\":\"" + gps_time_b64 + "\",\"msg_type\":258,\"sender\":42}\n"
                                             "{\"sender\":2147483648,\"msg_type\":258,\"payload\":\"" +
                                                 gps_time_b64 + "\"}\n");
-    ASSERT_EQ(Convert("run.qbp.json"), GT_CONVERT_DONE);
+    ASSERT_EQ(Convert("run.qbp.json"), Outcome::Done);
     EXPECT_EQ(MsgLog(), (std::vector<std::string>{msg_header, "42,258,0x0102,GPS TIME,19,123.456,Wk: 2000 (GNSS)"}));
 }
 
@@ -652,7 +464,7 @@ TEST_F(ConvertReportsTest, BinaryFramesAndBadDataInInputOrder)
     input.insert(input.end(), time.begin(), time.end());
     input.push_back(0x55);  // a tail too short for a frame
     testsupport::write_bytes("run.qbp", input);
-    ASSERT_EQ(Convert("run.qbp"), GT_CONVERT_DONE);
+    ASSERT_EQ(Convert("run.qbp"), Outcome::Done);
     EXPECT_EQ(MsgLog(), (std::vector<std::string>{msg_header, ",,,Bad Data,2,,PACKET ERROR | Data (hex): 41 42",
                                                   "4660,258,0x0102,GPS TIME,19,123.456,Wk: 2000 (GNSS)",
                                                   ",,,Bad Data,1,,PACKET ERROR | Data (hex): 55"}));
@@ -661,15 +473,13 @@ TEST_F(ConvertReportsTest, BinaryFramesAndBadDataInInputOrder)
 
 TEST_F(ConvertReportsTest, TowRangeWithoutGpsTimeLogsOnlyBadData)
 {
-    gtm_.tow_range_enabled = 1;
-    gtm_.tow_begin_s = 0;
-    gtm_.tow_end_s = 604799;
+    options_.tow_range = {true, 0, 604799};
     std::vector<uint8_t> input = frame(QBP_MSG_HEARTBEAT, 1, Payload().u32(0).data());
     input.push_back('Z');
     const std::vector<uint8_t> beat = frame(QBP_MSG_HEARTBEAT, 1, Payload().u32(0).data());
     input.insert(input.end(), beat.begin(), beat.end());
     testsupport::write_bytes("run.qbp", input);
-    ASSERT_EQ(Convert("run.qbp"), GT_CONVERT_DONE);
+    ASSERT_EQ(Convert("run.qbp"), Outcome::Done);
     const std::string log = testsupport::read_file("run-[000000-604799]/run-[000000-604799]-msg.csv");
     EXPECT_EQ(testsupport::split_lines(log),
               (std::vector<std::string>{msg_header, ",,,Bad Data,1,,PACKET ERROR | Data (hex): 5A"}));
@@ -680,7 +490,7 @@ TEST_F(ConvertReportsTest, OutputThatCannotBeCreatedStopsTheOpening)
     ASSERT_EQ(mkdir("run.csv", 0755), 0);  // in the way of the navigation CSV
     testsupport::write_file("run.qbp", "");
     testing::internal::CaptureStdout();
-    EXPECT_EQ(Convert("run.qbp", RecordProgress), GT_CONVERT_FAILED);
+    EXPECT_EQ(Convert("run.qbp", RecordProgress), Outcome::Failed);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nERROR: Cannot create output file run.csv\n");
     EXPECT_EQ(MsgLog(), std::vector<std::string>{msg_header});  // opened before, closed with its header
     EXPECT_EQ(Files(), (std::vector<std::string>{"run-msg.csv", "run.csv", "run.qbp"}));

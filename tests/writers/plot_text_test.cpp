@@ -9,8 +9,10 @@
 
 #include "support/plots_support.h"
 #include "support/support.h"
-#include "writers/writer_text.h"
+#include "platform/output_file.h"
+#include "writers/plot_text.h"
 
+using namespace navdigest;
 using namespace testsupport;
 
 namespace {
@@ -20,12 +22,21 @@ template <typename Write>
 std::string lines_of(const TempDir& dir, Write write)
 {
     const std::string path = dir.file("lines.plt");
-    FILE* file = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(file, nullptr);
-    if (!file) return {};
+    OutputFile file;
+    EXPECT_TRUE(file.create(path.c_str()));
     write(file);
-    std::fclose(file);
+    EXPECT_EQ(file.close(), 0);
     return read_file(path);
+}
+
+// "plot '<name>.csv' u <x>:<y> with lines" as the tracking scripts write it.
+void data_file_line(OutputFile& file, const std::string& name, uint32_t x, uint32_t y)
+{
+    TextBuilder line = plt_line(file);
+    line.text("plot '");
+    plt_quoted_file_name(line, name.c_str());
+    line.text(".csv' u ").u32(x).chr(':').u32(y).text(" with lines");
+    plt_end_line(file, line);
 }
 
 TEST(PltLine, ControlBytesInATextBecomeQuestionMarks)
@@ -50,9 +61,13 @@ TEST(PltLine, ControlBytesInATextBecomeQuestionMarks)
     };
     TempDir dir;
     for (const auto& c : cases) {
-        const std::string lines = lines_of(dir, [&](FILE* file) {
-            GT_GTM_PLT_Line(file, "set title '%sAltitude' font ',18'", c.text.c_str());
-            GT_GTM_PLT_FileLabel(file, c.text.c_str());
+        const std::string lines = lines_of(dir, [&](OutputFile& file) {
+            TextBuilder title = plt_line(file);
+            title.text("set title '");
+            plt_quoted(title, c.text.c_str());
+            title.text("Altitude' font ',18'");
+            plt_end_line(file, title);
+            plt_file_label(file, c.text.c_str());
         });
         EXPECT_EQ(lines, "set title '" + c.quoted + "Altitude' font ',18'\r\n" + "set label 'File: " + c.quoted +
                              "' at graph 0, graph -0.06\r\n")
@@ -87,9 +102,7 @@ TEST(PltDataFileLine, ControlBytesAreSpelledAsEscapes)
 {
     TempDir dir;
     for (const auto& c : data_file_cases) {
-        const std::string lines = lines_of(dir, [&](FILE* file) {
-            GT_GTM_PLT_DataFileLine(file, "plot '%s.csv' u %u:%u with lines", c.name.c_str(), 2u, 251u);
-        });
+        const std::string lines = lines_of(dir, [&](OutputFile& file) { data_file_line(file, c.name, 2, 251); });
         EXPECT_EQ(lines, "plot " + c.reference + " u 2:251 with lines\r\n") << c.name;
     }
 }
@@ -101,12 +114,13 @@ TEST(PltDataFileLine, GnuplotReadsTheFileByItsOwnName)
     for (const auto& c : data_file_cases) {
         write_file(dir.file(c.name + ".csv"), "1,1\n2,3\n");
         const std::string script = dir.file("reads.plt");
-        FILE* file = GT_GTM_PLT_CreateScript(script.c_str());
-        ASSERT_NE(file, nullptr);
-        GT_GTM_PLT_Line(file, "set term wxt size 1400,800");
-        GT_GTM_PLT_Line(file, "set datafile separator ','");
-        GT_GTM_PLT_DataFileLine(file, "plot '%s.csv' u %u:%u with lines", c.name.c_str(), 1u, 2u);
-        GT_GTM_PLT_FinishNoData(file);
+        OutputFile file;
+        ASSERT_TRUE(plt_create(file, script.c_str()));
+        plt_text_line(file, "set term wxt size 1400,800");
+        plt_text_line(file, "set datafile separator ','");
+        data_file_line(file, c.name, 1, 2);
+        plt_finish_no_data(file);
+        ASSERT_EQ(file.close(), 0);
 
         const GnuplotResult run = run_gnuplot_dumb(script);
         EXPECT_EQ(run.status, 0) << c.name;

@@ -1,0 +1,268 @@
+// One conversion: names the outputs, opens the input and the reports, reads
+// the input through the frame scanner or the JSON-line reader into the
+// message hub, and finishes, closes or discards the reports.
+#include <array>
+#include <cstring>
+
+#include "frontend/progress.h"
+#include "frontend/report_set.h"
+#include "frontend/report_table.h"
+#include "model/assembler.h"
+#include "navdigest.h"
+#include "platform/input_file.h"
+#include "platform/output_file.h"
+#include "platform/plm.h"
+#include "protocol/counters.h"
+#include "protocol/frame_scanner.h"
+#include "protocol/json_lines.h"
+#include "protocol/message_hub.h"
+#include "util/text_builder.h"
+#include "util/version.h"
+
+namespace navdigest {
+
+namespace {
+
+constexpr uint32_t PROGRESS_INTERVAL_TICKS = 100;
+
+uint32_t clock_ticks()
+{
+    return static_cast<uint32_t>(GT_PLM_OS_TimeFromStartMs());
+}
+
+}  // namespace
+
+double progress_percent(uint64_t bytes_so_far, uint64_t input_size)
+{
+    if (input_size == 0) return 0.0;
+    return static_cast<double>(bytes_so_far) / static_cast<double>(input_size) * 100.0;
+}
+
+struct Conversion::State {
+    State(std::string path, Options opts, Observer* obs)
+        : input_path(std::move(path)),
+          options(std::move(opts)),
+          observer(obs),
+          assembler(options, reports),
+          hub(options, assembler, counters)
+    {
+    }
+
+    Outcome run(const Progress& progress, const std::atomic<bool>* stop);
+    Outcome fail(std::string_view what, const char* name);
+    bool progress_stop(uint64_t bytes_read);
+    void read_binary(const char* errors_path);
+    void read_json();
+    void report_line(std::string_view what, uint32_t line_number);
+    void take(const ScanItem& item);
+    RunSummary run_summary();
+
+    const std::string input_path;
+    const Options options;
+    Observer* const observer;
+    const Progress* progress = nullptr;
+    const std::atomic<bool>* stop = nullptr;
+    bool ran = false;
+    bool stopped = false;
+
+    MessageCounters counters;
+    ReportSet reports;
+    EpochAssembler assembler;
+    MessageHub hub;
+    InputFile input;
+    OutputFile errors;
+    FrameScanner scanner;
+    JsonLineReader json;
+    NameParts names{};
+    uint64_t input_size = 0;
+    uint64_t bytes_so_far = 0;
+    uint32_t last_progress_time = 0;
+    std::array<MessageTableEntry, QBP_MSG_CNT_MAX> message_table{};
+    Summary summary;
+};
+
+// "\nERROR: <what><name>\n" goes to the observer; "<what><name>" is the reason.
+Outcome Conversion::State::fail(std::string_view what, const char* name)
+{
+    summary.failure.assign(what).append(name);
+    if (observer != nullptr) observer->message("\nERROR: " + summary.failure + "\n");
+    return Outcome::Failed;
+}
+
+// Adds the bytes just read and, at most once per 100 clock ticks, reports the
+// progress. Returns true when the conversion is to stop.
+bool Conversion::State::progress_stop(uint64_t bytes_read)
+{
+    bytes_so_far += bytes_read;
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return true;
+    if (!*progress) return false;
+    // The difference stays right when the 32-bit clock value wraps.
+    if (static_cast<uint32_t>(clock_ticks() - last_progress_time) <= PROGRESS_INTERVAL_TICKS) return false;
+    if ((*progress)(progress_percent(bytes_so_far, input_size))) return true;
+    last_progress_time = clock_ticks();
+    return false;
+}
+
+// Bad data goes to the errors file too, except the tail at the end.
+void Conversion::State::take(const ScanItem& item)
+{
+    switch (item.kind) {
+    case ScanItem::Kind::Frame: hub.frame(item.msg, item.msg_len, item.length); break;
+    case ScanItem::Kind::BadData:
+        errors.write(item.bytes, item.length);
+        hub.bad_data(item.code, item.bytes, item.length);
+        break;
+    case ScanItem::Kind::Tail: hub.bad_data(item.code, item.bytes, item.length); break;
+    }
+}
+
+void Conversion::State::read_binary(const char* errors_path)
+{
+    // Without an errors file the bad bytes are still logged and counted.
+    errors.create(errors_path);
+    ScanItem item;
+    for (;;) {
+        const std::span<uint8_t> space = scanner.space();
+        const size_t got = input.read(space.data(), space.size());
+        if (got == 0) break;
+        scanner.add(static_cast<uint32_t>(got));
+        if (progress_stop(got)) {
+            stopped = true;
+            break;
+        }
+        while (scanner.next(item)) take(item);
+    }
+    if (stopped) {
+        if (scanner.take_tail(item)) take(item);
+    } else {
+        while (scanner.next_at_end(item)) take(item);
+    }
+    errors.close();
+}
+
+// "<what><line number>\n" to the observer.
+void Conversion::State::report_line(std::string_view what, uint32_t line_number)
+{
+    if (observer == nullptr) return;
+    char text[96];
+    TextBuilder line(text, text + sizeof text);
+    line.text(what).u32(line_number).chr('\n');
+    observer->message(line.view());
+}
+
+void Conversion::State::read_json()
+{
+    uint32_t line_number = 0;
+    JsonMessage message;
+    while (input.read_line(json.line(), JsonLineReader::LINE_LEN)) {
+        ++line_number;
+        if (progress_stop(std::strlen(json.line()))) {
+            stopped = true;
+            return;
+        }
+        switch (json.parse(message)) {
+        case JsonLineReader::Result::Message: hub.json_message(message); break;
+        case JsonLineReader::Result::Skipped: break;
+        case JsonLineReader::Result::ParseError: report_line("ERROR: failed to parse JSON in line ", line_number); break;
+        // No frame can carry it; say so, since the message is missing from every report.
+        case JsonLineReader::Result::OutOfRange:
+            report_line("ERROR: sender or msg_type out of range in line ", line_number);
+            break;
+        }
+    }
+}
+
+// The message table in ascending identifier order, with the names looked
+// up, and the figures every end-of-run report reads.
+RunSummary Conversion::State::run_summary()
+{
+    RunSummary run;
+    run.program = GT_PROGRAM_NAME;
+    run.input_path = input_path.c_str();
+    run.receiver = assembler.receiver();
+    run.valid_bytes = counters.totals().valid_length;
+    run.error_bytes = counters.totals().error_length;
+    run.error_count = counters.totals().error_count;
+    run.messages = counters.sorted_table(message_table);
+    return run;
+}
+
+Outcome Conversion::State::run(const Progress& progress_callback, const std::atomic<bool>* stop_flag)
+{
+    progress = &progress_callback;
+    stop = stop_flag;
+
+    const InputKind kind = name_parts(input_path.c_str(), options, names);
+    if (kind == InputKind::Unsupported) {
+        summary.failure = "the input is neither a .qbp nor a .qbp.json log";
+        return Outcome::Failed;
+    }
+    if (names.sub_dir[0] != '\0' && GT_PLM_FS_DIR_Create(names.sub_dir) != 0)
+        return fail("Cannot create directory ", names.sub_dir);
+    if (!input.open(input_path.c_str())) return fail("Cannot open input file ", input_path.c_str());
+
+    reports.make({options, input_path.c_str(), hub}, names);
+    if (const char* failed = reports.open()) {
+        const Outcome outcome = fail("Cannot create output file ", failed);
+        input.close();
+        reports.close();
+        return outcome;
+    }
+
+    input_size = input.size();
+    summary.input_bytes = input_size;
+    last_progress_time = clock_ticks();
+    if (kind == InputKind::Binary) {
+        char path[GT_TEXT_LEN];
+        errors_path(names, path);
+        read_binary(path);
+    } else if (kind == InputKind::Json) {
+        read_json();
+    }
+
+    assembler.end();
+    if (*progress) (*progress)(100.0);
+    const RunSummary run = run_summary();
+    reports.finish(run);
+    input.close();
+    reports.close();
+
+    summary.valid_bytes = run.valid_bytes;
+    summary.error_bytes = run.error_bytes;
+    summary.error_count = run.error_count;
+    summary.message_table.assign(run.messages.begin(), run.messages.end());
+    for (const MessageTableEntry& entry : run.messages) summary.messages += entry.count;
+    summary.epochs = reports.epochs();
+    summary.receiver = run.receiver;
+
+    if (stopped) {
+        reports.discard();
+        return Outcome::Stopped;
+    }
+    reports.make_at_end();
+    summary.report_error = reports.first_error();
+    summary.report_error_path = reports.first_error_path();
+    return Outcome::Done;
+}
+
+Conversion::Conversion(std::string input_path, Options options, Observer* observer)
+    : state_(std::make_unique<State>(std::move(input_path), std::move(options), observer))
+{
+}
+
+Conversion::~Conversion() = default;
+
+Outcome Conversion::run(const Progress& progress, const std::atomic<bool>* stop)
+{
+    if (state_->ran) return state_->summary.outcome;
+    state_->ran = true;
+    state_->summary.outcome = state_->run(progress, stop);
+    return state_->summary.outcome;
+}
+
+const Summary& Conversion::summary() const
+{
+    return state_->summary;
+}
+
+}  // namespace navdigest

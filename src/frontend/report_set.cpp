@@ -1,0 +1,88 @@
+#include "frontend/report_set.h"
+
+namespace navdigest {
+
+void ReportSet::make(const ReportContext& context, const NameParts& parts)
+{
+    for (const ReportRow& row : report_table()) {
+        if (!row.enabled(context.options)) continue;
+        char path[GT_TEXT_LEN];
+        report_path(row, parts, path);
+        entries_.push_back({&row, row.make(context), path});
+    }
+    for (Entry& entry : entries_) {
+        if (entry.row->made_at_end && (entry.report->streams() & STREAM_EPOCHS))
+            epoch_listeners_.push_back(entry.report.get());
+    }
+}
+
+const char* ReportSet::open()
+{
+    for (Entry& entry : entries_) {
+        if (entry.row->made_at_end) continue;
+        entry.reached = true;
+        if (!entry.report->open(entry.path.c_str())) return entry.path.c_str();
+        Report* const report = entry.report.get();
+        const uint32_t streams = report->streams();
+        if (streams & STREAM_EPOCHS) epoch_listeners_.push_back(report);
+        if (streams & STREAM_BASE_POSITIONS) base_listeners_.push_back(report);
+        if (streams & STREAM_INERTIAL) inertial_listeners_.push_back(report);
+    }
+    return nullptr;
+}
+
+void ReportSet::epoch(const Epoch& epoch)
+{
+    ++epochs_;
+    for (Report* report : epoch_listeners_) report->epoch(epoch);
+}
+
+void ReportSet::base_position(const BasePosition& base)
+{
+    for (Report* report : base_listeners_) report->base_position(base);
+}
+
+void ReportSet::inertial(const InertialSample& sample)
+{
+    for (Report* report : inertial_listeners_) report->inertial(sample);
+}
+
+void ReportSet::finish(const RunSummary& summary)
+{
+    for (Entry& entry : entries_) {
+        if (entry.reached) entry.report->finish(summary);
+    }
+}
+
+void ReportSet::note_error(int error, const Entry& entry)
+{
+    if (error == 0 || first_error_ != 0) return;
+    first_error_ = error;
+    first_error_path_ = entry.path;
+}
+
+void ReportSet::close()
+{
+    for (Entry& entry : entries_) {
+        if (entry.reached) note_error(entry.report->close(), entry);
+    }
+}
+
+void ReportSet::discard()
+{
+    for (Entry& entry : entries_) {
+        if (entry.reached) entry.report->discard();
+    }
+}
+
+void ReportSet::make_at_end()
+{
+    for (Entry& entry : entries_) {
+        if (!entry.row->made_at_end) continue;
+        entry.reached = true;
+        entry.report->open(entry.path.c_str());
+        note_error(entry.report->close(), entry);
+    }
+}
+
+}  // namespace navdigest

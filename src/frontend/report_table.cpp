@@ -1,0 +1,144 @@
+#include "frontend/report_table.h"
+
+#include <cstring>
+
+#include "platform/plm.h"
+#include "protocol/message_hub.h"
+#include "protocol/msglog.h"
+#include "util/text_builder.h"
+#include "writers/csv_ins.h"
+#include "writers/csv_nav.h"
+#include "writers/csv_trk.h"
+#include "writers/kml.h"
+#include "writers/plt_series.h"
+#include "writers/plt_trj.h"
+#include "writers/plt_trk.h"
+#include "writers/stats.h"
+
+namespace navdigest {
+
+namespace {
+
+bool always(const Options&)
+{
+    return true;
+}
+
+std::unique_ptr<Report> make_message_log(const ReportContext& c)
+{
+    auto log = std::make_unique<MessageLog>();
+    c.hub.log_to(log.get());
+    return log;
+}
+
+template <SeriesKind kind>
+std::unique_ptr<Report> make_series(const ReportContext& c)
+{
+    return std::make_unique<SeriesPlot>(kind, c.options, c.input_path);
+}
+
+const ReportRow rows[] = {
+    {"message log", "-msg", ".csv", NAME_TOW, false, always, make_message_log},
+    {"navigation CSV", "", ".csv", NAME_TOW, false, always,
+     [](const ReportContext& c) -> std::unique_ptr<Report> { return std::make_unique<NavCsvReport>(c.options); }},
+    {"tracking CSV", "-trk", ".csv", NAME_TOW, false, always,
+     [](const ReportContext&) -> std::unique_ptr<Report> { return std::make_unique<TrackingCsvReport>(); }},
+    {"inertial CSV", "-ins", ".csv", NAME_TOW, false, always,
+     [](const ReportContext&) -> std::unique_ptr<Report> { return std::make_unique<InertialCsvReport>(); }},
+    {"KML track", "", ".kml", NAME_TOW | NAME_KML_RATE, false, always,
+     [](const ReportContext& c) -> std::unique_ptr<Report> { return std::make_unique<KmlReport>(c.options); }},
+    {"statistics report", "-stats", ".txt", NAME_TOW, false, always,
+     [](const ReportContext& c) -> std::unique_ptr<Report> { return std::make_unique<StatisticsReport>(c.options); }},
+    {"trajectory plot", "-trj", ".plt", NAME_TOW | NAME_HEADING, false, always,
+     [](const ReportContext& c) -> std::unique_ptr<Report> {
+         return std::make_unique<TrajectoryPlot>(c.options, c.input_path);
+     }},
+    {"altitude plot", "-alt", ".plt", NAME_TOW | NAME_HEADING, false, always, make_series<SeriesKind::Altitude>},
+    {"baseline plot", "-bsln", ".plt", NAME_TOW, false, always, make_series<SeriesKind::Baseline>},
+    {"baseline trajectory plot", "-bsln-trj", ".plt", NAME_TOW, false, always,
+     [](const ReportContext& c) -> std::unique_ptr<Report> {
+         return std::make_unique<BaselineTrajectoryPlot>(c.options, c.input_path);
+     }},
+    {"speed plot", "-spd", ".plt", NAME_TOW | NAME_HEADING, false, always, make_series<SeriesKind::Speed>},
+    {"satellites-used plot", "-svs", ".plt", NAME_TOW | NAME_HEADING, false, always,
+     make_series<SeriesKind::Satellites>},
+    {"corrections-age plot", "-corr-age", ".plt", NAME_TOW | NAME_HEADING, false, always,
+     make_series<SeriesKind::CorrectionsAge>},
+    {"tracking plot scripts", "-trk", "", NAME_TOW, true, always,
+     [](const ReportContext& c) -> std::unique_ptr<Report> {
+         return std::make_unique<TrackingPlots>(c.options, c.input_path);
+     }},
+};
+
+// Cuts the extension off the base name and tells the input kind by it.
+InputKind cut_extension(char* base)
+{
+    char* dot = std::strrchr(base, '.');
+    if (dot == nullptr) return InputKind::None;
+    if (std::strcmp(dot, ".qbp") == 0) {
+        *dot = '\0';
+        return InputKind::Binary;
+    }
+    if (std::strcmp(dot, ".json") != 0) return InputKind::Unsupported;
+    *dot = '\0';
+    char* inner = std::strrchr(base, '.');
+    if (inner == nullptr || std::strcmp(inner, ".qbp") != 0) return InputKind::None;
+    *inner = '\0';
+    return InputKind::Json;
+}
+
+// A text of the given buffer, cut at its last character, terminated.
+template <size_t N>
+class Text : public TextBuilder {
+public:
+    explicit Text(char (&buf)[N]) : TextBuilder(buf, buf + N - 1) {}
+    ~Text() { *pos() = '\0'; }
+};
+
+}  // namespace
+
+std::span<const ReportRow> report_table()
+{
+    return rows;
+}
+
+InputKind name_parts(const char* input_path, const Options& options, NameParts& parts)
+{
+    const char* base = std::strrchr(input_path, '\\');
+    if (base == nullptr) base = std::strrchr(input_path, '/');
+    base = base == nullptr ? input_path : base + 1;
+    Text(parts.base).text(base);
+
+    const InputKind kind = cut_extension(parts.base);
+    if (kind == InputKind::Unsupported) return kind;
+
+    parts.tow[0] = '\0';
+    parts.sub_dir[0] = '\0';
+    parts.rate[0] = '\0';
+    const TowRange& range = options.tow_range;
+    if (range.enabled) {
+        Text(parts.tow).text("-[").u32_zero(range.begin_s, 6).chr('-').u32_zero(range.end_s, 6).chr(']');
+        Text(parts.sub_dir).text(parts.base).text(parts.tow).chr(GT_PLM_FS_DIR_Separator());
+    }
+    if (options.kml_rate_hz != 0) Text(parts.rate).text("-r").u32(options.kml_rate_hz);
+    parts.heading = options.heading_mode ? "-hm" : "";
+    return kind;
+}
+
+void report_path(const ReportRow& row, const NameParts& parts, char (&path)[GT_TEXT_LEN])
+{
+    Text name(path);
+    name.text(parts.sub_dir).text(parts.base);
+    if (row.name_parts & NAME_TOW) name.text(parts.tow);
+    name.text(row.suffix);
+    if (row.name_parts & NAME_KML_RATE) name.text(parts.rate);
+    if (row.name_parts & NAME_HEADING) name.text(parts.heading);
+    name.text(row.extension);
+}
+
+void errors_path(const NameParts& parts, char (&path)[GT_TEXT_LEN])
+{
+    Text(path).text(parts.sub_dir).text(parts.base).text("-errors.bin");
+}
+
+}  // namespace navdigest

@@ -1,0 +1,65 @@
+// Every report of a conversion, once, in the fixed order in which they are
+// opened: what it is, how its file is named, whether the options ask for it
+// and how it is made. A new report is one class (writers/) and one row here.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "model/options.h"
+#include "model/report.h"
+
+namespace navdigest {
+
+class MessageHub;
+
+constexpr int GT_TEXT_LEN = 1024;  // paths and names: 1023 characters and the terminator
+
+enum class InputKind { None, Binary, Json, Unsupported };
+
+// The parts every output name is made of.
+struct NameParts {
+    char base[GT_TEXT_LEN];     // B: the input's file name without its extension
+    char sub_dir[GT_TEXT_LEN];  // D: "B T/" with a TOW range, else empty
+    char tow[100];              // T: "-[%06u-%06u]" with a TOW range, else empty
+    char rate[16];              // R: "-r%u" with a KML rate, else empty
+    const char* heading;        // H: "-hm" in heading mode, else empty
+};
+
+// Takes the base name and the input kind from the path and forms the parts
+// from the options. The parts are formed for every kind but Unsupported.
+InputKind name_parts(const char* input_path, const Options& options, NameParts& parts);
+
+// What a factory gets to make a report with.
+struct ReportContext {
+    const Options& options;
+    const char* input_path;
+    MessageHub& hub;  // the message log attaches itself
+};
+
+// Which of the optional name parts follow a report's suffix, in this order.
+enum NamePart : uint32_t {
+    NAME_TOW = 1u << 0,       // T, right after B
+    NAME_KML_RATE = 1u << 1,  // R
+    NAME_HEADING = 1u << 2,   // H
+};
+
+struct ReportRow {
+    const char* what;       // for people: "navigation CSV"
+    const char* suffix;     // after B and T: "-trk"
+    const char* extension;  // ".csv"; empty for a base name that the report completes
+    uint32_t name_parts;    // NamePart bits
+    bool made_at_end;       // made after the others are closed, and only when not stopped
+    bool (*enabled)(const Options& options);
+    std::unique_ptr<Report> (*make)(const ReportContext& context);
+};
+
+std::span<const ReportRow> report_table();
+
+// D B [T] suffix [R] [H] extension, cut to 1023 characters.
+void report_path(const ReportRow& row, const NameParts& parts, char (&path)[GT_TEXT_LEN]);
+// The errors file of a binary input: D B "-errors.bin", without T.
+void errors_path(const NameParts& parts, char (&path)[GT_TEXT_LEN]);
+
+}  // namespace navdigest

@@ -1,0 +1,54 @@
+// What a conversion is asked to do: one record for the whole conversion, of
+// which each part reads what concerns it. All fields have the values of a
+// command line without options unless set.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace navdigest {
+
+// A range of the time of week in whole seconds, [begin_s, end_s). An end
+// below the begin wraps over the end of the week; equal ends select nothing.
+struct TowRange {
+    bool enabled = false;
+    uint32_t begin_s = 0;  // 0 to 604,799
+    uint32_t end_s = 0;
+};
+
+// Whether a time of week (milliseconds) lies in the range: the test used for
+// the epochs, the base positions, the inertial lines and the message log.
+bool tow_in_range(const TowRange& range, uint32_t tow_ms);
+
+struct Options {
+    // Output is restricted to this range of the time of week; the reports
+    // then go to a sub-directory named after it.
+    TowRange tow_range;
+    // Position and velocity messages whose inertial-mode field is 0 (-ig) or
+    // 1 (-ii) are dropped.
+    bool ignore_ins_cleared = false;
+    bool ignore_ins_set = false;
+
+    // Plots coloured and filtered by the heading mode instead of the
+    // position mode; their names get "-hm".
+    bool heading_mode = false;
+    // Added to the dual-antenna heading before it is shown, -180 to 180.
+    double heading_offset_deg = 0.0;
+    // Put in front of the plot titles and the statistics report's title,
+    // as given ("<title> - " from the command line, at most 20 characters).
+    std::string title;
+
+    // KML placemarks kept: 0 for every epoch, else 1, 2, 5 or 10 per second.
+    uint32_t kml_rate_hz = 0;
+    // Base-station placemarks in the KML track.
+    bool kml_show_base = false;
+    // The globe viewer's own icon sets instead of the project's.
+    bool kml_viewer_icons = false;
+
+    // The solution rate the statistics count epochs by: the receiver's
+    // setting unless overridden.
+    bool solution_rate_override = false;
+    double solution_rate_hz = 10.0;
+};
+
+}  // namespace navdigest

@@ -1,0 +1,59 @@
+// A report: one output of a conversion. It listens to the epochs (and, if it
+// asks, to the base positions and inertial lines), is told about the whole
+// run at the end, and owns its file(s) from open() to close().
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "model/epoch_sink.h"
+#include "model/records.h"
+
+namespace navdigest {
+
+// One row of the message table: an identifier, how often it came, its bytes
+// (frame lengths) and its catalogue name.
+struct MessageTableEntry {
+    uint32_t id;
+    uint32_t count;
+    uint64_t bytes;
+    const char* name;
+};
+
+// What the reports that are written at the end of the input need to know
+// about the whole run. Built once, when the input is over.
+struct RunSummary {
+    const char* program = "";     // as the report footers name it
+    const char* input_path = "";  // as given
+    ReceiverInfo receiver{};      // the last identity settings of the input
+    uint64_t valid_bytes = 0;     // bytes of the counted messages
+    uint64_t error_bytes = 0;     // bytes of the bad-data records
+    uint32_t error_count = 0;     // bad-data records
+    std::span<const MessageTableEntry> messages;  // ascending identifiers
+};
+
+// Which streams of the assembler a report listens to, besides the epochs.
+enum ReportStreams : uint32_t {
+    STREAM_EPOCHS = 1u << 0,
+    STREAM_BASE_POSITIONS = 1u << 1,
+    STREAM_INERTIAL = 1u << 2,
+};
+
+class Report : public EpochSink {
+public:
+    // Creates the report's file at path and writes what comes before the
+    // first epoch. False when it cannot be created.
+    virtual bool open(const char* path) = 0;
+    virtual uint32_t streams() const { return STREAM_EPOCHS; }
+    // The input is over (read to its end or stopped): writes what depends
+    // on the whole run. Not called when the conversion failed to start.
+    virtual void finish(const RunSummary&) {}
+    // Completes the file and closes it; safe when open() failed or was never
+    // called. Returns 0, or the errno of the file's failed creation or of
+    // its first failed write, flush or close.
+    virtual int close() = 0;
+    // Removes what was written (a stopped conversion keeps no report).
+    virtual void discard() = 0;
+};
+
+}  // namespace navdigest

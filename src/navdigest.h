@@ -1,0 +1,90 @@
+// navdigest as a library: converts one receiver log (".qbp" binary frames or
+// ".qbp.json" JSON lines) into the whole set of reports, as the program does
+// for each file of its batch. Link the navdigest_core library and include
+// this header; every conversion is an object of its own, so several may run
+// at once on threads of one process.
+//
+//     navdigest::Options options;
+//     options.kml_show_base = true;
+//     navdigest::Conversion conversion("drive.qbp", options);
+//     if (conversion.run() != navdigest::Outcome::Done) { ... conversion.summary().failure ... }
+//
+// The reports are written into the current working directory (or into the
+// sub-directory of a TOW range under it), named after the input.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/options.h"
+#include "model/records.h"
+#include "model/report.h"
+
+namespace navdigest {
+
+enum class Outcome {
+    Done,     // the input was converted to its end
+    Failed,   // it could not start: unsupported input name, an input or output that cannot be opened
+    Stopped,  // asked to stop; the reports were removed, the errors file was kept
+};
+
+// What a conversion has to tell while it runs. The program prints these
+// lines on its standard output; a batch of conversions at once can keep each
+// conversion's lines together.
+class Observer {
+public:
+    virtual ~Observer() = default;
+    // A console line, whole, as the program prints it ("\nERROR: Cannot
+    // create output file run.csv\n", "ERROR: failed to parse JSON in line 7\n").
+    virtual void message(std::string_view text) = 0;
+};
+
+// Figures of a conversion that has run.
+struct Summary {
+    Outcome outcome = Outcome::Failed;
+    std::string failure;           // why it failed, when it did
+    uint64_t input_bytes = 0;      // the input's size
+    uint64_t valid_bytes = 0;      // bytes of the messages counted
+    uint64_t error_bytes = 0;      // bytes that formed no frame
+    uint32_t error_count = 0;      // runs of such bytes
+    uint64_t messages = 0;         // messages counted
+    // Per message identifier: how often it came and its bytes, ascending.
+    std::vector<MessageTableEntry> message_table;
+    uint64_t epochs = 0;           // epochs handed to the reports
+    ReceiverInfo receiver{};       // the receiver's identity as the log told it
+    // The first report whose file could not be written whole (errno and
+    // path); the outcome does not depend on it yet.
+    int report_error = 0;
+    std::string report_error_path;
+};
+
+// Takes the percentage of the input read; returns true to stop. Called at
+// most every 100 processor-clock ticks, between two blocks or lines, and
+// once more with 100.0 at the end (its answer is ignored then).
+using Progress = std::function<bool(double percent)>;
+
+class Conversion {
+public:
+    // The observer, when given, must outlive run().
+    Conversion(std::string input_path, Options options, Observer* observer = nullptr);
+    ~Conversion();
+    Conversion(const Conversion&) = delete;
+    Conversion& operator=(const Conversion&) = delete;
+
+    // Converts the input. The stop flag, when given, is read where the
+    // progress is: setting it stops the conversion as the callback can.
+    Outcome run(const Progress& progress = {}, const std::atomic<bool>* stop = nullptr);
+
+    const Summary& summary() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace navdigest

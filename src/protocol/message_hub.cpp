@@ -1,0 +1,65 @@
+#include "protocol/message_hub.h"
+
+#include "protocol/decoder.h"
+#include "protocol/parser.h"
+#include "util/le.h"
+
+namespace navdigest {
+
+namespace {
+
+constexpr uint32_t FRAME_OVERHEAD = 8;
+
+}  // namespace
+
+MessageHub::MessageHub(const Options& options, EpochAssembler& assembler, MessageCounters& counters)
+    : tow_range_(options.tow_range), assembler_(assembler), counters_(counters)
+{
+}
+
+// A GPS-time record with a time source recomputes the gate from its time of
+// week; every other message finds it as the last one left it.
+bool MessageHub::log_gate(uint32_t msg_type, const void* record, uint32_t record_size)
+{
+    if (!tow_range_.enabled) return true;
+    if (msg_type == QBP_MSG_GPS_TIME && record != nullptr && record_size >= sizeof(QBP_GpsTime)) {
+        const auto* time = static_cast<const QBP_GpsTime*>(record);
+        if ((time->flags & 0x07u) != 0) gate_open_ = tow_in_range(tow_range_, time->tow_ms);
+    }
+    return gate_open_;
+}
+
+void MessageHub::pass(uint32_t sender, uint32_t key, const void* record, uint32_t record_size, uint32_t length)
+{
+    if (!log_gate(key & GTM_TYPE_MASK, record, record_size)) return;
+    if (log_ != nullptr) log_->message(sender, key, record, length);
+    counters_.count(sender, key, length);
+}
+
+void MessageHub::frame(const uint8_t* msg, uint32_t msg_len, uint32_t frame_len)
+{
+    // Taken from the frame itself, so a decoder that gives up early still
+    // leaves the message its own sender and identifier.
+    uint32_t sender = le_u16(msg, msg_len, 2);
+    uint32_t gtm_id = le_u16(msg, msg_len, 0) + GTM_QBP_FAMILY;
+    uint32_t record_size = QBP_RECORD_BUFFER_SIZE;
+    if (GT_PROTO_QBP_Decode(msg, msg_len, &sender, &gtm_id, record_, &record_size) == 0)
+        assembler_.message(gtm_id, record_);
+    pass(sender, gtm_id, record_size != 0 ? record_ : nullptr, record_size, frame_len);
+}
+
+void MessageHub::json_message(const JsonMessage& m)
+{
+    uint32_t record_size = QBP_RECORD_BUFFER_SIZE;
+    if (GT_PROTO_QBP_DecodeMsg(m.payload, m.payload_len, m.msg_type, record_, &record_size) == 0)
+        assembler_.message(m.msg_type | GTM_QBP_FAMILY, record_);
+    pass(m.sender, m.msg_type, record_size != 0 ? record_ : nullptr, record_size, m.payload_len + FRAME_OVERHEAD);
+}
+
+void MessageHub::bad_data(uint32_t code, const uint8_t* bytes, uint32_t length)
+{
+    if (log_ != nullptr) log_->bad_data(code, bytes, length);
+    counters_.count(QBP_ERROR_SENDER, code, length);
+}
+
+}  // namespace navdigest

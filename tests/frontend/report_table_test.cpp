@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frontend/report_table.h"
+
+using namespace navdigest;
+
+namespace {
+
+// Output names
+
+// Every name a conversion forms: the reports in the table's order, then the
+// errors file.
+std::vector<std::string> AllNames(const NameParts& n)
+{
+    std::vector<std::string> names;
+    char path[GT_TEXT_LEN];
+    for (const ReportRow& row : report_table()) {
+        report_path(row, n, path);
+        names.push_back(path);
+    }
+    errors_path(n, path);
+    names.push_back(path);
+    return names;
+}
+
+TEST(ConvertNames, PlainRunWritesEverythingBesideTheWorkingDirectory)
+{
+    Options o;
+    NameParts n;
+    ASSERT_EQ(name_parts("logs/day1/run.qbp", o, n), InputKind::Binary);
+    EXPECT_STREQ(n.base, "run");
+    EXPECT_STREQ(n.sub_dir, "");
+    // The table's order is the order of opening.
+    const std::vector<std::string> expected = {
+        "run-msg.csv", "run.csv",     "run-trk.csv",      "run-ins.csv", "run.kml",
+        "run-stats.txt", "run-trj.plt", "run-alt.plt",    "run-bsln.plt", "run-bsln-trj.plt",
+        "run-spd.plt", "run-svs.plt", "run-corr-age.plt", "run-trk",     "run-errors.bin"};
+    EXPECT_EQ(AllNames(n), expected);
+}
+
+TEST(ConvertNames, TowRangeHeadingModeAndKmlRate)
+{
+    Options o;
+    o.tow_range.enabled = true;
+    o.tow_range.begin_s = 100;
+    o.tow_range.end_s = 200;
+    o.heading_mode = true;
+    o.kml_rate_hz = 5;
+    NameParts n;
+    ASSERT_EQ(name_parts("run.qbp", o, n), InputKind::Binary);
+    EXPECT_STREQ(n.sub_dir, "run-[000100-000200]/");
+    const std::string d = "run-[000100-000200]/run-[000100-000200]";
+    const std::vector<std::string> expected = {
+        d + "-msg.csv",    d + ".csv",          d + "-trk.csv",      d + "-ins.csv",
+        d + "-r5.kml",     d + "-stats.txt",    d + "-trj-hm.plt",   d + "-alt-hm.plt",
+        d + "-bsln.plt",   d + "-bsln-trj.plt", d + "-spd-hm.plt",   d + "-svs-hm.plt",
+        d + "-corr-age-hm.plt", d + "-trk",     "run-[000100-000200]/run-errors.bin"};
+    EXPECT_EQ(AllNames(n), expected);
+}
+
+TEST(ConvertNames, SixDigitTowSuffixWrappingTheWeek)
+{
+    Options o;
+    o.tow_range.enabled = true;
+    o.tow_range.begin_s = 604799;
+    o.tow_range.end_s = 0;
+    NameParts n;
+    ASSERT_EQ(name_parts("a.qbp.json", o, n), InputKind::Json);
+    EXPECT_EQ(AllNames(n)[1], "a-[604799-000000]/a-[604799-000000].csv");
+}
+
+struct BaseCase {
+    const char* path;
+    InputKind kind;
+    const char* base;
+};
+
+TEST(ConvertNames, BaseNameAndExtension)
+{
+    const BaseCase cases[] = {
+        {"run.qbp", InputKind::Binary, "run"},
+        {"./data/run.qbp.json", InputKind::Json, "run"},
+        {"run.json", InputKind::None, "run"},
+        {"run.v2.json", InputKind::None, "run.v2"},
+        {"run", InputKind::None, "run"},
+        {"a.b.qbp", InputKind::Binary, "a.b"},
+        {"dir\\sub\\run.qbp", InputKind::Binary, "run"},
+        // The last backslash wins even when a slash comes after it.
+        {"c:\\x/y/run.qbp", InputKind::Binary, "x/y/run"},
+        {"run.txt", InputKind::Unsupported, ""},
+        {"run.QBP", InputKind::Unsupported, ""},
+        {"run.qbp.bak", InputKind::Unsupported, ""},
+    };
+    for (const BaseCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        Options o;
+        NameParts n;
+        ASSERT_EQ(name_parts(c.path, o, n), c.kind);
+        if (c.kind != InputKind::Unsupported) {
+            EXPECT_STREQ(n.base, c.base);
+        }
+    }
+}
+
+TEST(ConvertNames, LongNamesAreCutNeverOverrun)
+{
+    const std::string path = "/x/" + std::string(1500, 'n') + ".qbp";
+    Options o;
+    o.tow_range.enabled = true;
+    NameParts n;
+    // The extension is beyond the 1023 characters kept, so none is seen.
+    ASSERT_EQ(name_parts(path.c_str(), o, n), InputKind::None);
+    EXPECT_EQ(std::strlen(n.base), 1023u);
+    for (const std::string& name : AllNames(n)) EXPECT_EQ(name.size(), 1023u);
+}
+
+TEST(ReportTable, EveryDefaultReportIsEnabledAndOnlyTheScriptsComeAtTheEnd)
+{
+    const Options defaults;
+    for (const ReportRow& row : report_table()) {
+        SCOPED_TRACE(row.what);
+        EXPECT_TRUE(row.enabled(defaults));
+        EXPECT_EQ(row.made_at_end, std::strcmp(row.what, "tracking plot scripts") == 0);
+    }
+    EXPECT_TRUE(report_table().back().made_at_end);
+}
+
+}  // namespace
