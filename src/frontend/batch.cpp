@@ -268,6 +268,7 @@ int run_batch(const CommandLine& command_line)
     const Options& options = command_line.options;
     const BatchInputs found = find_inputs(command_line.names, options);
     if (found.inputs.empty()) {
+        if (!found.notes.empty()) std::printf("\n");
         for (const std::string& text : found.notes) note(text);
         std::printf("%s\n", "\nERROR: no file(s) found.\n");
         return 1;
