@@ -24,9 +24,17 @@ namespace navdigest {
 
 namespace {
 
-constexpr uint32_t PROGRESS_INTERVAL_TICKS = 100;
+// The progress is reported at the first read and then when more than this
+// many milliseconds have passed since the last report.
+constexpr uint32_t PROGRESS_INTERVAL_MS = 100;
+// The clock is looked at once per this many bytes or reads (JSON lines),
+// whichever come first: cheap beside the work on them, and far more often
+// than the interval even on a slow or loaded machine (64 KiB of the costliest
+// input take a few milliseconds).
+constexpr uint64_t CLOCK_EVERY_BYTES = 64 * 1024;
+constexpr uint32_t CLOCK_EVERY_READS = 256;
 
-uint32_t clock_ticks()
+uint32_t clock_ms()
 {
     return static_cast<uint32_t>(GT_PLM_OS_TimeFromStartMs());
 }
@@ -78,6 +86,11 @@ struct Conversion::State {
     NameParts names{};
     uint64_t input_size = 0;
     uint64_t bytes_so_far = 0;
+    // Reads and bytes left until the clock is looked at again; the first
+    // read looks at once.
+    uint32_t reads_to_clock = 0;
+    uint64_t bytes_to_clock = 0;
+    bool reported = false;
     uint32_t last_progress_time = 0;
     std::array<MessageTableEntry, QBP_MSG_CNT_MAX> message_table{};
     Sha256 digest;
@@ -95,17 +108,25 @@ Outcome Conversion::State::fail(std::string_view what, const char* name)
     return Outcome::Failed;
 }
 
-// Adds the bytes just read and, at most once per 100 clock ticks, reports the
-// progress. Returns true when the conversion is to stop.
+// Adds the bytes just read and reports the progress at the first read and
+// then at most once per 100 ms. Returns true when the conversion is to stop.
 bool Conversion::State::progress_stop(uint64_t bytes_read)
 {
     bytes_so_far += bytes_read;
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return true;
     if (!*progress) return false;
+    if (reads_to_clock != 0 && bytes_to_clock > bytes_read) {
+        --reads_to_clock;
+        bytes_to_clock -= bytes_read;
+        return false;
+    }
+    reads_to_clock = CLOCK_EVERY_READS - 1;
+    bytes_to_clock = CLOCK_EVERY_BYTES;
     // The difference stays right when the 32-bit clock value wraps.
-    if (static_cast<uint32_t>(clock_ticks() - last_progress_time) <= PROGRESS_INTERVAL_TICKS) return false;
+    if (reported && static_cast<uint32_t>(clock_ms() - last_progress_time) <= PROGRESS_INTERVAL_MS) return false;
     if ((*progress)(progress_percent(bytes_so_far, input_size))) return true;
-    last_progress_time = clock_ticks();
+    reported = true;
+    last_progress_time = clock_ms();
     return false;
 }
 
@@ -227,7 +248,6 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
     summary.input_bytes = input_size;
     // Hashed as the bytes are read: the digest costs no second read.
     if (options.stats_json) input.digest_into(&digest);
-    last_progress_time = clock_ticks();
     if (kind == InputKind::Binary) {
         char path[GT_TEXT_LEN];
         errors_path(names, path);

@@ -240,7 +240,7 @@ TEST_F(ConvertRunTest, TowRangeGatesTheLogAndTheCounters)
     EXPECT_EQ(summary_.error_bytes, 4u + beat.size() - 1);
 }
 
-// A log long enough that the processor clock passes 100 ticks many times.
+// A log of many blocks: the progress is reported after the first.
 std::vector<uint8_t> LongLog()
 {
     const std::vector<uint8_t> f = frame(QBP_MSG_HEARTBEAT, 1, Payload().u32(0x80000000u).data());
@@ -274,9 +274,8 @@ TEST_F(ConvertRunTest, StopThroughTheCallbackKeepsOnlyTheErrorsFile)
     EXPECT_LT(progress_calls.front(), 100.0);
     EXPECT_EQ(progress_calls.back(), 100.0);  // the end is still reported, its answer ignored
     EXPECT_EQ(Files(), (std::vector<std::string>{"run-errors.bin", "run.qbp"}));
-    // Whether the first block was parsed before the first check depends on the clock.
-    const std::vector<uint8_t> errors = testsupport::read_bytes("run-errors.bin");
-    EXPECT_TRUE(errors.empty() || errors == Junk(100));
+    // The first check comes after the first read, before any of it is parsed.
+    EXPECT_EQ(testsupport::read_bytes("run-errors.bin"), std::vector<uint8_t>{});
 }
 
 TEST_F(ConvertRunTest, StoppedJsonRunReturnsEight)
