@@ -442,6 +442,27 @@ Spec width_spec(int width)
 
 enum class Length { None, Char, Short, Long, LongLong, Size, Max, Ptrdiff };
 
+// The text of fixed_short, right-aligned in width characters: blanks in
+// front, or with zero_pad zeros between the sign and the digits. Null, with
+// nothing written, where fixed_short has none; p must have room for
+// SHORT_TEXT_MAX characters and the width.
+constexpr ptrdiff_t SHORT_TEXT_MAX = 20;
+
+char* fixed_short_padded(char* p, double value, int precision, int width, bool zero_pad)
+{
+    char text[SHORT_TEXT_MAX];
+    const char* const last = fixed_short(text, value, precision);
+    if (last == nullptr) return nullptr;
+    const char* digits = text;
+    const ptrdiff_t length = last - text;
+    const ptrdiff_t pad = width > length ? width - length : 0;
+    if (zero_pad && *digits == '-') *p++ = *digits++;
+    std::memset(p, zero_pad ? '0' : ' ', static_cast<size_t>(pad));
+    p += pad;
+    std::memcpy(p, digits, static_cast<size_t>(last - digits));
+    return p + (last - digits);
+}
+
 }  // namespace
 
 char* GT_UTIL_FmtChar(char* p, char* end, char c)
@@ -515,6 +536,9 @@ char* GT_UTIL_FmtFixed(char* p, char* end, double value, int precision, int widt
     if (width <= 0 && end - p > static_cast<ptrdiff_t>(EXACT_TEXT_MAX)) {
         if (char* const last = fixed_plain(p, value, precision)) return last;
     }
+    if (width > 0 && width < SHORT_TEXT_MAX && end - p > SHORT_TEXT_MAX + width) {
+        if (char* const last = fixed_short_padded(p, value, precision, width, false)) return last;
+    }
     Spec spec = width_spec(width);
     spec.precision = precision < 0 ? -1 : precision;
     return put_fixed(p, end, spec, value, false);
@@ -525,6 +549,9 @@ char* GT_UTIL_FmtFixedZero(char* p, char* end, double value, int precision, int 
     // Without a width the zero padding has nothing to fill.
     if (width <= 0 && end - p > static_cast<ptrdiff_t>(EXACT_TEXT_MAX)) {
         if (char* const last = fixed_plain(p, value, precision)) return last;
+    }
+    if (width > 0 && width < SHORT_TEXT_MAX && end - p > SHORT_TEXT_MAX + width) {
+        if (char* const last = fixed_short_padded(p, value, precision, width, true)) return last;
     }
     Spec spec = width_spec(width);
     spec.zero = true;
