@@ -7,6 +7,7 @@
 #include "model/options.h"
 #include "model/report.h"
 #include "platform/output_file.h"
+#include "util/text_builder.h"
 
 namespace navdigest {
 
@@ -24,9 +25,20 @@ public:
     void discard() override;
 
 private:
+    // A longitude, latitude and altitude ("%.8f,%.8f,%.2f") of at most 330
+    // characters each.
+    static constexpr size_t COORDINATES_MAX = 1024;
+    // A line segment: two coordinates and some 150 characters.
+    static constexpr size_t SEGMENT_MAX = 2 * COORDINATES_MAX + 256;
+    // A placemark: at most 23 numbers of at most 330 characters each and
+    // some 1500 characters around them.
+    static constexpr size_t PLACEMARK_MAX = 16 * 1024;
+    // The document gets most of the text: a buffer as large as the message log's.
+    static constexpr size_t DOCUMENT_BUFFER_SIZE = 256 * 1024;
+
     void put_head(OutputFile& f);
-    void put_style_url(OutputFile& f, const Epoch& e, const char* color_name);
-    void put_balloon(OutputFile& f, const Epoch& e);
+    void put_style_url(TextBuilder& t, const Epoch& e, const char* color_name) const;
+    void put_balloon(TextBuilder& t, const Epoch& e) const;
     bool rate_keeps(const Epoch& e) const;
     void append_folder(OutputFile& part, const char* folder_name);
 
@@ -43,9 +55,9 @@ private:
     bool first_placemark_ = false;
     uint32_t base_index_ = 0;
     double last_base_pos_[3] = {0.0, 0.0, 0.0};
-    double prev_lat_deg_ = 0.0;
-    double prev_lon_deg_ = 0.0;
-    double prev_alt_ellips_m_ = 0.0;
+    // The coordinates of the last placemark written: where the next segment starts.
+    char prev_coordinates_text_[COORDINATES_MAX];
+    TextBuilder prev_coordinates_{prev_coordinates_text_, prev_coordinates_text_ + COORDINATES_MAX};
     ReceiverInfo receiver_{};
 };
 
