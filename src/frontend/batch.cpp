@@ -245,6 +245,14 @@ uint32_t job_count(uint32_t asked, size_t files)
     return static_cast<uint32_t>(std::min<size_t>(jobs, std::max<size_t>(files, 1)));
 }
 
+// The cores go to the files first: a conversion takes a second thread only
+// when every file converted at once can have one.
+uint32_t threads_per_file(uint32_t asked, uint32_t jobs)
+{
+    if (asked != 0) return asked;
+    return std::thread::hardware_concurrency() >= 2 * jobs ? 2 : 1;
+}
+
 int summary_from_stats(const CommandLine& command_line)
 {
     std::vector<std::string> notes;
@@ -265,7 +273,7 @@ int run_batch(const CommandLine& command_line)
 {
     if (command_line.from_stats) return summary_from_stats(command_line);
 
-    const Options& options = command_line.options;
+    Options options = command_line.options;
     const BatchInputs found = find_inputs(command_line.names, options);
     if (found.inputs.empty()) {
         if (!found.notes.empty()) std::printf("\n");
@@ -289,6 +297,7 @@ int run_batch(const CommandLine& command_line)
     handle_stop_signals();
     keyboard_open();
     const uint32_t jobs = job_count(command_line.jobs, found.inputs.size());
+    options.threads = threads_per_file(options.threads, jobs);
     if (jobs <= 1) {
         run_sequential(found.inputs, options, results);
     } else {

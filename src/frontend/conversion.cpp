@@ -3,10 +3,13 @@
 // message hub, and finishes, closes or discards the reports.
 #include <array>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include "frontend/progress.h"
 #include "frontend/report_set.h"
 #include "frontend/report_table.h"
+#include "frontend/report_worker.h"
 #include "model/assembler.h"
 #include "navdigest.h"
 #include "platform/input_file.h"
@@ -39,6 +42,12 @@ uint32_t clock_ms()
     return static_cast<uint32_t>(GT_PLM_OS_TimeFromStartMs());
 }
 
+uint32_t thread_count(const Options& options)
+{
+    if (options.threads != 0) return options.threads;
+    return std::thread::hardware_concurrency() > 1 ? 2 : 1;
+}
+
 }  // namespace
 
 double progress_percent(uint64_t bytes_so_far, uint64_t input_size)
@@ -64,6 +73,7 @@ struct Conversion::State {
     void read_json();
     void report_line(std::string_view what, uint32_t line_number);
     void take(const ScanItem& item);
+    void start_worker(InputKind kind);
     RunSummary run_summary();
 
     const std::string input_path;
@@ -79,6 +89,8 @@ struct Conversion::State {
     ReportSet reports;
     EpochAssembler assembler;
     MessageHub hub;
+    // With a second thread: the reports written there, and the message log.
+    std::unique_ptr<ReportWorker> worker;
     InputFile input;
     OutputFile errors;
     FrameScanner scanner;
@@ -167,6 +179,22 @@ void Conversion::State::read_binary(const char* errors_path)
     errors.close();
 }
 
+// The message log and the reports of the rows marked for it go to a second
+// thread; without one they stay where they are.
+void Conversion::State::start_worker(InputKind kind)
+{
+    worker = std::make_unique<ReportWorker>();
+    if (!worker->start()) {
+        worker.reset();
+        return;
+    }
+    if (MessageLog* const log = hub.log()) {
+        worker->log_messages(log);
+        hub.forward_to(worker.get());
+    }
+    reports.move_to(*worker, kind == InputKind::Json ? SECOND_THREAD_JSON : SECOND_THREAD_BINARY);
+}
+
 // "<what><line number>\n" to the observer.
 void Conversion::State::report_line(std::string_view what, uint32_t line_number)
 {
@@ -248,6 +276,7 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
     summary.input_bytes = input_size;
     // Hashed as the bytes are read: the digest costs no second read.
     if (options.stats_json) input.digest_into(&digest);
+    if (thread_count(options) > 1) start_worker(kind);
     if (kind == InputKind::Binary) {
         char path[GT_TEXT_LEN];
         errors_path(names, path);
@@ -255,8 +284,12 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
     } else if (kind == InputKind::Json) {
         read_json();
     }
+    // What the worker has not written yet is of no use after a stop.
+    if (worker && stopped) worker->cancel();
 
     assembler.end();
+    // Every report is written whole before it is finished.
+    if (worker) worker->finish();
     if (*progress) (*progress)(100.0);
     if (options.stats_json) input_sha256 = digest.hex();
     const RunSummary run = run_summary();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontend/report_table.h"
+#include "frontend/report_worker.h"
 #include "model/epoch_sink.h"
 #include "model/report.h"
 
@@ -37,6 +38,12 @@ public:
     void close();
     // Removes the files of the opened reports.
     void discard();
+
+    // The opened reports of the rows marked for the second thread with
+    // this kind of input (SecondThread bits) go to the worker: from now on
+    // it gets their epochs, base positions and inertial lines, and passes
+    // them on over there.
+    void move_to(ReportWorker& worker, uint32_t input_kind);
     // Makes the reports that come at the end (the tracking plot scripts).
     void make_at_end();
 
@@ -56,10 +63,11 @@ private:
     std::vector<Entry> entries_;
     StatsAccumulator* stats_ = nullptr;
     // Who listens to what; the epochs go to every opened report and to the
-    // ones made at the end, which gather what they need meanwhile.
-    std::vector<Report*> epoch_listeners_;
-    std::vector<Report*> base_listeners_;
-    std::vector<Report*> inertial_listeners_;
+    // ones made at the end, which gather what they need meanwhile. With a
+    // second thread the worker stands in for the reports written there.
+    std::vector<EpochSink*> epoch_listeners_;
+    std::vector<EpochSink*> base_listeners_;
+    std::vector<EpochSink*> inertial_listeners_;
     uint64_t epochs_ = 0;
     int first_error_ = 0;
     std::string first_error_path_;

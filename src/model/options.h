@@ -55,6 +55,11 @@ struct Options {
     std::string output_dir;
     // The statistics also as JSON ("-stats.json"), with the input's SHA-256.
     bool stats_json = false;
+
+    // Threads the conversion may use: 1, or 2 to write some reports (the
+    // message log and the KML track) on a second thread; 0 for 2 when the
+    // machine has more than one core, else 1. The reports are the same.
+    uint32_t threads = 0;
 };
 
 }  // namespace navdigest
