@@ -33,11 +33,21 @@ struct RunSummary {
 };
 
 // Which streams of the assembler a report listens to, besides the epochs.
+// The last three ask for the epoch detail (model/epoch_detail.h), which is
+// gathered only when some report asks: such a report gets every epoch
+// through epoch_detail() instead of epoch(), and with STREAM_TIME its
+// inertial lines (if it asks for them) through inertial_detail() instead of
+// inertial(). The detail's time is always there; signals and sky are null
+// unless some report of the conversion asked for them.
 enum ReportStreams : uint32_t {
     STREAM_EPOCHS = 1u << 0,
     STREAM_BASE_POSITIONS = 1u << 1,
     STREAM_INERTIAL = 1u << 2,
+    STREAM_TIME = 1u << 3,     // RecordTime of every epoch and inertial line
+    STREAM_SIGNALS = 1u << 4,  // TrackedSignals of every epoch
+    STREAM_SKY = 1u << 5,      // SkyView with every epoch
 };
+constexpr uint32_t STREAM_DETAIL = STREAM_TIME | STREAM_SIGNALS | STREAM_SKY;
 
 class Report : public EpochSink {
 public:
@@ -45,6 +55,9 @@ public:
     // first epoch. False when it cannot be created.
     virtual bool open(const char* path) = 0;
     virtual uint32_t streams() const { return STREAM_EPOCHS; }
+    // A report that takes its epochs through epoch_detail() need not
+    // override this.
+    void epoch(const Epoch&) override {}
     // The input is over (read to its end or stopped): writes what depends
     // on the whole run. Not called when the conversion failed to start.
     virtual void finish(const RunSummary&) {}

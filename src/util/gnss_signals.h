@@ -1,0 +1,30 @@
+// The signal codes of the tracking and observation messages: the
+// constellation, the signal and the band each code stands for.
+#pragma once
+
+#include <cstdint>
+
+namespace navdigest {
+
+// Codes 0 to 20 are known; a larger code names no constellation or signal.
+constexpr uint8_t GNSS_SIGNAL_CODE_MAX = 20;
+
+enum class GnssSystem : uint8_t { Gps, Sbas, Glonass, BeiDou, Galileo, Unknown };
+constexpr uint32_t GNSS_SYSTEM_COUNT = 5;  // the known ones, Gps to Galileo
+
+GnssSystem gnss_system(uint8_t code);
+// "GPS", "SBAS", "GLONASS", "BeiDou", "Galileo"; "?" for Unknown.
+const char* gnss_system_name(GnssSystem system);
+// The message log's one-letter constellation: 'G', 'S', 'R', 'B', 'E'; '?'
+// above code 20.
+char gnss_constellation_letter(uint8_t code);
+// The message log's signal name: "L1C", "L2C", "G1C", "L1P", "E1B", "B1",
+// ...; "?" above code 20.
+const char* gnss_signal_name(uint8_t code);
+// The band of the code, as the tracking CSV names its columns where it has
+// one: "L1", "L2", "L5", "G1", "G2", "B1", "B2", "E1", "E6", "E2" (the
+// Galileo band of code 20, the tracking CSV's second Galileo band); "?" above
+// code 20.
+const char* gnss_band_name(uint8_t code);
+
+}  // namespace navdigest
