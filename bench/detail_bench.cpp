@@ -31,7 +31,7 @@ public:
     void inertial(const InertialSample& s) override { sum += s.gps_tow_ms; }
     void epoch_detail(const Epoch& e, const EpochDetail& d) override
     {
-        sum += e.svs_tracked + static_cast<uint64_t>(d.time->utc_s);
+        sum += e.svs_tracked + static_cast<uint64_t>(d.time->utc_ms);
         if (d.signals != nullptr) sum += d.signals->count;
         if (d.sky != nullptr) sum += d.sky->count;
     }

@@ -69,7 +69,7 @@ private:
     SkyView sky_{};
     // The UTC time of the last epoch that had one.
     bool last_utc_valid_ = false;
-    double last_utc_s_ = 0.0;
+    int64_t last_utc_ms_ = 0;
 };
 
 // All of it together, for the parts that reports asked for; the inertial

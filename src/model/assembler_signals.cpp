@@ -136,14 +136,14 @@ void SkyCollector::sv_az_el(const QBP_SvAzEl& msg)
 void SkyCollector::stamp(const RecordTime& time)
 {
     if (time.utc_valid) {
-        last_utc_s_ = time.utc_s;
+        last_utc_ms_ = time.utc_ms;
         last_utc_valid_ = true;
     }
     for (uint32_t i = 0; i < sky_.count; ++i) {
         SkyPosition& p = sky_.sats[i];
         if (!p.updated) continue;
         p.utc_valid = last_utc_valid_;
-        p.utc_s = last_utc_s_;
+        p.utc_ms = last_utc_ms_;
     }
 }
 

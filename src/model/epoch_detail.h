@@ -39,13 +39,15 @@ struct RecordTime {
     // line's sample time.
     bool gps_tow_ms_valid;
     uint32_t gps_tow_ms;
-    // Seconds of the Unix clock (UTC since 1970-01-01, leap seconds not
-    // counted), with the milliseconds as fraction: one axis for the whole
-    // log, continuous across a GPS week rollover (util/gnss_time.h). It
-    // stands still during an inserted leap second where the UTC TIME or the
-    // table gives the time.
+    // Milliseconds of the Unix clock (UTC since 1970-01-01, leap seconds
+    // not counted; a UTC TIME's seconds rounded to the millisecond, where
+    // the navigation CSV cuts them, so that 32.2999999 s is 32.300 here and
+    // "32.299" there): one axis
+    // for the whole log, continuous across a GPS week rollover
+    // (util/gnss_time.h). It stands still during an inserted leap second
+    // where the UTC TIME or the table gives the time.
     bool utc_valid;
-    double utc_s;
+    int64_t utc_ms;
     UtcSource utc_source;
     // GPS - UTC in seconds: the offset subtracted for GpsLog and GpsTable;
     // for Message the offset learnt so far (this epoch's own when it showed
@@ -92,10 +94,11 @@ struct SkyPosition {
     int8_t el_deg;
     // Whether an SV AZ EL of this epoch gave it; otherwise it is older.
     bool updated;
-    // When it came: the UTC time of the epoch it came in, or of the last
-    // epoch with a time before that one when its own had none.
+    // When it came (Unix milliseconds): the UTC time of the epoch it came
+    // in, or of the last epoch with a time before that one when its own had
+    // none.
     bool utc_valid;
-    double utc_s;
+    int64_t utc_ms;
 };
 
 // 63 entries fill one SV AZ EL message; the five constellations have about
@@ -104,7 +107,7 @@ constexpr uint32_t SKY_VIEW_MAX = 256;
 
 // Every satellite that SV AZ EL has given since the input began, in the order
 // they first came, each with its last position. Positions are never removed:
-// compare utc_s with the epoch's time to judge their age (a satellite moves
+// compare utc_ms with the epoch's time to judge their age (a satellite moves
 // by about half a degree a minute; a position a few minutes old is still
 // good for a sky plot).
 struct SkyView {

@@ -1,13 +1,12 @@
 #include "util/gnss_time.h"
 
 #include <cmath>
-#include <iterator>
 
 namespace navdigest {
 
 namespace {
 
-constexpr int64_t SECONDS_PER_DAY = 86400;
+constexpr int64_t MS_PER_DAY = 86400000;
 
 // UTC dates (days since 1970) from which GPS - UTC took the next value: 1 from
 // 1981-07-01, 2 from 1982-07-01, ..., 18 from 2017-01-01.
@@ -44,6 +43,14 @@ uint32_t days_in_month(int32_t year, uint32_t month)
     return days[month - 1];
 }
 
+// The GPS millisecond from which the n-th value of the table holds (GPS -
+// UTC = n + 1): 00:00:00 UTC of its day. The inserted leap second is the
+// second before it.
+int64_t leap_gps_ms(int64_t start_day, int32_t previous_offset_s)
+{
+    return start_day * MS_PER_DAY - GPS_EPOCH_UNIX_MS + (previous_offset_s + 1) * int64_t{1000};
+}
+
 }  // namespace
 
 // The days-from-civil algorithm over 400-year eras of 146097 days.
@@ -77,20 +84,20 @@ bool utc_fields_valid(int32_t year, uint32_t month, uint32_t day, uint32_t hour,
     return hour <= 23 && minute <= 59 && second >= 0.0 && second < 61.0;
 }
 
-double utc_to_unix_s(int32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute, double second)
+int64_t utc_to_unix_ms(int32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute, double second)
 {
-    if (second > 60.0) second = 60.0;
-    const int64_t whole = days_from_civil(year, month, day) * SECONDS_PER_DAY + hour * 3600 + minute * 60;
-    return static_cast<double>(whole) + second;
+    const int64_t minute_ms = days_from_civil(year, month, day) * MS_PER_DAY + hour * int64_t{3600000} +
+                              minute * int64_t{60000};
+    const int64_t second_ms = second >= 60.0 ? 60000 : std::llround(second * 1000);
+    return minute_ms + second_ms;
 }
 
 UtcDateTime unix_ms_to_utc(int64_t unix_ms)
 {
-    const int64_t ms_per_day = SECONDS_PER_DAY * 1000;
-    int64_t days = unix_ms / ms_per_day;
-    int64_t ms = unix_ms % ms_per_day;
+    int64_t days = unix_ms / MS_PER_DAY;
+    int64_t ms = unix_ms % MS_PER_DAY;
     if (ms < 0) {
-        ms += ms_per_day;
+        ms += MS_PER_DAY;
         --days;
     }
     UtcDateTime t{};
@@ -102,53 +109,44 @@ UtcDateTime unix_ms_to_utc(int64_t unix_ms)
     return t;
 }
 
-double gps_seconds(uint32_t week, uint32_t tow_ms)
+int64_t gps_millis(uint32_t week, uint32_t tow_ms)
 {
-    return static_cast<double>(week) * GPS_WEEK_SECONDS + static_cast<double>(tow_ms) / 1000.0;
+    return static_cast<int64_t>(week) * GPS_WEEK_MILLIS + tow_ms;
 }
 
-double gps_to_unix_s(uint32_t week, uint32_t tow_ms, int32_t gps_utc_offset_s)
+int64_t gps_to_unix_ms(uint32_t week, uint32_t tow_ms, int32_t gps_utc_offset_s)
 {
-    // Whole seconds in integers, so that the milliseconds stay exact.
-    const int64_t whole = GPS_EPOCH_UNIX_S + static_cast<int64_t>(week) * GPS_WEEK_SECONDS + tow_ms / 1000 -
-                          gps_utc_offset_s;
-    return static_cast<double>(whole) + static_cast<double>(tow_ms % 1000) / 1000.0;
+    return GPS_EPOCH_UNIX_MS + gps_millis(week, tow_ms) - gps_utc_offset_s * int64_t{1000};
 }
 
-double gps_to_unix_s_by_table(uint32_t week, uint32_t tow_ms)
+int64_t gps_to_unix_ms_by_table(uint32_t week, uint32_t tow_ms)
 {
-    const double gps_s = gps_seconds(week, tow_ms);
+    const int64_t gps_ms = gps_millis(week, tow_ms);
     int32_t offset = 0;
     for (const int64_t start : leap_second_days) {
-        const int64_t midnight = start * SECONDS_PER_DAY;
-        // The GPS second from which the next value holds; the inserted leap
-        // second is the one before it.
-        const double from = static_cast<double>(midnight - GPS_EPOCH_UNIX_S + offset + 1);
-        if (gps_s < from - 1.0) break;
-        if (gps_s < from) return static_cast<double>(midnight);
+        const int64_t from = leap_gps_ms(start, offset);
+        if (gps_ms < from - 1000) break;
+        if (gps_ms < from) return start * MS_PER_DAY;
         ++offset;
     }
-    return gps_to_unix_s(week, tow_ms, offset);
+    return gps_to_unix_ms(week, tow_ms, offset);
 }
 
-int32_t gps_utc_offset_at_unix(double unix_s)
+int32_t gps_utc_offset_at_unix_ms(int64_t unix_ms)
 {
-    const double day = std::floor(unix_s / SECONDS_PER_DAY);
     int32_t offset = 0;
     for (const int64_t start : leap_second_days) {
-        if (day < static_cast<double>(start)) break;
+        if (unix_ms < start * MS_PER_DAY) break;
         ++offset;
     }
     return offset;
 }
 
-// The new value holds from the GPS second that is 00:00:00 UTC of its day.
-int32_t gps_utc_offset_at_gps(double gps_s)
+int32_t gps_utc_offset_at_gps_ms(int64_t gps_ms)
 {
     int32_t offset = 0;
     for (const int64_t start : leap_second_days) {
-        const double from = static_cast<double>(start * SECONDS_PER_DAY - GPS_EPOCH_UNIX_S + offset + 1);
-        if (gps_s < from) break;
+        if (gps_ms < leap_gps_ms(start, offset)) break;
         ++offset;
     }
     return offset;

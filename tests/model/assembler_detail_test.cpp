@@ -165,7 +165,7 @@ void expect_signals(const std::vector<TrackedSignal>& got, std::initializer_list
     }
 }
 
-constexpr double NEW_YEAR_2017 = 1483228800.0;  // GPS week 1930, 18 s
+constexpr int64_t NEW_YEAR_2017 = 1483228800000;  // GPS week 1930, 18 s
 
 TEST(EpochDetail, EverySatelliteOfEveryConstellation)
 {
@@ -263,7 +263,7 @@ TEST(EpochDetail, SkyViewKeepsTheLastPositionAndWhenItCame)
     run.feed(QBP_MSG_GPS_TIME, gps_time(2345, 102000));
     run.end();
 
-    const double t1 = gps_to_unix_s_by_table(2345, 100000);
+    const int64_t t1 = gps_to_unix_ms_by_table(2345, 100000);
     ASSERT_EQ(run.sink.detailed.size(), 3u);
     for (const Seen& e : run.sink.detailed) ASSERT_NE(e.sky, nullptr);
 
@@ -279,7 +279,7 @@ TEST(EpochDetail, SkyViewKeepsTheLastPositionAndWhenItCame)
     for (uint32_t i = 0; i < first.count; ++i) {
         EXPECT_TRUE(first.sats[i].updated);
         EXPECT_TRUE(first.sats[i].utc_valid);
-        EXPECT_DOUBLE_EQ(first.sats[i].utc_s, t1);
+        EXPECT_EQ(first.sats[i].utc_ms, t1);
     }
     // A GLONASS signal of MEAS STATE finds its satellite by 92 + slot.
     const std::vector<TrackedSignal>& signals = run.sink.detailed[0].signals;
@@ -296,13 +296,13 @@ TEST(EpochDetail, SkyViewKeepsTheLastPositionAndWhenItCame)
     ASSERT_EQ(second.count, 3u);
     EXPECT_TRUE(second.sats[0].updated);
     EXPECT_EQ(second.sats[0].az_deg, 102);
-    EXPECT_DOUBLE_EQ(second.sats[0].utc_s, t1 + 1.0);
+    EXPECT_EQ(second.sats[0].utc_ms, t1 + 1000);
     EXPECT_FALSE(second.sats[1].updated);
-    EXPECT_DOUBLE_EQ(second.sats[1].utc_s, t1);
+    EXPECT_EQ(second.sats[1].utc_ms, t1);
 
     const SkyView& third = *run.sink.detailed[2].sky;
     for (uint32_t i = 0; i < third.count; ++i) EXPECT_FALSE(third.sats[i].updated);
-    EXPECT_DOUBLE_EQ(third.sats[0].utc_s, t1 + 1.0);
+    EXPECT_EQ(third.sats[0].utc_ms, t1 + 1000);
 }
 
 TEST(EpochDetail, NothingIsGatheredThatNoReportAskedFor)
@@ -367,7 +367,7 @@ TEST(EpochDetail, EpochsAndLinesAreTheSameWithDetail)
     // The sky view went on learning during the epochs kept from the reports.
     const SkyView& sky = *detailed.sink.detailed[0].sky;
     EXPECT_EQ(sky.sats[0].az_deg, 100);  // 101 halved and doubled
-    EXPECT_DOUBLE_EQ(sky.sats[0].utc_s, gps_to_unix_s_by_table(2345, 101000));
+    EXPECT_EQ(sky.sats[0].utc_ms, gps_to_unix_ms_by_table(2345, 101000));
 }
 
 TEST(EpochDetail, WeekRolloverWithoutGpsTime)
@@ -383,17 +383,17 @@ TEST(EpochDetail, WeekRolloverWithoutGpsTime)
     run.feed(QBP_MSG_DOPS, dops(2000));
     run.end();
 
-    const double t = gps_to_unix_s(2345, 604799000, 18);
+    const int64_t t = gps_to_unix_ms(2345, 604799000, 18);
     struct Want {
         uint32_t week;
         WeekSource source;
-        double utc_s;
+        int64_t utc_ms;
     };
     const Want epochs[] = {
         {2345, WeekSource::Message, t},
-        {2346, WeekSource::Message, t + 1.0},
-        {2346, WeekSource::Carried, t + 2.0},
-        {2346, WeekSource::Carried, t + 3.0},
+        {2346, WeekSource::Message, t + 1000},
+        {2346, WeekSource::Carried, t + 2000},
+        {2346, WeekSource::Carried, t + 3000},
     };
     ASSERT_EQ(run.sink.detailed.size(), std::size(epochs));
     for (size_t i = 0; i < std::size(epochs); ++i) {
@@ -404,20 +404,20 @@ TEST(EpochDetail, WeekRolloverWithoutGpsTime)
         EXPECT_TRUE(got.utc_valid) << i;
         EXPECT_EQ(got.utc_source, UtcSource::GpsTable) << i;
         EXPECT_EQ(got.gps_utc_offset_s, 18) << i;
-        EXPECT_DOUBLE_EQ(got.utc_s, epochs[i].utc_s) << i;
+        EXPECT_EQ(got.utc_ms, epochs[i].utc_ms) << i;
     }
     const Want lines[] = {
         {2345, WeekSource::Carried, t},
-        {2345, WeekSource::Carried, t + 0.5},
-        {2346, WeekSource::Carried, t + 1.0},
-        {2346, WeekSource::Carried, t + 1.5},
+        {2345, WeekSource::Carried, t + 500},
+        {2346, WeekSource::Carried, t + 1000},
+        {2346, WeekSource::Carried, t + 1500},
     };
     ASSERT_EQ(run.sink.lines.size(), std::size(lines));
     for (size_t i = 0; i < std::size(lines); ++i) {
         const RecordTime& got = run.sink.lines[i].time;
         EXPECT_EQ(got.gps_week, lines[i].week) << i;
         EXPECT_EQ(got.week_source, lines[i].source) << i;
-        EXPECT_DOUBLE_EQ(got.utc_s, lines[i].utc_s) << i;
+        EXPECT_EQ(got.utc_ms, lines[i].utc_ms) << i;
     }
 }
 
@@ -444,17 +444,17 @@ TEST(EpochDetail, GpsUtcOffsetFromTheLog)
     struct Want {
         UtcSource source;
         int32_t offset_s;
-        double utc_s;
+        int64_t utc_ms;
         WeekSource week;
     };
     const Want want[] = {
-        {UtcSource::GpsTable, 18, NEW_YEAR_2017 + 12.0, WeekSource::Message},
-        {UtcSource::Message, 17, NEW_YEAR_2017 + 14.0, WeekSource::Message},
-        {UtcSource::GpsLog, 17, NEW_YEAR_2017 + 15.0, WeekSource::Message},
-        {UtcSource::GpsLog, 17, NEW_YEAR_2017 + 16.0, WeekSource::Carried},
-        {UtcSource::Message, 17, NEW_YEAR_2017 + 16.5, WeekSource::Message},
-        {UtcSource::GpsLog, 17, NEW_YEAR_2017 + 18.0, WeekSource::Message},
-        {UtcSource::GpsLog, 17, NEW_YEAR_2017 + 19.0, WeekSource::Message},
+        {UtcSource::GpsTable, 18, NEW_YEAR_2017 + 12000, WeekSource::Message},
+        {UtcSource::Message, 17, NEW_YEAR_2017 + 14000, WeekSource::Message},
+        {UtcSource::GpsLog, 17, NEW_YEAR_2017 + 15000, WeekSource::Message},
+        {UtcSource::GpsLog, 17, NEW_YEAR_2017 + 16000, WeekSource::Carried},
+        {UtcSource::Message, 17, NEW_YEAR_2017 + 16500, WeekSource::Message},
+        {UtcSource::GpsLog, 17, NEW_YEAR_2017 + 18000, WeekSource::Message},
+        {UtcSource::GpsLog, 17, NEW_YEAR_2017 + 19000, WeekSource::Message},
     };
     ASSERT_EQ(run.sink.detailed.size(), std::size(want));
     for (size_t i = 0; i < std::size(want); ++i) {
@@ -463,7 +463,7 @@ TEST(EpochDetail, GpsUtcOffsetFromTheLog)
         EXPECT_EQ(got.week_source, want[i].week) << i;
         EXPECT_EQ(got.utc_source, want[i].source) << i;
         EXPECT_EQ(got.gps_utc_offset_s, want[i].offset_s) << i;
-        EXPECT_DOUBLE_EQ(got.utc_s, want[i].utc_s) << i;
+        EXPECT_EQ(got.utc_ms, want[i].utc_ms) << i;
     }
 }
 
@@ -487,13 +487,13 @@ TEST(EpochDetail, WeekFromUtcBeforeAnyGpsTime)
     EXPECT_EQ(utc.gps_week, 1930u);
     EXPECT_EQ(utc.week_source, WeekSource::Utc);
     EXPECT_EQ(utc.utc_source, UtcSource::Message);
-    EXPECT_DOUBLE_EQ(utc.utc_s, NEW_YEAR_2017);
+    EXPECT_EQ(utc.utc_ms, NEW_YEAR_2017);
 
     const RecordTime& after = run.sink.detailed[2].time;
     EXPECT_EQ(after.gps_week, 1930u);
     EXPECT_EQ(after.week_source, WeekSource::Carried);
     EXPECT_EQ(after.utc_source, UtcSource::GpsTable);
-    EXPECT_DOUBLE_EQ(after.utc_s, NEW_YEAR_2017 + 1.0);
+    EXPECT_EQ(after.utc_ms, NEW_YEAR_2017 + 1000);
 }
 
 }  // namespace

@@ -5,15 +5,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "model/assembler.h"
 #include "model/report.h"
-#include "protocol/counters.h"
-#include "protocol/frame_scanner.h"
-#include "protocol/message_hub.h"
 #include "support/assembler_support.h"
 #include "support/support.h"
 #include "writers/csv_trk.h"
@@ -44,34 +40,6 @@ public:
 private:
     TrackingCsvReport& csv_;
 };
-
-// Runs the log through the frame scanner and the message hub, as a
-// conversion does.
-void convert(const std::string& log_path, EpochAssembler& assembler)
-{
-    const std::vector<uint8_t> log = testsupport::read_bytes(log_path);
-    ASSERT_FALSE(log.empty()) << log_path;
-    const Options options;
-    MessageCounters counters;
-    MessageHub hub(options, assembler, counters);
-    FrameScanner scanner;
-    ScanItem item;
-    size_t pos = 0;
-    while (pos < log.size()) {
-        const std::span<uint8_t> space = scanner.space();
-        const size_t n = std::min(space.size(), log.size() - pos);
-        std::memcpy(space.data(), log.data() + pos, n);
-        pos += n;
-        scanner.add(static_cast<uint32_t>(n));
-        while (scanner.next(item)) {
-            if (item.kind == ScanItem::Kind::Frame) hub.frame(item.msg, item.msg_len, item.length);
-        }
-    }
-    while (scanner.next_at_end(item)) {
-        if (item.kind == ScanItem::Kind::Frame) hub.frame(item.msg, item.msg_len, item.length);
-    }
-    assembler.end();
-}
 
 std::string cn0_text(float cn0)
 {
@@ -171,7 +139,9 @@ TEST_P(TrackedSignalsCsv, SameValuesAsTheFixedColumns)
     const Options options;
     EpochAssembler assembler(options, collector);
     assembler.provide(STREAM_SIGNALS);
-    convert(testsupport::source_dir() + "/" + GetParam().path, assembler);
+    const std::vector<uint8_t> log = testsupport::read_bytes(testsupport::source_dir() + "/" + GetParam().path);
+    ASSERT_FALSE(log.empty());
+    testsupport::feed_log(log, assembler);
     ASSERT_EQ(csv.close(), 0);
 
     const std::vector<std::vector<std::string>> rows = testsupport::csv_rows(csv_path);

@@ -11,12 +11,12 @@ namespace {
 
 // 2017-01-01 00:00:00 UTC on the Unix clock; GPS - UTC became 18 then, and
 // the inserted second 2016-12-31 23:59:60 was GPS week 1930, 17 s.
-constexpr double NEW_YEAR_2017 = 1483228800.0;
+constexpr int64_t NEW_YEAR_2017 = 1483228800000;
 
 TEST(GnssTime, CivilDaysRoundTrip)
 {
     EXPECT_EQ(days_from_civil(1970, 1, 1), 0);
-    EXPECT_EQ(days_from_civil(1980, 1, 6) * 86400, GPS_EPOCH_UNIX_S);
+    EXPECT_EQ(days_from_civil(1980, 1, 6) * 86400000, GPS_EPOCH_UNIX_MS);
     EXPECT_EQ(days_from_civil(2000, 2, 29), 11016);
     EXPECT_EQ(days_from_civil(1969, 12, 31), -1);
     for (int64_t d = -800; d < 40000; ++d) {
@@ -42,11 +42,15 @@ TEST(GnssTime, UtcFieldsValid)
 
 TEST(GnssTime, UtcToUnixAndBack)
 {
-    EXPECT_DOUBLE_EQ(utc_to_unix_s(2017, 1, 1, 0, 0, 0.25), NEW_YEAR_2017 + 0.25);
-    EXPECT_DOUBLE_EQ(utc_to_unix_s(2016, 12, 31, 23, 59, 59.0), NEW_YEAR_2017 - 1.0);
+    EXPECT_EQ(utc_to_unix_ms(2017, 1, 1, 0, 0, 0.25), NEW_YEAR_2017 + 250);
+    EXPECT_EQ(utc_to_unix_ms(2016, 12, 31, 23, 59, 59.0), NEW_YEAR_2017 - 1000);
+    // Rounded to the millisecond: 32.3 s is 32299.999... ms as a double.
+    EXPECT_EQ(utc_to_unix_ms(2016, 12, 31, 23, 59, 32.3), NEW_YEAR_2017 - 27700);
+    EXPECT_EQ(utc_to_unix_ms(2016, 12, 31, 23, 59, 59.9994), NEW_YEAR_2017 - 1);
+    EXPECT_EQ(utc_to_unix_ms(2016, 12, 31, 23, 59, 59.9996), NEW_YEAR_2017);
     // The clock stands still during the leap second.
-    EXPECT_DOUBLE_EQ(utc_to_unix_s(2016, 12, 31, 23, 59, 60.0), NEW_YEAR_2017);
-    EXPECT_DOUBLE_EQ(utc_to_unix_s(2016, 12, 31, 23, 59, 60.5), NEW_YEAR_2017);
+    EXPECT_EQ(utc_to_unix_ms(2016, 12, 31, 23, 59, 60.0), NEW_YEAR_2017);
+    EXPECT_EQ(utc_to_unix_ms(2016, 12, 31, 23, 59, 60.5), NEW_YEAR_2017);
 
     const UtcDateTime t = unix_ms_to_utc(1483228800500);
     EXPECT_EQ(t.year, 2017);
@@ -68,11 +72,11 @@ TEST(GnssTime, UtcToUnixAndBack)
 
 TEST(GnssTime, WeekRolloverIsContinuous)
 {
-    const double last = gps_to_unix_s(2345, GPS_WEEK_MILLIS - 1000, 18);
-    EXPECT_DOUBLE_EQ(last, 1734825581.0);
-    EXPECT_DOUBLE_EQ(gps_to_unix_s(2346, 0, 18), last + 1.0);
-    EXPECT_DOUBLE_EQ(gps_to_unix_s(2346, 200, 18), last + 1.2);
-    EXPECT_DOUBLE_EQ(gps_seconds(2346, 0) - gps_seconds(2345, GPS_WEEK_MILLIS - 1000), 1.0);
+    const int64_t last = gps_to_unix_ms(2345, GPS_WEEK_MILLIS - 1000, 18);
+    EXPECT_EQ(last, 1734825581000);
+    EXPECT_EQ(gps_to_unix_ms(2346, 0, 18), last + 1000);
+    EXPECT_EQ(gps_to_unix_ms(2346, 200, 18), last + 1200);
+    EXPECT_EQ(gps_millis(2346, 0) - gps_millis(2345, GPS_WEEK_MILLIS - 1000), 1000);
 }
 
 TEST(GnssTime, WeekNearAReference)
@@ -97,46 +101,46 @@ TEST(GnssTime, WeekNearAReference)
 
 TEST(GnssTime, LeapSecondTable)
 {
-    EXPECT_EQ(gps_utc_offset_at_unix(static_cast<double>(GPS_EPOCH_UNIX_S)), 0);
-    EXPECT_EQ(gps_utc_offset_at_unix(utc_to_unix_s(2007, 4, 8, 12, 0, 0.0)), 14);
-    EXPECT_EQ(gps_utc_offset_at_unix(NEW_YEAR_2017 - 0.001), 17);
-    EXPECT_EQ(gps_utc_offset_at_unix(NEW_YEAR_2017), 18);
-    EXPECT_EQ(gps_utc_offset_at_unix(utc_to_unix_s(2026, 12, 13, 3, 0, 0.0)), 18);
+    EXPECT_EQ(gps_utc_offset_at_unix_ms(GPS_EPOCH_UNIX_MS), 0);
+    EXPECT_EQ(gps_utc_offset_at_unix_ms(utc_to_unix_ms(2007, 4, 8, 12, 0, 0.0)), 14);
+    EXPECT_EQ(gps_utc_offset_at_unix_ms(NEW_YEAR_2017 - 1), 17);
+    EXPECT_EQ(gps_utc_offset_at_unix_ms(NEW_YEAR_2017), 18);
+    EXPECT_EQ(gps_utc_offset_at_unix_ms(utc_to_unix_ms(2026, 12, 13, 3, 0, 0.0)), 18);
 
     // Across the leap second on the GPS side: 23:59:59 (offset 17), the
     // inserted 23:59:60, then 00:00:00 (offset 18).
-    EXPECT_EQ(gps_utc_offset_at_gps(gps_seconds(1930, 16000)), 17);
-    EXPECT_EQ(gps_utc_offset_at_gps(gps_seconds(1930, 17000)), 17);
-    EXPECT_EQ(gps_utc_offset_at_gps(gps_seconds(1930, 18000)), 18);
-    EXPECT_DOUBLE_EQ(gps_to_unix_s(1930, 16000, 17), NEW_YEAR_2017 - 1.0);
-    EXPECT_DOUBLE_EQ(gps_to_unix_s(1930, 18000, 18), NEW_YEAR_2017);
-    EXPECT_DOUBLE_EQ(gps_to_unix_s(1930, 19000, 18), NEW_YEAR_2017 + 1.0);
+    EXPECT_EQ(gps_utc_offset_at_gps_ms(gps_millis(1930, 16000)), 17);
+    EXPECT_EQ(gps_utc_offset_at_gps_ms(gps_millis(1930, 17999)), 17);
+    EXPECT_EQ(gps_utc_offset_at_gps_ms(gps_millis(1930, 18000)), 18);
+    EXPECT_EQ(gps_to_unix_ms(1930, 16000, 17), NEW_YEAR_2017 - 1000);
+    EXPECT_EQ(gps_to_unix_ms(1930, 18000, 18), NEW_YEAR_2017);
+    EXPECT_EQ(gps_to_unix_ms(1930, 19000, 18), NEW_YEAR_2017 + 1000);
 }
 
 TEST(GnssTime, TheAxisStandsStillDuringALeapSecond)
 {
     struct Case {
         uint32_t tow_ms;
-        double unix_s;
+        int64_t unix_ms;
     };
     const Case cases[] = {
-        {16000, NEW_YEAR_2017 - 1.0},  // 23:59:59.0
-        {16900, NEW_YEAR_2017 - 0.1},
-        {17000, NEW_YEAR_2017},        // 23:59:60.0
-        {17500, NEW_YEAR_2017},        // 23:59:60.5
-        {18000, NEW_YEAR_2017},        // 00:00:00.0
-        {18250, NEW_YEAR_2017 + 0.25},
+        {16000, NEW_YEAR_2017 - 1000},  // 23:59:59.0
+        {16900, NEW_YEAR_2017 - 100},
+        {17000, NEW_YEAR_2017},         // 23:59:60.0
+        {17500, NEW_YEAR_2017},         // 23:59:60.5
+        {18000, NEW_YEAR_2017},         // 00:00:00.0
+        {18250, NEW_YEAR_2017 + 250},
     };
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(gps_to_unix_s_by_table(1930, c.tow_ms), c.unix_s) << c.tow_ms;
-    double previous = 0.0;
+    for (const Case& c : cases) EXPECT_EQ(gps_to_unix_ms_by_table(1930, c.tow_ms), c.unix_ms) << c.tow_ms;
+    int64_t previous = 0;
     for (uint32_t tow_ms = 15000; tow_ms <= 20000; tow_ms += 100) {
-        const double unix_s = gps_to_unix_s_by_table(1930, tow_ms);
-        EXPECT_GE(unix_s, previous) << tow_ms;
-        previous = unix_s;
+        const int64_t unix_ms = gps_to_unix_ms_by_table(1930, tow_ms);
+        EXPECT_GE(unix_ms, previous) << tow_ms;
+        previous = unix_ms;
     }
     // Far from a leap second the table's offset applies.
-    EXPECT_DOUBLE_EQ(gps_to_unix_s_by_table(2345, 604799000), gps_to_unix_s(2345, 604799000, 18));
-    EXPECT_DOUBLE_EQ(gps_to_unix_s_by_table(1430, 0), gps_to_unix_s(1430, 0, 14));
+    EXPECT_EQ(gps_to_unix_ms_by_table(2345, 604799000), gps_to_unix_ms(2345, 604799000, 18));
+    EXPECT_EQ(gps_to_unix_ms_by_table(1430, 0), gps_to_unix_ms(1430, 0, 14));
 }
 
 TEST(GnssSignals, CodesNameConstellationSignalAndBand)
