@@ -4,7 +4,12 @@ namespace navdigest {
 
 void ReportSet::make(const ReportContext& context, const NameParts& parts)
 {
-    for (const ReportRow& row : report_table()) {
+    make(report_table(), context, parts);
+}
+
+void ReportSet::make(std::span<const ReportRow> rows, const ReportContext& context, const NameParts& parts)
+{
+    for (const ReportRow& row : rows) {
         if (!row.enabled(context.options)) continue;
         char path[GT_TEXT_LEN];
         report_path(row, parts, path);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ class ReportSet : public EpochSink {
 public:
     // Makes the report of every row that the options enable.
     void make(const ReportContext& context, const NameParts& parts);
+    // The same from other rows, which must outlive the set.
+    void make(std::span<const ReportRow> rows, const ReportContext& context, const NameParts& parts);
 
     // Opens the reports that are not made at the end, in the table's order,
     // and stops at the first that cannot be created: returns its path, or
