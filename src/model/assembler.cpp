@@ -291,8 +291,6 @@ bool EpochAssembler::message(uint32_t gtm_id, const void* record)
         merge_meas_state(epoch_, as<QBP_MeasState>(record));
         if (details_) details_->meas_state(as<QBP_MeasState>(record));
         return true;
-    // Only the epoch detail's sky view takes it.
-    case QBP_MSG_SV_AZ_EL: return details_ && details_->sv_az_el(as<QBP_SvAzEl>(record));
     case QBP_MSG_BASE_POS_ECEF: on_base_pos_ecef(as<QBP_BasePosEcef>(record)); return true;
     case QBP_MSG_SETTINGS_READ_RESP:
     case QBP_MSG_SETTINGS_READ_BY_IDX_RESP: on_setting(as<QBP_Settings>(record)); return true;
@@ -308,7 +306,11 @@ bool EpochAssembler::message(uint32_t gtm_id, const void* record)
     case QBP_MSG_IMU_RAW: ins_imu_raw(inertial_, as<QBP_ImuRaw>(record), tow_range_, inertial_sink()); return true;
     case QBP_MSG_IMU_AUX: ins_imu_aux(inertial_, as<QBP_ImuAux>(record)); return true;
     case QBP_MSG_MAG_RAW: ins_mag_raw(inertial_, as<QBP_MagRaw>(record), tow_range_, inertial_sink()); return true;
-    default: return false;
+    // Only the epoch detail's sky view takes SV AZ EL; kept out of the
+    // switch, which then stays as it is without the detail.
+    default:
+        if (details_ && (gtm_id & GTM_TYPE_MASK) == QBP_MSG_SV_AZ_EL) return details_->sv_az_el(as<QBP_SvAzEl>(record));
+        return false;
     }
 }
 

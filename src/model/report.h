@@ -55,9 +55,6 @@ public:
     // first epoch. False when it cannot be created.
     virtual bool open(const char* path) = 0;
     virtual uint32_t streams() const { return STREAM_EPOCHS; }
-    // A report that takes its epochs through epoch_detail() need not
-    // override this.
-    void epoch(const Epoch&) override {}
     // The input is over (read to its end or stopped): writes what depends
     // on the whole run. Not called when the conversion failed to start.
     virtual void finish(const RunSummary&) {}

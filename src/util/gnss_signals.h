@@ -39,18 +39,30 @@ inline GnssSystem gnss_system(uint8_t code)
     return code <= GNSS_SIGNAL_CODE_MAX ? gnss_signal_codes[code].system : GnssSystem::Unknown;
 }
 
-// "GPS", "SBAS", "GLONASS", "BeiDou", "Galileo"; "?" for Unknown.
-const char* gnss_system_name(GnssSystem system);
 // The message log's one-letter constellation: 'G', 'S', 'R', 'B', 'E'; '?'
 // above code 20.
-char gnss_constellation_letter(uint8_t code);
+inline char gnss_constellation_letter(uint8_t code)
+{
+    return code <= GNSS_SIGNAL_CODE_MAX ? gnss_signal_codes[code].letter : '?';
+}
+
 // The message log's signal name: "L1C", "L2C", "G1C", "L1P", "E1B", "B1",
 // ...; "?" above code 20.
-const char* gnss_signal_name(uint8_t code);
+inline const char* gnss_signal_name(uint8_t code)
+{
+    return code <= GNSS_SIGNAL_CODE_MAX ? gnss_signal_codes[code].signal : "?";
+}
+
 // The band of the code, as the tracking CSV names its columns where it has
 // one: "L1", "L2", "L5", "G1", "G2", "B1", "B2", "E1", "E6", "E2" (the
 // Galileo band of code 20, the tracking CSV's second Galileo band); "?" above
 // code 20.
-const char* gnss_band_name(uint8_t code);
+inline const char* gnss_band_name(uint8_t code)
+{
+    return code <= GNSS_SIGNAL_CODE_MAX ? gnss_signal_codes[code].band : "?";
+}
+
+// "GPS", "SBAS", "GLONASS", "BeiDou", "Galileo"; "?" for Unknown.
+const char* gnss_system_name(GnssSystem system);
 
 }  // namespace navdigest
