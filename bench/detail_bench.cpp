@@ -5,6 +5,8 @@
 // the medians are printed.
 //
 //   detail_bench LOG.qbp [ROUNDS]      default 7 rounds
+//   detail_bench LOG.qbp 0 STREAMS     one run with these stream bits of
+//                                      model/report.h (for callgrind or perf)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -80,13 +82,19 @@ double median(std::vector<double> v)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: detail_bench LOG.qbp [ROUNDS]\n");
+        std::fprintf(stderr, "usage: detail_bench LOG.qbp [ROUNDS] | LOG.qbp 0 STREAMS\n");
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
     const std::vector<uint8_t> log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     const double mb = static_cast<double>(log.size()) / 1048576.0;
+    if (argc > 3 && std::atoi(argv[2]) == 0) {
+        uint64_t check = 0;
+        const double t = run_once(log, static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 0)), check);
+        std::printf("%.3f s (check %llu)\n", t, static_cast<unsigned long long>(check));
+        return 0;
+    }
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
 
     struct Variant {
         const char* name;

@@ -47,12 +47,16 @@ public:
     void clear();
 
 private:
-    void add(uint8_t code, uint8_t sat, uint8_t glo_slot, float cn0);
+    static constexpr uint32_t KEYS = 512;
+    void add(GnssSystem system, uint8_t code, uint8_t sat, uint8_t glo_slot, float cn0);
 
     TrackedSignals set_{};
-    // 1 + the index into set_.signals by code and key: the satellite number,
-    // for GLONASS the slot or 256 + the satellite number when it has no slot.
-    uint16_t index_[GNSS_SIGNAL_CODE_MAX + 1][512]{};
+    // 1 + the index into set_.signals by code * KEYS + key, where the key is
+    // the satellite number, for GLONASS the slot or 256 + the satellite
+    // number when it has no slot.
+    uint16_t index_[(GNSS_SIGNAL_CODE_MAX + 1) * KEYS]{};
+    // Where each signal of the set is in index_, to clear it.
+    uint16_t index_of_[TRACKED_SIGNALS_MAX]{};
 };
 
 // The last position of every satellite SV AZ EL has given.

@@ -19,12 +19,6 @@ constexpr uint16_t DEP_B_SATS = 32;
 // GLONASS satellites without a slot are keyed after the slots.
 constexpr uint32_t GLO_UNSLOTTED_KEY = 256;
 
-uint32_t signal_key(uint8_t code, uint8_t sat, uint8_t glo_slot)
-{
-    if (glo_slot != 0) return glo_slot;
-    return gnss_system(code) == GnssSystem::Glonass ? GLO_UNSLOTTED_KEY + sat : sat;
-}
-
 uint32_t entry_count(uint32_t n_entries, uint32_t capacity)
 {
     return n_entries < capacity ? n_entries : capacity;
@@ -38,9 +32,11 @@ void count_up(Count& n)
 
 }  // namespace
 
-void SignalCollector::add(uint8_t code, uint8_t sat, uint8_t glo_slot, float cn0)
+void SignalCollector::add(GnssSystem system, uint8_t code, uint8_t sat, uint8_t glo_slot, float cn0)
 {
-    uint16_t& at = index_[code][signal_key(code, sat, glo_slot)];
+    const uint32_t key = glo_slot != 0 ? glo_slot : (system == GnssSystem::Glonass ? GLO_UNSLOTTED_KEY + sat : sat);
+    const uint32_t where = code * KEYS + key;
+    uint16_t& at = index_[where];
     if (at != 0) {
         TrackedSignal& s = set_.signals[at - 1];
         s.cn0_dbhz = cn0;
@@ -51,16 +47,14 @@ void SignalCollector::add(uint8_t code, uint8_t sat, uint8_t glo_slot, float cn0
         count_up(set_.dropped);
         return;
     }
-    set_.signals[set_.count] = {gnss_system(code), code, sat, glo_slot, cn0};
+    set_.signals[set_.count] = {system, code, sat, glo_slot, cn0};
+    index_of_[set_.count] = static_cast<uint16_t>(where);
     at = ++set_.count;
 }
 
 void SignalCollector::clear()
 {
-    for (uint32_t i = 0; i < set_.count; ++i) {
-        const TrackedSignal& s = set_.signals[i];
-        index_[s.code][signal_key(s.code, s.sat, s.glo_slot)] = 0;
-    }
+    for (uint32_t i = 0; i < set_.count; ++i) index_[index_of_[i]] = 0;
     set_.count = 0;
     set_.dropped = 0;
 }
@@ -71,7 +65,7 @@ void SignalCollector::trk_state_dep_b(const QBP_TrkStateDepB& msg)
     for (uint32_t i = 0; i < n; ++i) {
         const QBP_TrkStateDepBEntry& e = msg.entries[i];
         if (e.state == 0 || !(e.cn0 > CN0_MIN_DBHZ) || e.sat >= DEP_B_SATS || e.code > 1) continue;
-        add(e.code, static_cast<uint8_t>(e.sat + 1), 0, e.cn0);
+        add(GnssSystem::Gps, e.code, static_cast<uint8_t>(e.sat + 1), 0, e.cn0);
     }
 }
 
@@ -83,11 +77,12 @@ void SignalCollector::trk_state(const QBP_TrkState& msg)
     for (uint32_t i = 0; i < n; ++i) {
         const QBP_TrkStateEntry& e = msg.entries[i];
         if (!(e.cn0 > CN0_MIN_DBHZ) || e.code > GNSS_SIGNAL_CODE_MAX) continue;
-        if (gnss_system(e.code) == GnssSystem::Glonass) {
+        const GnssSystem system = gnss_system(e.code);
+        if (system == GnssSystem::Glonass) {
             const uint8_t slot = e.fcn >= 1 && e.fcn <= GLO_SLOT_LAST ? e.fcn : 0;
-            if (slot != 0 || e.sat != 0) add(e.code, e.sat, slot, e.cn0);
+            if (slot != 0 || e.sat != 0) add(system, e.code, e.sat, slot, e.cn0);
         } else if (e.sat != 0) {
-            add(e.code, e.sat, 0, e.cn0);
+            add(system, e.code, e.sat, 0, e.cn0);
         }
     }
 }
@@ -99,12 +94,12 @@ void SignalCollector::meas_state(const QBP_MeasState& msg)
     for (uint32_t i = 0; i < n; ++i) {
         const QBP_MeasStateEntry& e = msg.entries[i];
         if (!(e.cn0 > CN0_MIN_DBHZ) || e.code > GNSS_SIGNAL_CODE_MAX || e.sat == 0) continue;
-        const bool slotted = gnss_system(e.code) == GnssSystem::Glonass && e.sat >= MEAS_GLO_SAT_FIRST &&
-                             e.sat <= MEAS_GLO_SAT_LAST;
+        const GnssSystem system = gnss_system(e.code);
+        const bool slotted = system == GnssSystem::Glonass && e.sat >= MEAS_GLO_SAT_FIRST && e.sat <= MEAS_GLO_SAT_LAST;
         if (slotted)
-            add(e.code, 0, static_cast<uint8_t>(e.sat - (MEAS_GLO_SAT_FIRST - 1)), e.cn0);
+            add(system, e.code, 0, static_cast<uint8_t>(e.sat - (MEAS_GLO_SAT_FIRST - 1)), e.cn0);
         else
-            add(e.code, e.sat, 0, e.cn0);
+            add(system, e.code, e.sat, 0, e.cn0);
     }
 }
 
