@@ -15,15 +15,19 @@ namespace navdigest {
 enum class WeekSource : uint8_t {
     None,     // no week known yet
     Message,  // the epoch's own GPS TIME
-    Carried,  // the last week known, moved on by one when the time of week
-              // has wrapped since (less than half a week on)
-    Utc,      // no week known yet: from the epoch's UTC date and time
+    Carried,  // the week of the last epoch that had one (for an inertial
+              // line: of the epoch being put together, else of the last),
+              // one more when the time of week lies more than half a week
+              // below that epoch's (a rollover), one less when more than
+              // half a week above it
+    Utc,      // no week known yet: from the epoch's UTC date and time and
+              // its time of week
 };
 
 // Where a record's UTC time comes from.
 enum class UtcSource : uint8_t {
     None,       // no time at all
-    Message,    // the epoch's UTC TIME
+    Message,    // the epoch's UTC TIME (when its fields make a date and time)
     GpsLog,     // GPS week and time of week less the GPS - UTC offset that
                 // the log's UTC TIME messages showed last
     GpsTable,   // the same before any UTC TIME: the offset from the table of
@@ -39,13 +43,12 @@ struct RecordTime {
     // line's sample time.
     bool gps_tow_ms_valid;
     uint32_t gps_tow_ms;
-    // Milliseconds of the Unix clock (UTC since 1970-01-01, leap seconds
-    // not counted; a UTC TIME's seconds rounded to the millisecond, where
-    // the navigation CSV cuts them, so that 32.2999999 s is 32.300 here and
-    // "32.299" there): one axis
-    // for the whole log, continuous across a GPS week rollover
-    // (util/gnss_time.h). It stands still during an inserted leap second
-    // where the UTC TIME or the table gives the time.
+    // Milliseconds of the Unix clock (UTC since 1970-01-01, leap seconds not
+    // counted): one axis for the whole log, continuous across a GPS week
+    // rollover (util/gnss_time.h); it stands still during an inserted leap
+    // second where the UTC TIME or the table gives the time. A UTC TIME's
+    // seconds are rounded to the millisecond, where the navigation CSV cuts
+    // them: 32.2999999 s is 32.300 here and "32.299" there.
     bool utc_valid;
     int64_t utc_ms;
     UtcSource utc_source;
@@ -82,7 +85,7 @@ constexpr uint32_t TRACKED_SIGNALS_MAX = 256;
 // arrays.
 struct TrackedSignals {
     uint16_t count;
-    uint16_t dropped;  // distinct signals beyond the capacity, left out
+    uint16_t dropped;  // entries of new signals beyond the capacity, left out
     TrackedSignal signals[TRACKED_SIGNALS_MAX];
 };
 
@@ -106,13 +109,16 @@ struct SkyPosition {
 constexpr uint32_t SKY_VIEW_MAX = 256;
 
 // Every satellite that SV AZ EL has given since the input began, in the order
-// they first came, each with its last position. Positions are never removed:
-// compare utc_ms with the epoch's time to judge their age (a satellite moves
-// by about half a degree a minute; a position a few minutes old is still
-// good for a sky plot).
+// they first came, each with its last position. Positions are never removed
+// (a satellite that set keeps its last one): compare utc_ms with the epoch's
+// time to judge their age. A satellite crosses the sky by about half a
+// degree a minute, so a position up to 5 minutes old is good for a sky plot
+// (the message's own step is 2 degrees); to tag a measurement with its
+// direction, take positions up to about 60 s old, as a receiver sends them
+// every second or few.
 struct SkyView {
     uint16_t count;
-    uint16_t dropped;  // satellites beyond the capacity, left out
+    uint16_t dropped;  // entries of new satellites beyond the capacity, left out
     SkyPosition sats[SKY_VIEW_MAX];
     // 1 + the index into sats, by system and satellite number; 0 for none.
     uint16_t index[GNSS_SYSTEM_COUNT][256];
