@@ -9,6 +9,7 @@ void ReportSet::make(const ReportContext& context, const NameParts& parts)
 
 void ReportSet::make(std::span<const ReportRow> rows, const ReportContext& context, const NameParts& parts)
 {
+    stats_ = &context.stats;
     for (const ReportRow& row : rows) {
         if (!row.enabled(context.options)) continue;
         char path[GT_TEXT_LEN];
@@ -51,12 +52,14 @@ const char* ReportSet::open()
 void ReportSet::epoch(const Epoch& epoch)
 {
     ++epochs_;
+    if (stats_ != nullptr) stats_->epoch(epoch);
     for (Report* report : epoch_listeners_) report->epoch(epoch);
 }
 
 void ReportSet::epoch_detail(const Epoch& epoch, const EpochDetail& detail)
 {
     ++epochs_;
+    if (stats_ != nullptr) stats_->epoch(epoch);
     for (Report* report : epoch_listeners_) report->epoch(epoch);
     for (Report* report : detail_listeners_) report->epoch_detail(epoch, detail);
 }

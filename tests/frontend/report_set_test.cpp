@@ -63,8 +63,9 @@ TEST(ReportSet, DetailGoesToTheReportsThatAskForIt)
     EpochAssembler assembler(options, set);
     MessageCounters counters;
     MessageHub hub(options, assembler, counters);
+    StatsAccumulator stats;
     NameParts parts{};
-    set.make(rows, {options, "run.qbp", hub}, parts);
+    set.make(rows, {options, "run.qbp", hub, stats}, parts);
     // The report made at the end listens from the start.
     EXPECT_EQ(set.detail_streams(), STREAM_SKY);
     ASSERT_EQ(set.open(), nullptr);
@@ -79,6 +80,7 @@ TEST(ReportSet, DetailGoesToTheReportsThatAskForIt)
     set.epoch_detail(epoch, detail);
     set.inertial_detail(sample, time);
     EXPECT_EQ(set.epochs(), 2u);
+    EXPECT_EQ(stats.data().epochs, 2u);  // the statistics count them too
 
     EXPECT_EQ(plain_calls.epochs, 2);
     EXPECT_EQ(plain_calls.detailed_epochs, 0);
