@@ -1,5 +1,7 @@
 #include "frontend/report_set.h"
 
+#include "platform/error_text.h"
+
 namespace navdigest {
 
 void ReportSet::make(const ReportContext& context, const NameParts& parts)
@@ -16,19 +18,33 @@ void ReportSet::make(const ReportContext& context, const NameParts& parts)
     }
 }
 
-const char* ReportSet::open()
+bool ReportSet::note(int error, const Entry& entry, const char* what)
+{
+    if (error == 0) return true;
+    if (failure_.empty()) {
+        failure_ = entry.report->failure();
+        if (failure_.empty()) failure_ = entry.path + ": " + what + ": " + error_text(error);
+    }
+    return false;
+}
+
+bool ReportSet::open()
 {
     for (Entry& entry : entries_) {
         if (entry.row->made_at_end) continue;
         entry.reached = true;
-        if (!entry.report->open(entry.path.c_str())) return entry.path.c_str();
+        if (!entry.report->open(entry.path.c_str())) {
+            failed_path_ = entry.path;
+            note(entry.report->close(), entry, "cannot create");
+            return false;
+        }
         Report* const report = entry.report.get();
         const uint32_t streams = report->streams();
         if (streams & STREAM_EPOCHS) epoch_listeners_.push_back(report);
         if (streams & STREAM_BASE_POSITIONS) base_listeners_.push_back(report);
         if (streams & STREAM_INERTIAL) inertial_listeners_.push_back(report);
     }
-    return nullptr;
+    return true;
 }
 
 void ReportSet::epoch(const Epoch& epoch)
@@ -54,34 +70,43 @@ void ReportSet::finish(const RunSummary& summary)
     }
 }
 
-void ReportSet::note_error(int error, const Entry& entry)
+bool ReportSet::close()
 {
-    if (error == 0 || first_error_ != 0) return;
-    first_error_ = error;
-    first_error_path_ = entry.path;
+    bool whole = true;
+    for (Entry& entry : entries_) {
+        if (entry.reached) whole = note(entry.report->close(), entry, "cannot write") && whole;
+    }
+    return whole;
 }
 
-void ReportSet::close()
+bool ReportSet::make_at_end()
+{
+    bool whole = true;
+    for (Entry& entry : entries_) {
+        if (!entry.row->made_at_end) continue;
+        entry.reached = true;
+        entry.report->open(entry.path.c_str());
+        whole = note(entry.report->close(), entry, "cannot write") && whole;
+    }
+    return whole;
+}
+
+bool ReportSet::publish()
 {
     for (Entry& entry : entries_) {
-        if (entry.reached) note_error(entry.report->close(), entry);
+        if (!entry.reached) continue;
+        if (!note(entry.report->publish(), entry, "cannot rename into place")) {
+            discard();
+            return false;
+        }
     }
+    return true;
 }
 
 void ReportSet::discard()
 {
     for (Entry& entry : entries_) {
         if (entry.reached) entry.report->discard();
-    }
-}
-
-void ReportSet::make_at_end()
-{
-    for (Entry& entry : entries_) {
-        if (!entry.row->made_at_end) continue;
-        entry.reached = true;
-        entry.report->open(entry.path.c_str());
-        note_error(entry.report->close(), entry);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "frontend/report_table.h"
 
 #include <cstring>
+#include <strings.h>
 
 #include "platform/plm.h"
 #include "protocol/message_hub.h"
@@ -70,19 +71,22 @@ const ReportRow rows[] = {
      }},
 };
 
-// Cuts the extension off the base name and tells the input kind by it.
+// Cuts the extension off the base name and tells the input kind by it. The
+// extension's words are compared without regard to case ("DRIVE.QBP",
+// "Run.Qbp.Json", as receivers name files on their cards); the base name
+// keeps its own.
 InputKind cut_extension(char* base)
 {
     char* dot = std::strrchr(base, '.');
     if (dot == nullptr) return InputKind::None;
-    if (std::strcmp(dot, ".qbp") == 0) {
+    if (strcasecmp(dot, ".qbp") == 0) {
         *dot = '\0';
         return InputKind::Binary;
     }
-    if (std::strcmp(dot, ".json") != 0) return InputKind::Unsupported;
+    if (strcasecmp(dot, ".json") != 0) return InputKind::Unsupported;
     *dot = '\0';
     char* inner = std::strrchr(base, '.');
-    if (inner == nullptr || std::strcmp(inner, ".qbp") != 0) return InputKind::None;
+    if (inner == nullptr || strcasecmp(inner, ".qbp") != 0) return InputKind::None;
     *inner = '\0';
     return InputKind::Json;
 }

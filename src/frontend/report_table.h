@@ -16,6 +16,8 @@ class MessageHub;
 
 constexpr int GT_TEXT_LEN = 1024;  // paths and names: 1023 characters and the terminator
 
+// None: no extension, or ".json" without ".qbp" before it; Unsupported: any
+// other extension. Neither is a QBP log.
 enum class InputKind { None, Binary, Json, Unsupported };
 
 // The parts every output name is made of.

@@ -26,14 +26,19 @@ char GT_PLM_FS_DIR_Separator()
     return '/';
 }
 
-uint32_t GT_PLM_FS_DIR_Create(const char* path)
+int make_directory(const char* path)
 {
     if (mkdir(path, 0755) == 0) return 0;
-    if (errno != EEXIST) return 1;
+    if (errno != EEXIST) return errno;
     // An existing file of another kind is no directory to write into.
     struct stat st;
     if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return 0;
-    return 1;
+    return EEXIST;
+}
+
+uint32_t GT_PLM_FS_DIR_Create(const char* path)
+{
+    return make_directory(path) == 0 ? 0 : 1;
 }
 
 uint32_t GT_PLM_FS_FILE_Delete(const char* path)

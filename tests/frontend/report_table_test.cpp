@@ -91,9 +91,15 @@ TEST(ConvertNames, BaseNameAndExtension)
         {"dir\\sub\\run.qbp", InputKind::Binary, "run"},
         // The last backslash wins even when a slash comes after it.
         {"c:\\x/y/run.qbp", InputKind::Binary, "x/y/run"},
+        // The extension's words in any case; the base name keeps its own.
+        {"DRIVE.QBP", InputKind::Binary, "DRIVE"},
+        {"RUN.QBP.JSON", InputKind::Json, "RUN"},
+        {"Run.Qbp.Json", InputKind::Json, "Run"},
+        {"run.qbp.JSON", InputKind::Json, "run"},
+        {"run.JSON", InputKind::None, "run"},
         {"run.txt", InputKind::Unsupported, ""},
-        {"run.QBP", InputKind::Unsupported, ""},
         {"run.qbp.bak", InputKind::Unsupported, ""},
+        {"run.qbpx", InputKind::Unsupported, ""},
     };
     for (const BaseCase& c : cases) {
         SCOPED_TRACE(c.path);

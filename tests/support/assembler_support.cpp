@@ -16,6 +16,8 @@ void AssemblyRun::end()
     assembler_.end();
     nav_.close();
     ins_.close();
+    nav_.publish();
+    ins_.publish();
 }
 
 std::vector<std::string> csv_fields(const std::string& line)

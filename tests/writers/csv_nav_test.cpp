@@ -42,6 +42,7 @@ std::string write_file(const TempDir& dir, const std::vector<Epoch>& epochs, dou
     EXPECT_TRUE(nav.open(path.c_str()));
     for (const Epoch& epoch : epochs) nav.epoch(epoch);
     EXPECT_EQ(nav.close(), 0);
+    EXPECT_EQ(nav.publish(), 0);
     return read_file(path);
 }
 
@@ -79,6 +80,7 @@ TEST(CsvNav, CloseWithoutOpenIsHarmless)
 {
     NavCsvReport nav(Options{});
     EXPECT_EQ(nav.close(), 0);
+    EXPECT_EQ(nav.publish(), 0);
 }
 
 TEST(CsvNav, OpenFailureLeavesNothing)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -142,6 +144,7 @@ protected:
         run.receiver = receiver.info();
         report->finish(run);
         EXPECT_EQ(report->close(), 0);
+        EXPECT_EQ(report->publish(), 0);
         return testsupport::read_file(path);
     }
     void Setting(const char* section, const char* name, const char* value) { receiver.set(section, name, value); }
@@ -470,9 +473,35 @@ TEST_F(KmlTest, OpenFailsWhenTheFileCannotBeCreatedAndCloseWritesNothing)
 
     Open();
     EXPECT_EQ(report->close(), 0);
+    EXPECT_EQ(report->publish(), 0);
     const std::string doc = testsupport::read_file(path);
     EXPECT_EQ(report->close(), 0);
+    EXPECT_EQ(report->publish(), 0);
     EXPECT_EQ(testsupport::read_file(path), doc);  // a second close adds nothing
+}
+
+// When a scratch file cannot be had (here: no descriptor left after the
+// document's own), opening fails, saying so, and leaves nothing behind.
+TEST_F(KmlTest, ScratchFileThatCannotBeCreatedFailsTheOpening)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int next = dup(0);
+        close(next);
+        const rlimit limit{static_cast<rlim_t>(next + 1), static_cast<rlim_t>(next + 1)};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(2);
+        KmlReport kml(options);
+        if (kml.open(path.c_str())) _exit(3);
+        if (kml.close() != EMFILE) _exit(4);
+        if (kml.failure() != path + ": cannot create a scratch file: Too many open files") _exit(5);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(testsupport::list_dir(dir.path()).empty());
 }
 
 // Runs the test body in an empty working directory of its own, so that
@@ -493,7 +522,10 @@ private:
     bool ok_ = false;
 };
 
-TEST_F(KmlTest, NothingIsLeftInTheWorkingDirectory)
+// The scratch files live in the document's directory without a name: while
+// the document is built that directory holds only its unfinished file, and
+// nothing at all goes elsewhere.
+TEST_F(KmlTest, ScratchFilesLeaveNoName)
 {
     TempDir cwd;
     const WorkingDir in_cwd(cwd.path());
@@ -506,6 +538,9 @@ TEST_F(KmlTest, NothingIsLeftInTheWorkingDirectory)
     const BasePosition base = Base(4000000.0, 600000.0, 4900000.0);
     report->base_position(base);
     EXPECT_TRUE(testsupport::list_dir(cwd.path()).empty());  // while the document is built
+    const std::vector<std::string> building = testsupport::list_dir(dir.path());
+    ASSERT_EQ(building.size(), 1u);
+    EXPECT_EQ(building[0].rfind(".track.kml.navdigest-unfinished-", 0), 0u) << building[0];
     const std::string doc = Close();
     EXPECT_TRUE(testsupport::list_dir(cwd.path()).empty());
     EXPECT_EQ(testsupport::list_dir(dir.path()), std::vector<std::string>{"track.kml"});
@@ -553,15 +588,22 @@ TEST_F(KmlTest, DescriptionNeedsProductAndFirmwareAndShowsNaForTheRest)
     }
 }
 
-TEST_F(KmlTest, ReceiverTextsCannotEndTheCdataSection)
+// Receiver texts come from the log: in the balloon HTML they are text, never
+// markup, and they cannot end the CDATA section they stand in.
+TEST_F(KmlTest, ReceiverTextsAreEscapedInTheBalloonHtml)
 {
-    Setting("system_info", "product_id", "A]]>B");
-    Setting("system_info", "firmware_version", "]]]>x\x01y\xC3\xA9\xFF");
+    Setting("system_info", "product_id", "<script>alert(1)</script>");
+    Setting("system_info", "firmware_version", "<img src=x onerror=\"alert('x')\">");
+    Setting("system_info", "serial_number", "A]]>B & C");
+    Setting("system_info", "firmware_build_date", "x\x01y\xC3\xA9\xFF");
     const std::string doc = Document({Fix(1, 1.0, 1.0)});
-    EXPECT_NE(doc.find("Product: <b>A]]]]><![CDATA[>B</b><br>"), std::string::npos);
-    // The split leaves the shown text as it was; a control byte and a byte
-    // that is no UTF-8 become '?'.
-    EXPECT_NE(doc.find("Firmware: <b>]]]]]><![CDATA[>x?y\xC3\xA9?</b><br>"), std::string::npos);
+    EXPECT_NE(doc.find("Product: <b>&lt;script&gt;alert(1)&lt;/script&gt;</b><br>"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("Firmware: <b>&lt;img src=x onerror=&quot;alert('x')&quot;&gt;</b><br>"), std::string::npos);
+    EXPECT_NE(doc.find("Serial Number: <b>A]]&gt;B &amp; C</b><br>"), std::string::npos);
+    // A control byte and a byte that is no UTF-8 become '?'; UTF-8 stays.
+    EXPECT_NE(doc.find("Firmware Date: <b>x?y\xC3\xA9?</b><br>"), std::string::npos);
+    EXPECT_EQ(doc.find("<script"), std::string::npos);
+    EXPECT_EQ(doc.find("<img"), std::string::npos);
     EXPECT_EQ(Count(doc, "]]>"), Count(doc, "<![CDATA["));
 }
 

@@ -66,6 +66,7 @@ std::vector<std::string> write_script(const TempDir& dir, const Writer& w, const
     EXPECT_TRUE(plot.open(path.c_str()));
     for (const Epoch& d : epochs) plot.epoch(d);
     EXPECT_EQ(plot.close(), 0);
+    EXPECT_EQ(plot.publish(), 0);
     const std::string text = read_file(path);
     EXPECT_EQ(text.rfind("#!/usr/local/bin/gnuplot\nset term", 0), 0u) << w.name;
     return split_lines(text.substr(text.find('\n') + 1));
@@ -120,6 +121,7 @@ TEST(PltSeries, AltitudeScriptIsWrittenExactly)
     d.alt_ellips_m = 10.0;
     alt_plot.epoch(d);
     ASSERT_EQ(alt_plot.close(), 0);
+    ASSERT_EQ(alt_plot.publish(), 0);
 
     EXPECT_EQ(read_file(path), read_file(source_dir() + "/tests/data/plt_alt_expected.plt"));
 }
@@ -219,7 +221,9 @@ TEST(PltSeries, EachMemberKeepsItsOwnRolloverState)
     alt_plot.epoch(early);
     spd_plot.epoch(early);
     ASSERT_EQ(alt_plot.close(), 0);
+    ASSERT_EQ(alt_plot.publish(), 0);
     ASSERT_EQ(spd_plot.close(), 0);
+    ASSERT_EQ(spd_plot.publish(), 0);
 
     EXPECT_NE(read_file(alt_path).find("\r\n604800.100 100.000 "), std::string::npos);
     EXPECT_NE(read_file(spd_path).find("\r\n0.100 1.50 "), std::string::npos);
@@ -330,6 +334,7 @@ TEST(PltSeries, ApostrophesInTitleAndPathAreDoubled)
     SeriesPlot alt_plot(SeriesKind::Altitude, options, "/data/it's/log.qbp");
     ASSERT_TRUE(alt_plot.open(path.c_str()));
     ASSERT_EQ(alt_plot.close(), 0);
+    ASSERT_EQ(alt_plot.publish(), 0);
     const auto lines = split_lines(read_file(path));
     EXPECT_EQ(line_starting(lines, "set title"), "set title 'O''Brien - Altitude' font ',18'");
     EXPECT_EQ(line_starting(lines, "set label 'File"), "set label 'File: /data/it''s/log.qbp' at graph 0, graph -0.06");
@@ -365,6 +370,7 @@ TEST(PltSeries, EveryScriptRunsInGnuplot)
             ASSERT_TRUE(plot.open(path.c_str()));
             for (const Epoch* d : {&a, &b, &c}) plot.epoch(*d);
             ASSERT_EQ(plot.close(), 0);
+            ASSERT_EQ(plot.publish(), 0);
             const GnuplotResult run = run_gnuplot_dumb(path);
             EXPECT_EQ(run.status, 0) << w.name;
             EXPECT_EQ(run.errors, "") << w.name;

@@ -60,6 +60,7 @@ std::vector<std::string> trajectory_points(const TempDir& dir, const Options& op
     EXPECT_TRUE(trj_plot.open(path.c_str()));
     for (const Epoch& d : epochs) trj_plot.epoch(d);
     EXPECT_EQ(trj_plot.close(), 0);
+    EXPECT_EQ(trj_plot.publish(), 0);
     const std::vector<std::string> lines = split_lines(read_file(path));
     std::vector<std::string> data;
     bool in_data = false;
@@ -79,6 +80,7 @@ TEST(PltTrj, TrajectoryHead)
     TrajectoryPlot trj_plot(options, "logs/drive.qbp");
     ASSERT_TRUE(trj_plot.open(path.c_str()));
     ASSERT_EQ(trj_plot.close(), 0);
+    ASSERT_EQ(trj_plot.publish(), 0);
 
     const std::string expected =
         "#!/usr/local/bin/gnuplot\n"
@@ -176,6 +178,7 @@ TEST(PltTrj, BaselineTrajectoryScriptIsWrittenExactly)
     last.baseline_n_m = 0.5;
     bsln_trj_plot.epoch(last);
     ASSERT_EQ(bsln_trj_plot.close(), 0);
+    ASSERT_EQ(bsln_trj_plot.publish(), 0);
 
     EXPECT_EQ(read_file(path), read_file(source_dir() + "/tests/data/plt_bsln_trj_expected.plt"));
 }
@@ -188,6 +191,7 @@ TEST(PltTrj, BaselineTrajectoryWithoutBaselineHasAnEmptySecondDataset)
     BaselineTrajectoryPlot bsln_trj_plot(options, "log.qbp");
     ASSERT_TRUE(bsln_trj_plot.open(path.c_str()));
     ASSERT_EQ(bsln_trj_plot.close(), 0);
+    ASSERT_EQ(bsln_trj_plot.publish(), 0);
     const std::string text = read_file(path);
     const std::string tail = "     '-' title 'Baseline Mode' with lines lc rgb var\r\n0 0\r\ne\r\ne\r\n"
                              "pause mouse keypress 'Press ENTER to quit gnuplot'\r\n";
@@ -222,7 +226,9 @@ TEST(PltTrj, ApostrophesInTitleAndPathAreDoubled)
     BaselineTrajectoryPlot bsln_trj_plot(options, "it's.qbp");
     ASSERT_TRUE(bsln_trj_plot.open(bsln.c_str()));
     ASSERT_EQ(trj_plot.close(), 0);
+    ASSERT_EQ(trj_plot.publish(), 0);
     ASSERT_EQ(bsln_trj_plot.close(), 0);
+    ASSERT_EQ(bsln_trj_plot.publish(), 0);
     for (const std::string& text : {read_file(trj), read_file(bsln)}) {
         EXPECT_NE(text.find("set title 'It''s - GNSS "), std::string::npos);
         EXPECT_NE(text.find("set label 'File: it''s.qbp' at graph 0, graph -0.06\r\n"), std::string::npos);
@@ -251,7 +257,9 @@ TEST(PltTrj, BothScriptsRunInGnuplot)
         bsln_trj_plot.epoch(d);
     }
     ASSERT_EQ(trj_plot.close(), 0);
+    ASSERT_EQ(trj_plot.publish(), 0);
     ASSERT_EQ(bsln_trj_plot.close(), 0);
+    ASSERT_EQ(bsln_trj_plot.publish(), 0);
 
     for (const std::string& path : {trj, bsln}) {
         const GnuplotResult run = run_gnuplot_dumb(path);

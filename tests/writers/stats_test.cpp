@@ -62,6 +62,7 @@ TEST(StatsLifecycle, CloseWithoutOpenFileIsHarmless)
 {
     StatisticsReport report(stats_options());
     EXPECT_EQ(report.close(), 0);
+    EXPECT_EQ(report.publish(), 0);
 }
 
 TEST(StatsLifecycle, OpenFailsWhenFileCannotBeCreated)
@@ -73,14 +74,18 @@ TEST(StatsLifecycle, OpenFailsWhenFileCannotBeCreated)
     EXPECT_TRUE(testsupport::list_dir(dir.path()).empty());
 }
 
-TEST(StatsLifecycle, OpenCreatesFileAndCloseCompletesIt)
+TEST(StatsLifecycle, OpenCreatesFileAndPublishPutsItInPlace)
 {
     TempDir dir;
     StatisticsReport report(stats_options());
     ASSERT_TRUE(report.open(dir.file("x-stats.txt").c_str()));
-    EXPECT_TRUE(testsupport::file_exists(dir.file("x-stats.txt")));
+    EXPECT_EQ(testsupport::list_dir(dir.path()).size(), 1u);
+    EXPECT_FALSE(testsupport::file_exists(dir.file("x-stats.txt")));
     EXPECT_EQ(report.close(), 0);
+    EXPECT_EQ(report.publish(), 0);
+    EXPECT_EQ(testsupport::list_dir(dir.path()), std::vector<std::string>{"x-stats.txt"});
     EXPECT_EQ(report.close(), 0);
+    EXPECT_EQ(report.publish(), 0);
     EXPECT_EQ(testsupport::read_file(dir.file("x-stats.txt")), "");  // never finished: no report text
 }
 
