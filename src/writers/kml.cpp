@@ -274,6 +274,8 @@ bool KmlReport::open(const char* path)
 void KmlReport::epoch(const Epoch& e)
 {
     if (!e.pos_mode_valid || !e.lat_lon_deg_valid || e.pos_mode == GTM_MODE_NO_FIX) return;
+    // A position off the globe is no placemark and ends no segment.
+    if (!usable_position(e)) return;
     if (!rate_keeps(e)) return;
 
     const char* color_name = GT_UTIL_ColorToString(static_cast<int32_t>(GT_UTIL_GnssModeToColor(e.pos_mode)));
@@ -302,6 +304,7 @@ void KmlReport::epoch(const Epoch& e)
 void KmlReport::base_position(const BasePosition& base)
 {
     if (!show_base_ || !base.base_pos_valid) return;
+    if (!std::isfinite(base.ecef_x_m) || !std::isfinite(base.ecef_y_m) || !std::isfinite(base.ecef_z_m)) return;
     // A new placemark only when every coordinate moved.
     if (base.ecef_x_m == last_base_pos_[0] || base.ecef_y_m == last_base_pos_[1] ||
         base.ecef_z_m == last_base_pos_[2]) {

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "util/present.h"
+#include "util/text.h"
 #include "util/version.h"
 #include "writers/report_text.h"
 #include "writers/stats.h"
@@ -150,10 +151,11 @@ void PutByteCount(OutputFile& file, const char* label, uint64_t bytes)
     }
 }
 
-const char* TextOrNa(const char* text, char* buf, size_t size)
+// A receiver text keeps only its printable characters (a line end in it
+// would forge report lines); "n/a" when none is left.
+const char* PrintableOrNa(const char* text, char* buf, size_t size)
 {
-    std::memcpy(buf, text, size - 1);
-    buf[size - 1] = '\0';
+    copy_printable(buf, size, text, GTM_RX_INFO_LEN);
     return buf[0] != '\0' ? buf : "n/a";
 }
 
@@ -190,7 +192,7 @@ void PutReceiver(OutputFile& file, double heading_offset_deg, const Derived& der
     };
     for (const Field& field : fields) {
         char buf[GTM_RX_INFO_LEN];
-        put_format(file, "%s%s\r\n", field.label, TextOrNa(field.text, buf, sizeof buf));
+        put_format(file, "%s%s\r\n", field.label, PrintableOrNa(field.text, buf, sizeof buf));
     }
     put_format(file, "Solution Frequency: %.1f Hz %s\r\n", derived.frequency.hz, derived.frequency.label);
     put_format(file, "Heading Offset:     %.1f deg\r\n\r\n", heading_offset_deg);
@@ -355,8 +357,9 @@ void StatisticsReport::finish(const RunSummary& run)
     const Frequency frequency = SolutionFrequency(rate_override_, rate_hz_, run.receiver);
     const Derived derived = Derive(data_, run, frequency);
 
-    put_format(file_, "%sGNSS Statistic Report\r\n", title_.c_str());
-    put_format(file_, "  File Name:        %s\r\n", run.input_path);
+    // The title and the file name stay on their lines whatever they hold.
+    put_format(file_, "%sGNSS Statistic Report\r\n", without_controls(title_.c_str()).c_str());
+    put_format(file_, "  File Name:        %s\r\n", without_controls(run.input_path).c_str());
     PutVolume(file_, derived, run);
     PutReceiver(file_, heading_offset_deg_, derived, run.receiver);
     PutTime(file_, data_, derived);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -181,6 +182,36 @@ TEST_F(KmlTest, EpochsWithoutModeOrPositionOrFixAreSkippedAndTheTrackJoinsTheWri
     EXPECT_EQ(segments[0],
               "   <Placemark><styleUrl>#RedLine</styleUrl><LineString><coordinates>10.00000000,1.00000000,100.00 "
               "20.00000000,5.00000000,200.00</coordinates></LineString></Placemark>");
+}
+
+// A position that is no number or lies off the globe is no placemark and
+// no segment end; the track joins the usable ones. A base position that is
+// no number is no placemark either.
+TEST_F(KmlTest, PositionsOffTheGlobeAreSkipped)
+{
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    options.kml_show_base = 1;
+    Open();
+    report->epoch(Fix(1, 1.0, 10.0, 100.0));
+    for (const Epoch& bad : {Fix(1, nan, 3.0), Fix(1, 3.0, nan), Fix(1, inf, 3.0), Fix(1, 3.0, -inf),
+                             Fix(1, 90.001, 3.0), Fix(1, -90.001, 3.0), Fix(1, 3.0, 180.001), Fix(1, 3.0, -180.001),
+                             Fix(1, 3.0, 3.0, nan), Fix(1, 3.0, 3.0, inf)})
+        report->epoch(bad);
+    report->epoch(Fix(1, 5.0, 20.0, 200.0));
+    report->epoch(Fix(1, -90.0, -180.0, 0.0));  // the edges are on the globe
+    report->base_position(Base(nan, 600000.0, 4900000.0));
+    report->base_position(Base(4000000.0, inf, 4900000.0));
+    const std::string doc = Close();
+
+    EXPECT_EQ(Placemarks(doc).size(), 3u);
+    const std::vector<std::string> segments = Segments(doc);
+    ASSERT_EQ(segments.size(), 2u);
+    EXPECT_NE(segments[0].find("<coordinates>10.00000000,1.00000000,100.00 20.00000000,5.00000000,200.00<"),
+              std::string::npos);
+    EXPECT_EQ(doc.find("Base Station"), std::string::npos);
+    EXPECT_EQ(doc.find("nan"), std::string::npos);
+    EXPECT_EQ(doc.find("inf"), std::string::npos);
 }
 
 TEST_F(KmlTest, OnlyTheFirstPlacemarkIsNamedStartAndTheSecondOpensTheTrack)
@@ -368,11 +399,12 @@ TEST_F(KmlTest, BaselineInMetresUpTo1000AndInKilometresAbove)
 }
 
 // Values as wide as a double can print make a placemark longer than the
-// writer's text buffer; it must still come out whole.
+// writer's text buffer; it must still come out whole. (Latitude and
+// longitude that wide are off the globe; the altitude is not.)
 TEST_F(KmlTest, PlacemarksLongerThanTheTextBufferAreWrittenWhole)
 {
     const double huge = 1e300;
-    Epoch d = Fix(1, huge, huge, huge);
+    Epoch d = Fix(1, -90.0, -180.0, huge);
     d.sog_mps_valid = d.vert_vel_mps_valid = d.pdop_valid = d.hdop_valid = true;
     d.ehpe_m_valid = d.evpe_m_valid = d.corr_age_s_valid = true;
     d.sog_mps = d.vert_vel_mps = d.pdop = d.hdop = d.ehpe_m = d.evpe_m = d.corr_age_s = huge;
@@ -385,8 +417,8 @@ TEST_F(KmlTest, PlacemarksLongerThanTheTextBufferAreWrittenWhole)
                   huge, huge, huge);
     const std::string balloon_end =
         std::string(buf.data()) + "</font></p></td></tr></table>]]></description>\r\n   </Placemark>\r\n";
-    std::snprintf(buf.data(), buf.size(), "<coordinates>%.8f,%.8f,%.2f %.8f,%.8f,%.2f</coordinates>", huge, huge,
-                  huge, huge, huge, huge);
+    std::snprintf(buf.data(), buf.size(), "<coordinates>%.8f,%.8f,%.2f %.8f,%.8f,%.2f</coordinates>", -180.0, -90.0,
+                  huge, -180.0, -90.0, huge);
     const std::string segment_coordinates = buf.data();
 
     const std::vector<std::string> placemarks = Placemarks(doc);

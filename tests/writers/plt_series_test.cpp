@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -299,6 +300,25 @@ TEST(PltSeries, OtherMembersNeedTheirValueAndPositionMode)
     for (const Writer* w : {&writers[0], &writers[1], &writers[2], &writers[3]}) {
         TempDir dir;
         EXPECT_TRUE(data_lines(write_script(dir, *w, options_with(""), {no_mode, no_values})).empty()) << w->name;
+    }
+}
+
+// A value that is no number draws no point (and stretches no axis); the
+// epoch counts as one without the value.
+TEST(PltSeries, ValuesThatAreNoNumberDrawNoPoint)
+{
+    Epoch bad = epoch(1000, GTM_MODE_SPS);
+    bad.alt_ellips_m = std::nan("");
+    bad.sog_mps = HUGE_VAL;
+    bad.corr_age_s = -HUGE_VAL;
+    bad.baseline_3d_m = HUGE_VAL;
+    const Epoch good = epoch(2000, GTM_MODE_SPS);
+    for (const Writer& w : writers) {
+        if (w.kind == SeriesKind::Satellites) continue;  // a count is always a number
+        TempDir dir;
+        const std::vector<std::string> points = data_lines(write_script(dir, w, options_with(""), {bad, good}));
+        ASSERT_EQ(points.size(), 1u) << w.name;
+        EXPECT_EQ(points[0].rfind("2.000 ", 0), 0u) << w.name;
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -140,6 +141,35 @@ TEST(PltTrj, InvalidEpochsNeitherPlotNorFixTheOrigin)
                                           {no_position, no_mode, position(10.0, 10.0, GTM_MODE_NO_FIX),
                                            position(0.0, 0.0), position(0.001, 0.0)});
     EXPECT_EQ(points, (std::vector<std::string>{"0.0000 0.0000 0x00FF00", "0.0000 111.1951 0x00FF00"}));
+}
+
+// A position that is no number or lies off the globe neither fixes the
+// origin nor becomes a point: one NaN used to make every later point NaN.
+TEST(PltTrj, PositionsOffTheGlobeNeitherPlotNorFixTheOrigin)
+{
+    TempDir dir;
+    const double nan = std::nan("");
+    const auto points = trajectory_points(dir, options_with(""),
+                                          {position(nan, 0.0), position(0.0, HUGE_VAL), position(91.0, 0.0),
+                                           position(0.0, 0.0), position(nan, nan), position(0.0, -181.0),
+                                           position(0.001, 0.0)});
+    EXPECT_EQ(points, (std::vector<std::string>{"0.0000 0.0000 0x00FF00", "0.0000 111.1951 0x00FF00"}));
+}
+
+// Baseline components that are no number draw no point.
+TEST(PltTrj, BaselineThatIsNoNumberIsNoPoint)
+{
+    TempDir dir;
+    const std::string path = dir.file("run-bsln-trj.plt");
+    BaselineTrajectoryPlot plot(options_with(""), "log.qbp");
+    ASSERT_TRUE(plot.open(path.c_str()));
+    plot.epoch(baseline(HUGE_VAL, 1.0, GTM_MODE_RTK_FIXED));
+    plot.epoch(baseline(1.0, std::nan(""), GTM_MODE_RTK_FIXED));
+    plot.epoch(baseline(3.0, 4.0, GTM_MODE_RTK_FIXED));
+    ASSERT_EQ(plot.close(), 0);
+    ASSERT_EQ(plot.publish(), 0);
+    const std::string text = read_file(path);
+    EXPECT_NE(text.find("\r\n0 0\r\ne\r\n4.0000 3.0000 0x00FF00\r\ne\r\n"), std::string::npos) << text;
 }
 
 TEST(PltTrj, HeadingModeDropsEpochsButTheFirstStillFixesTheOrigin)

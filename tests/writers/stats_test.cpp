@@ -195,6 +195,62 @@ TEST_F(StatsAccumulation, DistanceAddsUpConsecutiveSteps)
     EXPECT_EQ(report_line(report.lines, "Distance Traveled:"), DistanceLine(3 * earth_radius_m * Radians(0.001)));
 }
 
+// A position off the globe or no number at all adds no distance and is no
+// step's start; the next usable position joins the last usable one. Its
+// satellites still count.
+TEST_F(StatsAccumulation, PositionsOffTheGlobeAddNoDistance)
+{
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    const double bad[][2] = {{nan, 0.0}, {0.0, nan}, {inf, 0.0}, {0.0, -inf}, {90.5, 0.0}, {0.0, 180.5}};
+    std::vector<Epoch> epochs;
+    Epoch first = stats_epoch(0);
+    epochs.push_back(with_position(first, GTM_MODE_SPS, 0.0, 0.0));
+    for (const auto& position : bad) {
+        Epoch epoch = stats_epoch(100 * static_cast<int64_t>(epochs.size()));
+        with_tracked(with_position(epoch, GTM_MODE_SPS, position[0], position[1]), {9, 9, 0, 0, 0, 0, 0, 0, 0, 0});
+        epochs.push_back(epoch);
+    }
+    Epoch last = stats_epoch(1000);
+    epochs.push_back(with_position(last, GTM_MODE_SPS, 0.0, 0.001));
+    // The edges of the globe are on it.
+    Epoch pole = stats_epoch(1100);
+    epochs.push_back(with_position(pole, GTM_MODE_SPS, 90.0, 0.001));
+    Epoch back = stats_epoch(1200);
+    epochs.push_back(with_position(back, GTM_MODE_SPS, 0.0, 0.001));
+
+    const StatsReport report = Report(epochs);
+
+    EXPECT_EQ(report_line(report.lines, "Distance Traveled:"),
+              DistanceLine(earth_radius_m * (Radians(0.001) + 2 * Radians(90.0))));
+    EXPECT_EQ(report_line(report.lines, "  Position:"), "  Position:         10  ( 76.92 %)");
+    ASSERT_EQ(TrackedRows(report.lines).size(), 3u);
+    EXPECT_EQ(TrackedRows(report.lines)[1],
+              "   Max:       9         9      0         0      0         0      0         0      0         0");
+}
+
+// An infinite speed is a speed message, but no extreme.
+TEST_F(StatsAccumulation, InfiniteSpeedIsNoExtreme)
+{
+    std::vector<Epoch> epochs;
+    for (const double sog : {2.0, HUGE_VAL, 5.0}) {
+        Epoch epoch = stats_epoch(100 * static_cast<int64_t>(epochs.size()));
+        epoch.sog_mps_valid = true;
+        epoch.sog_mps = sog;
+        epochs.push_back(epoch);
+    }
+    const StatsReport report = Report(epochs);
+    EXPECT_EQ(report_line(report.lines, "  Speed:"), "  Speed:             3  (100.00 %)");
+    EXPECT_EQ(report_section(report.lines, "SOG:"),
+              (std::vector<std::string>{"SOG:", "   Min:   2.00 m/s (  7.20 km/h,   4.47 mph)",
+                                        "   Max:   5.00 m/s ( 18.00 km/h,  11.18 mph)"}));
+
+    Epoch only = stats_epoch(0);
+    only.sog_mps_valid = true;
+    only.sog_mps = HUGE_VAL;
+    EXPECT_FALSE(report_has_line(Report({only, stats_epoch(100)}).lines, "SOG:"));
+}
+
 TEST_F(StatsAccumulation, SatelliteSectionsNeedSamplesFromFixes)
 {
     Epoch a = stats_epoch(0);
