@@ -9,6 +9,7 @@
 #include "frontend/report_table.h"
 #include "model/assembler.h"
 #include "navdigest.h"
+#include "platform/directory_lock.h"
 #include "platform/error_text.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
@@ -274,7 +275,13 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
     if (!reports_whole) return discard(Outcome::Failed, reports.failure());
     if (!errors_whole) return discard(Outcome::Failed, errors.failure());
     if (!reports.make_at_end()) return discard(Outcome::Failed, reports.failure());
-    // Every file is whole: now, and only now, they replace the previous ones.
+    // Every file is whole: now, and only now, they replace the previous ones,
+    // one conversion at a time in the directory.
+    char path[GT_TEXT_LEN];
+    errors_path(names, path);
+    const std::string_view reports_path(path);
+    const size_t slash = reports_path.rfind('/');
+    const DirectoryLock lock{std::string(slash == std::string_view::npos ? "" : reports_path.substr(0, slash + 1))};
     if (!reports.publish()) return discard(Outcome::Failed, reports.failure());
     if (errors.publish() != 0) return discard(Outcome::Failed, errors.failure());
     return Outcome::Done;
