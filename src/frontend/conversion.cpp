@@ -2,6 +2,7 @@
 // the input through the frame scanner or the JSON-line reader into the
 // message hub, and finishes, closes or discards the reports.
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "frontend/progress.h"
@@ -236,9 +237,10 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
     // The errors file of a binary log is an output like the reports.
     if (binary) {
         char path[GT_TEXT_LEN];
-        errors_path(names, path);
-        if (!errors.create(path)) {
-            fail(errors.failure(), "Cannot create output file ", path);
+        const bool whole_name = errors_path(names, path);
+        if (!whole_name || !errors.create(path)) {
+            fail(whole_name ? errors.failure() : std::string(path) + ": cannot create: " + error_text(ENAMETOOLONG),
+                 "Cannot create output file ", path);
             input.close();
             reports.close();
             return discard(Outcome::Failed, summary.failure);

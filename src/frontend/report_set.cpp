@@ -1,5 +1,7 @@
 #include "frontend/report_set.h"
 
+#include <cerrno>
+
 #include "platform/error_text.h"
 
 namespace navdigest {
@@ -9,8 +11,8 @@ void ReportSet::make(const ReportContext& context, const NameParts& parts)
     for (const ReportRow& row : report_table()) {
         if (!row.enabled(context.options)) continue;
         char path[GT_TEXT_LEN];
-        report_path(row, parts, path);
-        entries_.push_back({&row, row.make(context), path});
+        const bool whole_name = report_path(row, parts, path);
+        entries_.push_back({&row, row.make(context), path, whole_name});
     }
     for (Entry& entry : entries_) {
         if (entry.row->made_at_end && (entry.report->streams() & STREAM_EPOCHS))
@@ -32,6 +34,12 @@ bool ReportSet::open()
 {
     for (Entry& entry : entries_) {
         if (entry.row->made_at_end) continue;
+        // A cut name would be another file's: such a report is never created.
+        if (!entry.whole_name) {
+            failed_path_ = entry.path;
+            failure_ = entry.path + ": cannot create: " + error_text(ENAMETOOLONG);
+            return false;
+        }
         entry.reached = true;
         if (!entry.report->open(entry.path.c_str())) {
             failed_path_ = entry.path;

@@ -55,6 +55,7 @@ private:
         const ReportRow* row;
         std::unique_ptr<Report> report;
         std::string path;
+        bool whole_name;       // the path was not cut
         bool reached = false;  // open() was called for it
     };
     // Keeps the first failure; false when error is one.

@@ -1,6 +1,7 @@
 #include "frontend/report_table.h"
 
 #include <cstring>
+#include <string_view>
 #include <strings.h>
 
 #include "platform/plm.h"
@@ -129,20 +130,36 @@ InputKind name_parts(const char* input_path, const Options& options, NameParts& 
     return kind;
 }
 
-void report_path(const ReportRow& row, const NameParts& parts, char (&path)[GT_TEXT_LEN])
+bool report_path(const ReportRow& row, const NameParts& parts, char (&path)[GT_TEXT_LEN])
 {
+    const std::string_view pieces[] = {
+        parts.sub_dir,
+        parts.base,
+        (row.name_parts & NAME_TOW) ? parts.tow : "",
+        row.suffix,
+        (row.name_parts & NAME_KML_RATE) ? parts.rate : "",
+        (row.name_parts & NAME_HEADING) ? parts.heading : "",
+        row.extension,
+    };
     Text name(path);
-    name.text(parts.sub_dir).text(parts.base);
-    if (row.name_parts & NAME_TOW) name.text(parts.tow);
-    name.text(row.suffix);
-    if (row.name_parts & NAME_KML_RATE) name.text(parts.rate);
-    if (row.name_parts & NAME_HEADING) name.text(parts.heading);
-    name.text(row.extension);
+    size_t length = 0;
+    for (const std::string_view piece : pieces) {
+        name.text(piece);
+        length += piece.size();
+    }
+    return length < GT_TEXT_LEN;
 }
 
-void errors_path(const NameParts& parts, char (&path)[GT_TEXT_LEN])
+bool errors_path(const NameParts& parts, char (&path)[GT_TEXT_LEN])
 {
-    Text(path).text(parts.sub_dir).text(parts.base).text("-errors.bin");
+    const std::string_view pieces[] = {parts.sub_dir, parts.base, "-errors.bin"};
+    Text name(path);
+    size_t length = 0;
+    for (const std::string_view piece : pieces) {
+        name.text(piece);
+        length += piece.size();
+    }
+    return length < GT_TEXT_LEN;
 }
 
 }  // namespace navdigest

@@ -59,9 +59,11 @@ struct ReportRow {
 
 std::span<const ReportRow> report_table();
 
-// D B [T] suffix [R] [H] extension, cut to 1023 characters.
-void report_path(const ReportRow& row, const NameParts& parts, char (&path)[GT_TEXT_LEN]);
-// The errors file of a binary input: D B "-errors.bin", without T.
-void errors_path(const NameParts& parts, char (&path)[GT_TEXT_LEN]);
+// D B [T] suffix [R] [H] extension, cut to 1023 characters. False when it
+// was cut: the cut name would be another file's.
+bool report_path(const ReportRow& row, const NameParts& parts, char (&path)[GT_TEXT_LEN]);
+// The errors file of a binary input: D B "-errors.bin", without T. False
+// when it was cut.
+bool errors_path(const NameParts& parts, char (&path)[GT_TEXT_LEN]);
 
 }  // namespace navdigest

@@ -124,6 +124,32 @@ TEST(ConvertNames, LongNamesAreCutNeverOverrun)
     for (const std::string& name : AllNames(n)) EXPECT_EQ(name.size(), 1023u);
 }
 
+// A name that does not fit is cut, and said to be: a cut name would be
+// another file's (run-corr-age.p), so such a report is never created.
+TEST(ConvertNames, NamesThatDoNotFitAreSaidToBeCut)
+{
+    Options o;
+    o.heading_mode = true;
+    const std::string base(1023 - std::strlen("-corr-age-hm.plt"), 'n');
+    NameParts n;
+    ASSERT_EQ(name_parts((base + ".qbp").c_str(), o, n), InputKind::Binary);
+    char path[GT_TEXT_LEN];
+    for (const ReportRow& row : report_table()) {
+        const bool fits = std::strlen(n.base) + std::strlen(row.suffix) + std::strlen(row.extension) +
+                              ((row.name_parts & NAME_HEADING) ? 3 : 0) <=
+                          1023;
+        EXPECT_EQ(report_path(row, n, path), fits) << row.what;
+        EXPECT_LE(std::strlen(path), 1023u);
+    }
+    EXPECT_TRUE(report_path(report_table()[12], n, path));  // the corrections-age plot: exactly 1023
+    EXPECT_EQ(std::strlen(path), 1023u);
+    EXPECT_TRUE(errors_path(n, path));
+    o.tow_range = {true, 1, 2};
+    ASSERT_EQ(name_parts((base + ".qbp").c_str(), o, n), InputKind::Binary);
+    EXPECT_FALSE(errors_path(n, path));
+    EXPECT_EQ(std::strlen(path), 1023u);
+}
+
 TEST(ReportTable, EveryDefaultReportIsEnabledAndOnlyTheScriptsComeAtTheEnd)
 {
     const Options defaults;
