@@ -19,6 +19,7 @@
 #include "protocol/frame_scanner.h"
 #include "protocol/json_lines.h"
 #include "protocol/message_hub.h"
+#include "util/sha256.h"
 #include "util/text_builder.h"
 #include "util/version.h"
 
@@ -72,6 +73,7 @@ struct Conversion::State {
     bool binary = false;
 
     MessageCounters counters;
+    StatsAccumulator stats;
     ReportSet reports;
     EpochAssembler assembler;
     MessageHub hub;
@@ -84,6 +86,10 @@ struct Conversion::State {
     uint64_t bytes_so_far = 0;
     uint32_t last_progress_time = 0;
     std::array<MessageTableEntry, QBP_MSG_CNT_MAX> message_table{};
+    Sha256 digest;
+    std::string input_sha256;
+    RunSummary finished_run;  // what the reports were finished with
+    bool finished = false;
     Summary summary;
 };
 
@@ -200,6 +206,8 @@ RunSummary Conversion::State::run_summary()
     RunSummary run;
     run.program = GT_PROGRAM_NAME;
     run.input_path = input_path.c_str();
+    run.input_size = input_size;
+    run.input_sha256 = input_sha256.c_str();
     run.receiver = assembler.receiver();
     run.valid_bytes = counters.totals().valid_length;
     run.error_bytes = counters.totals().error_length;
@@ -219,15 +227,24 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
     if (kind != InputKind::Binary && kind != InputKind::Json)
         return fail(input_path + ": not a QBP log (the name ends in neither .qbp nor .qbp.json)");
     binary = kind == InputKind::Binary;
+    if (names.out_dir[0] != '\0') {
+        if (const int error = make_directories(names.out_dir); error != 0) {
+            return fail(std::string(names.out_dir) + ": cannot create directory: " + error_text(error),
+                        "Cannot create directory ", names.out_dir);
+        }
+    }
     if (names.sub_dir[0] != '\0') {
-        if (const int error = make_directory(names.sub_dir); error != 0) {
-            return fail(std::string(names.sub_dir) + ": cannot create directory: " + error_text(error),
-                        "Cannot create directory ", names.sub_dir);
+        char sub_dir[GT_TEXT_LEN];
+        TextBuilder path(sub_dir, sub_dir + sizeof sub_dir - 1);
+        *path.text(names.out_dir).text(names.sub_dir).pos() = '\0';
+        if (const int error = make_directory(sub_dir); error != 0) {
+            return fail(std::string(sub_dir) + ": cannot create directory: " + error_text(error),
+                        "Cannot create directory ", sub_dir);
         }
     }
     if (!input.open(input_path.c_str())) return fail(input.failure(), "Cannot open input file ", input_path.c_str());
 
-    reports.make({options, input_path.c_str(), hub}, names);
+    reports.make({options, input_path.c_str(), hub, stats}, names);
     if (!reports.open()) {
         fail(reports.failure(), "Cannot create output file ", reports.failed_path().c_str());
         input.close();
@@ -249,6 +266,8 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
 
     input_size = input.size();
     summary.input_bytes = input_size;
+    // Hashed as the bytes are read: the digest costs no second read.
+    if (options.stats_json) input.digest_into(&digest);
     last_progress_time = clock_ticks();
     if (binary) {
         read_binary();
@@ -258,7 +277,10 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
 
     assembler.end();
     if (*progress) (*progress)(100.0);
+    if (options.stats_json) input_sha256 = digest.hex();
     const RunSummary run = run_summary();
+    finished_run = run;
+    finished = true;
     reports.finish(run);
     input.close();
     const bool reports_whole = reports.close();
@@ -307,6 +329,13 @@ Outcome Conversion::run(const Progress& progress, const std::atomic<bool>* stop)
 const Summary& Conversion::summary() const
 {
     return state_->summary;
+}
+
+bool Conversion::statistics(StatsFigures& figures) const
+{
+    if (!state_->finished) return false;
+    figures = stats_figures(state_->stats.data(), state_->finished_run, state_->options);
+    return true;
 }
 
 }  // namespace navdigest

@@ -8,6 +8,7 @@ namespace navdigest {
 
 void ReportSet::make(const ReportContext& context, const NameParts& parts)
 {
+    stats_ = &context.stats;
     for (const ReportRow& row : report_table()) {
         if (!row.enabled(context.options)) continue;
         char path[GT_TEXT_LEN];
@@ -58,6 +59,7 @@ bool ReportSet::open()
 void ReportSet::epoch(const Epoch& epoch)
 {
     ++epochs_;
+    if (stats_ != nullptr) stats_->epoch(epoch);
     for (Report* report : epoch_listeners_) report->epoch(epoch);
 }
 

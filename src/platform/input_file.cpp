@@ -66,7 +66,9 @@ size_t InputFile::read(void* buffer, size_t n)
         line_start_ += got;
     }
     got += read_some(out + got, n - got);
-    return error_ != 0 ? 0 : got;
+    if (error_ != 0) return 0;
+    if (digest_ != nullptr) digest_->update(out, got);
+    return got;
 }
 
 // Moves the unread bytes to the front and reads behind them; false when no
@@ -113,9 +115,11 @@ bool InputFile::read_line(char* buffer, int size)
         if (!fill()) break;
     }
     // A read error loses the line it cut; the input is incomplete anyway.
-    if (error_ != 0) return false;
+    if (error_ != 0 || out == 0) return false;
     buffer[out] = '\0';
-    return out > 0;
+    // The line may hold NUL bytes: all of them count.
+    if (digest_ != nullptr) digest_->update(buffer, out);
+    return true;
 }
 
 std::string InputFile::failure() const

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "util/sha256.h"
+
 namespace navdigest {
 
 class InputFile {
@@ -30,6 +32,9 @@ public:
     // terminator; false at the end of the input or after a read error.
     bool read_line(char* buffer, int size);
 
+    // Every byte read from now on also goes into the digest (null: none).
+    void digest_into(Sha256* digest) { digest_ = digest; }
+
     // 0, or the errno of the failed open or read.
     int error() const { return error_; }
     // "drive.qbp: read error: Input/output error"; empty without error.
@@ -49,6 +54,7 @@ private:
     size_t line_start_ = 0;
     size_t line_end_ = 0;
     bool at_end_ = false;
+    Sha256* digest_ = nullptr;
 };
 
 }  // namespace navdigest

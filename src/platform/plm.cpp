@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <string>
 #include <sys/select.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -39,6 +40,19 @@ int make_directory(const char* path)
 uint32_t GT_PLM_FS_DIR_Create(const char* path)
 {
     return make_directory(path) == 0 ? 0 : 1;
+}
+
+int make_directories(const char* path)
+{
+    const int error = make_directory(path);
+    if (error != ENOENT) return error;
+    std::string parent(path);
+    while (!parent.empty() && parent.back() == '/') parent.pop_back();
+    const size_t slash = parent.rfind('/');
+    if (slash == std::string::npos || slash == 0) return error;
+    parent.resize(slash);
+    if (const int parent_error = make_directories(parent.c_str()); parent_error != 0) return parent_error;
+    return make_directory(path);
 }
 
 uint32_t GT_PLM_FS_FILE_Delete(const char* path)

@@ -11,6 +11,8 @@ uint32_t GT_PLM_FS_DIR_Create(const char* path);
 // The same with the reason: 0, or the errno of the failure (EEXIST when
 // something other than a directory has that name).
 int make_directory(const char* path);
+// As make_directory, with every missing parent created first.
+int make_directories(const char* path);
 // Always 0; a missing file is not an error.
 uint32_t GT_PLM_FS_FILE_Delete(const char* path);
 // on != 0: standard input without echo and line buffering; on == 0: restore.

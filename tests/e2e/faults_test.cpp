@@ -9,13 +9,14 @@
 // After every failed run the directory must hold exactly what it held
 // before: the reports of an earlier conversion of the log, untouched, and
 // nothing of the failed one, neither under a report's name nor under a
-// temporary one. The console keeps its messages; the failure line names the
-// file and the reason.
+// temporary one. The console keeps its messages; the failure line on
+// standard error names the file and the reason, and the status is 2.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -300,13 +301,12 @@ TEST_P(Faults, FailureIsReportedAndNothingChangesOnDisk)
     } else {
         EXPECT_NE(o.out.find("\n" + c.console + "\n"), std::string::npos) << o.out;
     }
-    // Standard error: one line naming the file and the reason, once the batch says why files failed.
-    if (o.err.find("navdigest: ") != std::string::npos) {
-        const size_t at = o.err.find("navdigest: ");
-        const size_t end = o.err.find('\n', at);
-        EXPECT_TRUE(FailureMatches(o.err.substr(at + 11, end - at - 11), c.failure)) << o.err;
-        EXPECT_NE(o.status, 0);
-    }
+    // Standard error: one line naming the file and the reason; the batch ends with status 2.
+    EXPECT_EQ(o.status, 2);
+    ASSERT_EQ(o.err.rfind("navdigest: ", 0), 0u) << o.err;
+    ASSERT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    ASSERT_EQ(o.err.back(), '\n');
+    EXPECT_TRUE(FailureMatches(o.err.substr(11, o.err.size() - 12), c.failure)) << o.err;
     EXPECT_EQ(Snapshot(dir), before);
 }
 
@@ -343,6 +343,7 @@ TEST(Publication, StopLeavesThePreviousReports)
     for (const std::string& name : run_files) write_file(dir.file(name), "previous " + name);
     const std::map<std::string, std::string> before = Snapshot(dir.path());
     const RunResult r = run_navdigest_on_terminal({"run.qbp"}, dir.path(), "\x1b", matrix_environment());
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find(" - aborted"), std::string::npos) << r.output;
     EXPECT_EQ(Snapshot(dir.path()), before);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,13 +13,14 @@ namespace {
 
 // Output names
 
-// Every name a conversion forms: the reports in the table's order, then the
-// errors file.
-std::vector<std::string> AllNames(const NameParts& n)
+// Every name a conversion forms: the reports the options enable in the
+// table's order, then the errors file.
+std::vector<std::string> AllNames(const NameParts& n, const Options& o = Options{})
 {
     std::vector<std::string> names;
     char path[GT_TEXT_LEN];
     for (const ReportRow& row : report_table()) {
+        if (!row.enabled(o)) continue;
         report_path(row, n, path);
         names.push_back(path);
     }
@@ -60,6 +62,28 @@ TEST(ConvertNames, TowRangeHeadingModeAndKmlRate)
         d + "-bsln.plt",   d + "-bsln-trj.plt", d + "-spd-hm.plt",   d + "-svs-hm.plt",
         d + "-corr-age-hm.plt", d + "-trk",     "run-[000100-000200]/run-errors.bin"};
     EXPECT_EQ(AllNames(n), expected);
+}
+
+TEST(ConvertNames, OutputDirectoryComesFirstAndHoldsTheTowDirectory)
+{
+    Options o;
+    o.output_dir = "out/day1";  // a separator is added
+    o.stats_json = true;
+    NameParts n;
+    ASSERT_EQ(name_parts("logs/run.qbp", o, n), InputKind::Binary);
+    EXPECT_STREQ(n.out_dir, "out/day1/");
+    const std::vector<std::string> names = AllNames(n, o);
+    EXPECT_EQ(names[0], "out/day1/run-msg.csv");
+    EXPECT_EQ(names[6], "out/day1/run-stats.json");  // right after the text statistics
+    EXPECT_EQ(names.back(), "out/day1/run-errors.bin");
+
+    o.output_dir = "/tmp/out/";
+    o.tow_range.enabled = true;
+    o.tow_range.begin_s = 1;
+    o.tow_range.end_s = 2;
+    ASSERT_EQ(name_parts("run.qbp", o, n), InputKind::Binary);
+    EXPECT_EQ(AllNames(n, o)[1], "/tmp/out/run-[000001-000002]/run-[000001-000002].csv");
+    EXPECT_EQ(AllNames(n, o).back(), "/tmp/out/run-[000001-000002]/run-errors.bin");
 }
 
 TEST(ConvertNames, SixDigitTowSuffixWrappingTheWeek)
@@ -141,8 +165,11 @@ TEST(ConvertNames, NamesThatDoNotFitAreSaidToBeCut)
         EXPECT_EQ(report_path(row, n, path), fits) << row.what;
         EXPECT_LE(std::strlen(path), 1023u);
     }
-    EXPECT_TRUE(report_path(report_table()[12], n, path));  // the corrections-age plot: exactly 1023
-    EXPECT_EQ(std::strlen(path), 1023u);
+    for (const ReportRow& row : report_table()) {
+        if (std::strcmp(row.suffix, "-corr-age") != 0) continue;
+        EXPECT_TRUE(report_path(row, n, path));  // exactly 1023 characters
+        EXPECT_EQ(std::strlen(path), 1023u);
+    }
     EXPECT_TRUE(errors_path(n, path));
     o.tow_range = {true, 1, 2};
     ASSERT_EQ(name_parts((base + ".qbp").c_str(), o, n), InputKind::Binary);
@@ -153,9 +180,10 @@ TEST(ConvertNames, NamesThatDoNotFitAreSaidToBeCut)
 TEST(ReportTable, EveryDefaultReportIsEnabledAndOnlyTheScriptsComeAtTheEnd)
 {
     const Options defaults;
+    const std::vector<std::string> opt_in = {"statistics JSON"};
     for (const ReportRow& row : report_table()) {
         SCOPED_TRACE(row.what);
-        EXPECT_TRUE(row.enabled(defaults));
+        EXPECT_EQ(row.enabled(defaults), std::find(opt_in.begin(), opt_in.end(), row.what) == opt_in.end());
         EXPECT_EQ(row.made_at_end, std::strcmp(row.what, "tracking plot scripts") == 0);
     }
     EXPECT_TRUE(report_table().back().made_at_end);
