@@ -519,11 +519,14 @@ TEST_F(KmlTest, ScratchFileThatCannotBeCreatedFailsTheOpening)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // Every call made once before the descriptors run out: the sanitizers
+        // need one for their first look at an object's type.
+        KmlReport kml(options);
+        if (kml.close() != 0 || !kml.failure().empty()) _exit(6);
         const int next = dup(0);
         close(next);
         const rlimit limit{static_cast<rlim_t>(next + 1), static_cast<rlim_t>(next + 1)};
         if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(2);
-        KmlReport kml(options);
         if (kml.open(path.c_str())) _exit(3);
         if (kml.close() != EMFILE) _exit(4);
         if (kml.failure() != path + ": cannot create a scratch file: Too many open files") _exit(5);
