@@ -263,6 +263,7 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
             return discard(Outcome::Failed, summary.failure);
         }
     }
+    assembler.provide(reports.detail_streams());
 
     input_size = input.size();
     summary.input_bytes = input_size;

@@ -1,6 +1,12 @@
 #include "assembler_support.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
+
+#include "protocol/counters.h"
+#include "protocol/frame_scanner.h"
+#include "protocol/message_hub.h"
 
 namespace testsupport {
 
@@ -18,6 +24,31 @@ void AssemblyRun::end()
     ins_.close();
     nav_.publish();
     ins_.publish();
+}
+
+void feed_log(const std::vector<uint8_t>& log, navdigest::EpochAssembler& assembler)
+{
+    using namespace navdigest;
+    const Options options;
+    MessageCounters counters;
+    MessageHub hub(options, assembler, counters);
+    FrameScanner scanner;
+    ScanItem item;
+    size_t pos = 0;
+    while (pos < log.size()) {
+        const std::span<uint8_t> space = scanner.space();
+        const size_t n = std::min(space.size(), log.size() - pos);
+        std::memcpy(space.data(), log.data() + pos, n);
+        pos += n;
+        scanner.add(static_cast<uint32_t>(n));
+        while (scanner.next(item)) {
+            if (item.kind == ScanItem::Kind::Frame) hub.frame(item.msg, item.msg_len, item.length);
+        }
+    }
+    while (scanner.next_at_end(item)) {
+        if (item.kind == ScanItem::Kind::Frame) hub.frame(item.msg, item.msg_len, item.length);
+    }
+    assembler.end();
 }
 
 std::vector<std::string> csv_fields(const std::string& line)
