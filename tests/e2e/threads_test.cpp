@@ -4,8 +4,13 @@
 // on a single thread: the same exit status, the same files left.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "model/qbp_records.h"
@@ -102,6 +107,61 @@ TEST(ThreadsStop, SignalsEndTwoThreadsAsTheyEndOne)
         for (const std::string& name : left[1]) {
             EXPECT_TRUE(name == "a.qbp" || name == "a-errors.bin" || name == "console.txt") << name;
         }
+    }
+}
+
+// SIGINT straight to the program (no shell in between, which would start it
+// with SIGINT ignored) in the middle of a synthesised drive: the epochs keep
+// the worker busy with the message log and the KML track when the signal
+// comes. Status 130, no report and no unfinished file left, and the program
+// ends within a moment instead of converting the rest of the log.
+TEST(ThreadsStop, InterruptEndsADriveAtOnceAndLeavesNothing)
+{
+    TempDir dir;
+    const RunResult made =
+        run_command(tool_path("qbpsynth") + " --rate 10 --size-mb 160 -o drive.qbp", dir.path());
+    ASSERT_EQ(made.status, 0) << made.output;
+    for (const std::string& threads : thread_counts) {
+        SCOPED_TRACE(threads + " thread(s)");
+        const std::string console = dir.file("console.txt");
+        const pid_t pid = fork();
+        ASSERT_NE(pid, -1);
+        if (pid == 0) {
+            signal(SIGINT, SIG_DFL);
+            const int in = open("/dev/null", O_RDONLY);
+            const int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || out < 0 || chdir(dir.path().c_str()) != 0) _exit(126);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(out, 2);
+            execl(NAVDIGEST_BIN, NAVDIGEST_BIN, "--threads", threads.c_str(), "drive.qbp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Mid-run: the reports are open under their unfinished names and a
+        // few hundred milliseconds of the drive have been converted.
+        const auto unfinished = [&] {
+            for (const std::string& name : list_dir(dir.path())) {
+                if (name.find(".navdigest-unfinished-") != std::string::npos) return true;
+            }
+            return false;
+        };
+        int status = 0;
+        for (int i = 0; i < 3000 && !unfinished() && waitpid(pid, &status, WNOHANG) == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(unfinished()) << read_file(console);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the conversion ended before the signal";
+        const auto signalled = std::chrono::steady_clock::now();
+        kill(pid, SIGINT);
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const auto took = std::chrono::steady_clock::now() - signalled;
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 130) << read_file(console);
+        // Generous for a sanitizer build on a busy machine: the rest of the
+        // log would take many times longer.
+        EXPECT_LT(took, std::chrono::seconds(3));
+        EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"console.txt", "drive.qbp"}));
     }
 }
 
