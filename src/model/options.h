@@ -57,7 +57,7 @@ struct Options {
     bool stats_json = false;
 
     // Threads the conversion may use: 1, or 2 to write some reports (the
-    // message log and the KML track) on a second thread; 0 for 2 when the
+    // message log, the KML track, the navigation CSV) on a second thread; 0 for 2 when the
     // machine has more than one core, else 1. The reports are the same.
     uint32_t threads = 0;
 };
