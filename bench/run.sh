@@ -71,9 +71,11 @@ convert() { # out dir, threads, log
 # The I/O floor in seconds: read the log, write bytes with dd into dir.
 floor() { # log, bytes, dir
     local log=$1 bytes=$2 dir=$3 tr tw
-    read -r tr _ < <(timed "$ram" cat "$log")
+    timed "$ram" cat "$log" >"$ram/read.txt"
     rm -f "$dir/floor.bin"
-    read -r tw _ < <(timed "$ram" dd if=/dev/zero of="$dir/floor.bin" bs=1M count=$((bytes / 1048576 + 1)))
+    timed "$ram" dd if=/dev/zero of="$dir/floor.bin" bs=1M count=$((bytes / 1048576 + 1)) >"$ram/write.txt"
+    read -r tr _ <"$ram/read.txt"
+    read -r tw _ <"$ram/write.txt"
     rm -f "$dir/floor.bin"
     awk -v r="$tr" -v w="$tw" 'BEGIN { print r + w }'
 }
@@ -109,7 +111,8 @@ for log in drive-100mb.qbp drive-100mb.qbp.json; do
     name="binary 100 MB"
     [[ $log == *.json ]] && name="JSON lines 100 MB"
     for t in 1 2; do
-        read -r wall user sys rss < <(medians "$ram/t$t.txt")
+        medians "$ram/t$t.txt" >"$ram/medians.txt"
+        read -r wall user sys rss <"$ram/medians.txt"
         awk -v n="$name" -v t="$t" -v s="$size" -v wall="$wall" -v u="$user" -v sy="$sys" -v r="$rss" -v fr="$fr" \
             -v fd="$fd" 'BEGIN {
             mb = s / 1048576; wall = (wall > 0 ? wall : 0.01);
@@ -129,7 +132,8 @@ for mb in "${sizes[@]}"; do
     size=$(stat -c %s "$file")
     for t in 1 2; do
         sync
-        read -r wall user sys rss < <(convert "$disk/out" "$t" "$file")
+        convert "$disk/out" "$t" "$file" >"$ram/run.txt"
+        read -r wall user sys rss <"$ram/run.txt"
         out_bytes=$(cat "$ram/out_bytes")
         sync
         fd=$(floor "$file" "$out_bytes" "$disk")
