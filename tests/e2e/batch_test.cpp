@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <string>
 #include <sys/wait.h>
 #include <termios.h>
@@ -269,6 +270,25 @@ TEST(BatchSummary, GnuParallelRecipeMergesToTheSameSummary)
     const std::string merged = read_file(dir.file("campaign.csv"));
     EXPECT_EQ(split_lines(merged).size(), 6u);
     EXPECT_EQ(merged, read_file(dir.file("batch.csv")));
+}
+
+TEST(BatchSummary, OneThatCannotBeWrittenFailsTheRunAndLeavesNothingHalfWritten)
+{
+    TempDir dir;
+    write_file(dir.file("c.qbp"), matrix_input_bytes("drive.qbp"));
+    // A directory in the way of the summary's name.
+    ASSERT_EQ(::mkdir(dir.file("s.csv").c_str(), 0755), 0);
+    RunResult r = run_navdigest({"--summary", "s.csv", "c.qbp"}, dir.path());
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find("navdigest: s.csv: "), std::string::npos) << r.output;
+    // An earlier summary is replaced in one step, and no temporary stays.
+    write_file(dir.file("old.csv"), "previous\r\n");
+    r = run_navdigest({"--summary", "old.csv", "c.qbp"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(read_file(dir.file("old.csv")), "previous\r\n");
+    for (const std::string& name : list_dir(dir.path())) {
+        EXPECT_EQ(name.find(".navdigest-unfinished-"), std::string::npos) << name;
+    }
 }
 
 TEST(BatchSummary, FromStatsNeedsSummaryAndReportsWhatItCannotRead)
