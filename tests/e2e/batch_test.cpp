@@ -456,7 +456,11 @@ TEST(BatchStop, TerminationSignalStopsEveryConversionWithStatus143)
     TempDir dir;
     for (const char* name : {"a.qbp", "b.qbp", "c.qbp"}) write_long_log(dir.file(name), 32u << 20);
     const std::string command = shell_quote(NAVDIGEST_BIN) +
-                                " -j 2 a.qbp b.qbp c.qbp > console.txt 2>&1 & pid=$!; sleep 0.5; kill -TERM $pid; "
+                                " -j 2 a.qbp b.qbp c.qbp > console.txt 2>&1 & pid=$!; "
+                                // The signal comes once the first reports are being written.
+                                "i=0; until ls -a " + shell_quote(dir.path()) +
+                                " | grep -q navdigest-unfinished || [ $i -ge 1000 ]; do sleep 0.01; i=$((i+1)); done; "
+                                "kill -TERM $pid; "
                                 "wait $pid; echo status=$?";
     const RunResult r = run_command(command, dir.path());
     EXPECT_NE(r.output.find("status=143"), std::string::npos) << r.output << read_file(dir.file("console.txt"));
