@@ -1,11 +1,13 @@
 // A conversion on two threads with the real binary: --threads and its
 // values, the same files with one thread and with two, and a stop by ESC or
-// by a signal that ends a conversion on two threads exactly as it ends one
-// on a single thread: the same exit status, the same files left.
+// by a signal, or a write error on the second thread, that ends a conversion
+// on two threads exactly as it ends one on a single thread: the same exit
+// status, the same files left.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
@@ -162,6 +164,34 @@ TEST(ThreadsStop, InterruptEndsADriveAtOnceAndLeavesNothing)
         // log would take many times longer.
         EXPECT_LT(took, std::chrono::seconds(3));
         EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"console.txt", "drive.qbp"}));
+    }
+}
+
+// A disk that fills up while the second thread writes the message log (its
+// buffer is written out many times during a drive of 24 MB): the conversion
+// fails with the report's one line, exactly as on one thread, and the
+// previous reports stay as they were.
+TEST(ThreadsFaults, WriteErrorOnTheSecondThreadFailsTheConversion)
+{
+    TempDir dir;
+    const RunResult made = run_command(tool_path("qbpsynth") + " --rate 10 --size-mb 24 -o drive.qbp", dir.path());
+    ASSERT_EQ(made.status, 0) << made.output;
+    write_file(dir.file("drive-msg.csv"), "previous");
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    // The sanitizers' runtime is then not the first library loaded.
+    const std::string asan_options =
+        std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
+    for (const std::string& threads : thread_counts) {
+        SCOPED_TRACE(threads + " thread(s)");
+        const std::string command = "env " + shell_quote(asan_options) + " LD_PRELOAD=" +
+                                    shell_quote(NAVDIGEST_FAULT_SHIM) +
+                                    " NAVDIGEST_FAULT=write:28:drive-msg.csv:1000000 " + shell_quote(NAVDIGEST_BIN) +
+                                    " --threads " + threads + " drive.qbp </dev/null >/dev/null 2>err.txt; echo status=$?";
+        const RunResult r = run_command(command, dir.path());
+        EXPECT_NE(r.output.find("status=2"), std::string::npos) << r.output;
+        EXPECT_EQ(read_file(dir.file("err.txt")), "navdigest: drive-msg.csv: cannot write: No space left on device\n");
+        EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"drive-msg.csv", "drive.qbp", "err.txt"}));
+        EXPECT_EQ(read_file(dir.file("drive-msg.csv")), "previous");
     }
 }
 
