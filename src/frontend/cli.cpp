@@ -45,6 +45,12 @@ const char* const usage_txt[] = {
     "filename-trk.csv required in the same directory.",
     "  filename-stats.txt    General statistic information.",
     "",
+    "Optional outputs:       Written only when asked for, named and placed like the files above.",
+    "  --gpx                 filename.gpx: the track in GPX 1.1 (ele: height above the ellipsoid). -kr applies.",
+    "  --geojson             filename.geojson: the track in GeoJSON, one line per position mode. -kr applies.",
+    "  --kmz                 filename.kmz: the KML track with time stamps, zipped with its icons. -kr applies.",
+    "  --all-formats         Every optional output.",
+    "",
 };
 
 constexpr long TOW_LIMIT_S = 604800;
@@ -143,6 +149,24 @@ int Option(int argc, char** argv, int i, Options& o)
     }
     if (std::strcmp(word, "-ii") == 0) {
         o.ignore_ins_set = true;
+        return i;
+    }
+    if (std::strcmp(word, "--gpx") == 0) {
+        o.gpx = true;
+        return i;
+    }
+    if (std::strcmp(word, "--geojson") == 0) {
+        o.geojson = true;
+        return i;
+    }
+    if (std::strcmp(word, "--kmz") == 0) {
+        o.kmz = true;
+        return i;
+    }
+    if (std::strcmp(word, "--all-formats") == 0) {
+        o.gpx = true;
+        o.geojson = true;
+        o.kmz = true;
         return i;
     }
     return -1;

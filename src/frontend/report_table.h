@@ -35,6 +35,7 @@ InputKind name_parts(const char* input_path, const Options& options, NameParts& 
 struct ReportContext {
     const Options& options;
     const char* input_path;
+    const char* base_name;  // B
     MessageHub& hub;  // the message log attaches itself
 };
 

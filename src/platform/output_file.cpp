@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace navdigest {
@@ -100,6 +101,31 @@ void OutputFile::copy_to(OutputFile& dest)
         if (n < 0) dest.fail(errno);
         if (n <= 0) return;
         dest.commit(room + n);
+    }
+}
+
+int64_t OutputFile::size()
+{
+    flush();
+    struct stat st {};
+    if (fd_ < 0 || error_ != 0) return -1;
+    if (::fstat(fd_, &st) != 0) {
+        fail(errno);
+        return -1;
+    }
+    return st.st_size;
+}
+
+int64_t OutputFile::read_at(uint64_t offset, void* dest, size_t n)
+{
+    flush();
+    if (fd_ < 0 || error_ != 0) return -1;
+    for (;;) {
+        const ssize_t got = ::pread(fd_, dest, n, static_cast<off_t>(offset));
+        if (got >= 0) return got;
+        if (errno == EINTR) continue;
+        fail(errno);
+        return -1;
     }
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -64,6 +65,11 @@ public:
     void flush();
     // Appends the whole content of this file (a temporary one) to dest.
     void copy_to(OutputFile& dest);
+    // Reading a temporary file back: its size, and up to n bytes from an
+    // offset (the count read, 0 at the end). Both write out the buffered
+    // text first; -1 on failure, whose errno is kept as the file's error.
+    int64_t size();
+    int64_t read_at(uint64_t offset, void* dest, size_t n);
 
     // Flushes and closes. Returns 0, or the errno of the first failed
     // write, flush or close since the file was created.

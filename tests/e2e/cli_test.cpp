@@ -56,6 +56,12 @@ const std::string usage =
     "  filename-trk-xxx.plt  Tracked satellites signal level in gnuplot format. One file per constellation. "
     "filename-trk.csv required in the same directory.\n"
     "  filename-stats.txt    General statistic information.\n"
+    "\n"
+    "Optional outputs:       Written only when asked for, named and placed like the files above.\n"
+    "  --gpx                 filename.gpx: the track in GPX 1.1 (ele: height above the ellipsoid). -kr applies.\n"
+    "  --geojson             filename.geojson: the track in GeoJSON, one line per position mode. -kr applies.\n"
+    "  --kmz                 filename.kmz: the KML track with time stamps, zipped with its icons. -kr applies.\n"
+    "  --all-formats         Every optional output.\n"
     "\n";
 
 const std::string press_esc = " Press ESC to stop.\n";

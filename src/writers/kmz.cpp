@@ -1,0 +1,337 @@
+#include "writers/kmz.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+#include <zip.h>
+
+#include "util/gnss_time.h"
+#include "util/present.h"
+#include "writers/kml_icons.h"
+#include "writers/report_text.h"
+#include "writers/track_points.h"
+
+namespace navdigest {
+
+namespace {
+
+constexpr const char* doc_name = "doc.kml";
+constexpr const char* icon_dir = "icons/";
+
+constexpr const char* balloon_style =
+    "<BalloonStyle><bgColor>FFDDFFFF</bgColor><text>$[description]</text></BalloonStyle>";
+
+void put_time_stamp(OutputFile& f, bool valid, int64_t utc_ms)
+{
+    if (!valid) return;
+    char text[GT_ISO_UTC_LEN];
+    char* const end = GT_UTIL_FmtIsoUtc(text, text + sizeof text, utc_ms);
+    f.write("<TimeStamp><when>");
+    f.write(text, static_cast<size_t>(end - text));
+    f.write("</when></TimeStamp>");
+}
+
+}  // namespace
+
+class KmzReport::Document {
+public:
+    Document() { zip_error_init(&error_); }
+    ~Document() { zip_error_fini(&error_); }
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    void text(std::string s) { pieces_.push_back({std::move(s), nullptr, 0}); }
+    // False when the file cannot be read back.
+    bool file(OutputFile& f)
+    {
+        const int64_t size = f.size();
+        if (size < 0) return false;
+        pieces_.push_back({{}, &f, static_cast<uint64_t>(size)});
+        return true;
+    }
+    uint64_t size() const
+    {
+        uint64_t n = 0;
+        for (const Piece& p : pieces_) n += p.file != nullptr ? p.file_size : p.text.size();
+        return n;
+    }
+
+    // libzip's source callback: doc.kml is read once (or again after a new
+    // open) from the first piece to the last.
+    static zip_int64_t callback(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        auto* doc = static_cast<Document*>(user);
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            doc->piece_ = 0;
+            doc->offset_ = 0;
+            return 0;
+        case ZIP_SOURCE_READ: return doc->read(static_cast<char*>(data), len);
+        case ZIP_SOURCE_CLOSE: return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->size = doc->size();
+            st->mtime = doc->mtime_;
+            st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR: return zip_error_to_data(&doc->error_, data, len);
+        case ZIP_SOURCE_FREE: return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default: zip_error_set(&doc->error_, ZIP_ER_OPNOTSUPP, 0); return -1;
+        }
+    }
+
+    time_t mtime_ = 0;
+    int read_errno_ = 0;
+
+private:
+    struct Piece {
+        std::string text;
+        OutputFile* file;
+        uint64_t file_size;
+    };
+
+    zip_int64_t read(char* out, zip_uint64_t len)
+    {
+        zip_uint64_t done = 0;
+        while (done < len && piece_ < pieces_.size()) {
+            Piece& p = pieces_[piece_];
+            const uint64_t size = p.file != nullptr ? p.file_size : p.text.size();
+            const uint64_t want = std::min<uint64_t>(len - done, size - offset_);
+            if (want == 0) {
+                ++piece_;
+                offset_ = 0;
+                continue;
+            }
+            if (p.file == nullptr) {
+                std::memcpy(out + done, p.text.data() + offset_, want);
+            } else {
+                const int64_t got = p.file->read_at(offset_, out + done, want);
+                if (got <= 0) {
+                    // A file shorter than it was is an error too.
+                    read_errno_ = got < 0 ? p.file->error() : EIO;
+                    zip_error_set(&error_, ZIP_ER_READ, read_errno_);
+                    return -1;
+                }
+                offset_ += static_cast<uint64_t>(got);
+                done += static_cast<zip_uint64_t>(got);
+                continue;
+            }
+            offset_ += want;
+            done += want;
+        }
+        return static_cast<zip_int64_t>(done);
+    }
+
+    std::vector<Piece> pieces_;
+    size_t piece_ = 0;
+    uint64_t offset_ = 0;
+    zip_error_t error_;
+};
+
+KmzReport::KmzReport(const Options& options, std::string name)
+    : output_rate_hz_(options.kml_rate_hz),
+      heading_offset_deg_(options.heading_offset_deg),
+      show_base_(options.kml_show_base),
+      name_(std::move(name))
+{
+}
+
+KmzReport::~KmzReport() = default;
+
+bool KmzReport::open(const char* path)
+{
+    path_ = path;
+    // The archive is written at the end; the file is made now, so that a
+    // name that cannot be created stops the conversion before it reads.
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    ::close(fd);
+    if (!placemarks_.create_temporary() || !track_.create_temporary() || !bases_.create_temporary()) {
+        placemarks_.close();
+        track_.close();
+        bases_.close();
+        return false;
+    }
+    opened_ = true;
+    return true;
+}
+
+void KmzReport::put_head(OutputFile& f)
+{
+    f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n");
+    f.write(" <Document>\r\n  <name>");
+    put_xml_text(f, name_);
+    f.write("</name>\r\n");
+    put_kml_receiver_description(f, receiver_);
+    for (const int32_t color : kml_style_colors) {
+        put_format(f, "  <Style id=\"%sLine\"><LineStyle><color>%08X</color><width>2</width></LineStyle></Style>\r\n",
+            GT_UTIL_ColorToString(color), GT_UTIL_ColorToCode(color));
+    }
+    for (const int32_t color : kml_style_colors) {
+        const char* name = GT_UTIL_ColorToString(color);
+        const uint32_t code = GT_UTIL_ColorToCode(color);
+        put_format(f,
+            "  <Style id=\"%sStatic\"><IconStyle><color>%08X</color><scale>1.2</scale><Icon><href>%strack-none.png"
+            "</href></Icon></IconStyle>%s</Style>\r\n",
+            name, code, icon_dir, balloon_style);
+        for (uint32_t i = 0; i < GT_UTIL_GetMaxRhumbs(); ++i) {
+            put_format(f,
+                "  <Style id=\"%s%s\"><IconStyle><color>%08X</color><scale>1.2</scale><Icon><href>%strack-%u.png"
+                "</href></Icon></IconStyle>%s</Style>\r\n",
+                name, GT_UTIL_GetRhumbName(i), code, icon_dir, i, balloon_style);
+        }
+    }
+    put_format(f,
+        "  <Style id=\"BasePos\"><IconStyle><scale>1.5</scale><Icon><href>%starget.png</href></Icon></IconStyle>%s"
+        "</Style>\r\n",
+        icon_dir, balloon_style);
+    f.write("  <Folder><name>GNSS Position</name>\r\n");
+}
+
+// doc.kml first (viewers open the first KML of an archive), deflated; the
+// icons stored as they are, PNG being compressed already. Every entry gets
+// the time of the last placemark, so that the same log gives the same
+// archive.
+int KmzReport::write_archive()
+{
+    Document doc;
+    if (!head_.create_temporary()) return head_.error();
+    put_head(head_);
+    bool readable = doc.file(head_) && doc.file(placemarks_);
+    doc.text("  </Folder>\r\n  <Folder><name>GNSS Track</name>\r\n");
+    readable = readable && doc.file(track_);
+    doc.text("  </Folder>\r\n");
+    if (bases_filter_.index() != 0) {
+        doc.text("  <Folder><name>Base Station</name>\r\n");
+        readable = readable && doc.file(bases_);
+        doc.text("  </Folder>\r\n");
+    }
+    doc.text(" </Document>\r\n</kml>\r\n");
+    if (!readable) {
+        for (OutputFile* f : {&head_, &placemarks_, &track_, &bases_}) {
+            if (f->error() != 0) return f->error();
+        }
+        return EIO;
+    }
+    doc.mtime_ = last_time_valid_ ? static_cast<time_t>(last_utc_ms_ / 1000) : 0;
+
+    int zip_errno = 0;
+    zip_t* archive = zip_open(path_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &zip_errno);
+    if (archive == nullptr) return EIO;
+    auto fail = [&](zip_error_t* error) {
+        const int sys = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
+        zip_discard(archive);
+        if (doc.read_errno_ != 0) return doc.read_errno_;
+        return sys != 0 ? sys : EIO;
+    };
+
+    zip_source_t* source = zip_source_function(archive, &Document::callback, &doc);
+    if (source == nullptr) return fail(zip_get_error(archive));
+    const zip_int64_t doc_index = zip_file_add(archive, doc_name, source, ZIP_FL_ENC_UTF_8);
+    if (doc_index < 0) {
+        zip_source_free(source);
+        return fail(zip_get_error(archive));
+    }
+    zip_file_set_mtime(archive, static_cast<zip_uint64_t>(doc_index), doc.mtime_, 0);
+    for (const KmlIcon& icon : kml_icons()) {
+        zip_source_t* data = zip_source_buffer(archive, icon.data, icon.size, 0);
+        if (data == nullptr) return fail(zip_get_error(archive));
+        const std::string name = std::string(icon_dir) + icon.name;
+        const zip_int64_t index = zip_file_add(archive, name.c_str(), data, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(data);
+            return fail(zip_get_error(archive));
+        }
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+        zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), doc.mtime_, 0);
+    }
+    if (zip_close(archive) != 0) return fail(zip_get_error(archive));
+    return 0;
+}
+
+void KmzReport::epoch(const Epoch& e)
+{
+    if (!opened_ || !kml_placemark_epoch(e) || !kml_rate_keeps(output_rate_hz_, e)) return;
+
+    int64_t utc_ms = 0;
+    const bool time_valid = epoch_utc_ms(e, &utc_ms);
+    if (time_valid) {
+        last_time_valid_ = true;
+        last_utc_ms_ = utc_ms;
+    }
+    const char* color_name = kml_color_name(e);
+    if (first_placemark_) {
+        track_.write("   <Placemark>");
+        put_time_stamp(track_, time_valid, utc_ms);
+        put_format(track_,
+            "<styleUrl>#%sLine</styleUrl><LineString><coordinates>%.8f,%.8f,%.2f %.8f,%.8f,%.2f"
+            "</coordinates></LineString></Placemark>\r\n",
+            color_name, prev_lon_deg_, prev_lat_deg_, prev_alt_ellips_m_, e.lon_deg, e.lat_deg, e.alt_ellips_m);
+    }
+    prev_lat_deg_ = e.lat_deg;
+    prev_lon_deg_ = e.lon_deg;
+    prev_alt_ellips_m_ = e.alt_ellips_m;
+
+    OutputFile& f = placemarks_;
+    f.write("   <Placemark>\r\n");
+    if (!first_placemark_) {
+        first_placemark_ = true;
+        f.write("    <name>Start</name>\r\n");
+    }
+    put_kml_balloon(f, e, heading_offset_deg_);
+    f.write("    ");
+    put_time_stamp(f, time_valid, utc_ms);
+    put_format(f, "<styleUrl>#%s%s</styleUrl><Point><coordinates>%.8f,%.8f,%.2f</coordinates></Point>\r\n",
+        color_name, kml_direction_name(e, heading_offset_deg_), e.lon_deg, e.lat_deg,
+        e.alt_ellips_m_valid ? e.alt_ellips_m : 0.0);
+    f.write("   </Placemark>\r\n");
+}
+
+void KmzReport::base_position(const BasePosition& base)
+{
+    if (!opened_ || !show_base_ || !bases_filter_.take(base)) return;
+    const double* lla = bases_filter_.lla();
+    OutputFile& f = bases_;
+    f.write("   <Placemark>\r\n");
+    put_kml_base_balloon(f, bases_filter_, base);
+    put_format(f, "    <styleUrl>#BasePos</styleUrl><Point><coordinates>%.8f,%.8f,%.2f</coordinates></Point>\r\n",
+        lla[1], lla[0], lla[2]);
+    f.write("   </Placemark>\r\n");
+}
+
+int KmzReport::close()
+{
+    if (!opened_) return 0;
+    opened_ = false;
+    const int error = write_archive();
+    const int placemarks_error = placemarks_.close();
+    const int track_error = track_.close();
+    const int bases_error = bases_.close();
+    const int head_error = head_.close();
+    if (error != 0) return error;
+    if (head_error != 0) return head_error;
+    if (placemarks_error != 0) return placemarks_error;
+    return track_error != 0 ? track_error : bases_error;
+}
+
+void KmzReport::discard()
+{
+    opened_ = false;
+    head_.close();
+    placemarks_.close();
+    track_.close();
+    bases_.close();
+    if (!path_.empty()) std::remove(path_.c_str());
+}
+
+}  // namespace navdigest
