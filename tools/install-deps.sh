@@ -4,13 +4,15 @@
 # only when node_modules does not match the lock file yet).
 #
 #   bash tools/install-deps.sh           what the build needs
-#   bash tools/install-deps.sh --tests   and what the browser tests need (Chromium, large)
+#   bash tools/install-deps.sh --tests   and what the tests need besides: the browser of the HTML page
+#                                        tests (Chromium, large) and the readers the GIS outputs are
+#                                        checked with (xmllint, GPSBabel, Python; GDAL is there already)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make libgtest-dev libjsmn-dev gnuplot-nox gdal-bin clang libclang-rt-14-dev)
+packages=(cmake g++ make libgtest-dev libjsmn-dev libzip-dev gnuplot-nox gdal-bin clang libclang-rt-14-dev)
 if [ "${1:-}" = "--tests" ]; then
-    packages+=(chromium)
+    packages+=(chromium libxml2-utils gpsbabel python3)
 fi
 # Node.js and npm from Debian unless the machine already has them (from wherever).
 command -v node >/dev/null || packages+=(nodejs)
