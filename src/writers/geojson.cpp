@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "util/gnss_time.h"
+#include "util/utc_text.h"
 #include "util/present.h"
 #include "writers/kml_text.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "util/gnss_time.h"
+#include "util/utc_text.h"
 #include "util/version.h"
 #include "writers/kml_text.h"
 #include "writers/report_text.h"

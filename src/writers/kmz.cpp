@@ -10,7 +10,7 @@
 #include <vector>
 #include <zip.h>
 
-#include "util/gnss_time.h"
+#include "util/utc_text.h"
 #include "util/present.h"
 #include "writers/kml_icons.h"
 #include "writers/report_text.h"

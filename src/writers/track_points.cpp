@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "util/gnss_time.h"
+#include "util/utc_text.h"
 #include "writers/kml_text.h"
 
 namespace navdigest {

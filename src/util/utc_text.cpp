@@ -1,4 +1,4 @@
-#include "util/gnss_time.h"
+#include "util/utc_text.h"
 
 #include "util/fmt.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "util/gnss_time.h"
+#include "util/utc_text.h"
 
 using namespace navdigest;
 

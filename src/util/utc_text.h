@@ -1,5 +1,6 @@
-// Calendar days, GPS time to UTC, and UTC times as ISO 8601 text. Times are
-// counted in milliseconds since 1970-01-01 00:00:00 UTC ("Unix milliseconds").
+// UTC times as ISO 8601 text, and the calendar and GPS-time arithmetic behind
+// them. Times are counted in milliseconds since 1970-01-01 00:00:00 UTC
+// ("Unix milliseconds").
 #pragma once
 
 #include <cstdint>
