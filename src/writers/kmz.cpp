@@ -10,8 +10,8 @@
 #include <vector>
 #include <zip.h>
 
-#include "util/utc_text.h"
 #include "util/present.h"
+#include "util/utc_text.h"
 #include "writers/kml_icons.h"
 #include "writers/report_text.h"
 #include "writers/track_points.h"
