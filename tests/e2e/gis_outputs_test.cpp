@@ -474,7 +474,7 @@ TEST(GisOutputsDefaults, DefaultReportsAreTheSameWithEveryFormat)
     std::vector<std::string> extra;
     std::set_difference(all_files.begin(), all_files.end(), plain_files.begin(), plain_files.end(),
                         std::back_inserter(extra));
-    EXPECT_EQ(extra, (std::vector<std::string>{"drive.geojson", "drive.gpx", "drive.kmz"}));
+    EXPECT_EQ(extra, (std::vector<std::string>{"drive-stats.json", "drive.geojson", "drive.gpx", "drive.kmz"}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/cli.h"
 #include "frontend/report_table.h"
 
 using namespace navdigest;
@@ -14,7 +15,7 @@ namespace {
 
 // Output names
 
-// Every name a conversion forms: the reports that the options enable in the
+// Every name a conversion forms: the reports the options enable in the
 // table's order, then the errors file.
 std::vector<std::string> AllNames(const NameParts& n, const Options& o = Options{})
 {
@@ -91,6 +92,28 @@ TEST(ConvertNames, OptionalTracksTakeTheKmlRate)
               (std::vector<std::string>{"run.gpx", "run.geojson", "run.kmz"}));
 }
 
+TEST(ConvertNames, OutputDirectoryComesFirstAndHoldsTheTowDirectory)
+{
+    Options o;
+    o.output_dir = "out/day1";  // a separator is added
+    o.stats_json = true;
+    NameParts n;
+    ASSERT_EQ(name_parts("logs/run.qbp", o, n), InputKind::Binary);
+    EXPECT_STREQ(n.out_dir, "out/day1/");
+    const std::vector<std::string> names = AllNames(n, o);
+    EXPECT_EQ(names[0], "out/day1/run-msg.csv");
+    EXPECT_EQ(names[6], "out/day1/run-stats.json");  // right after the text statistics
+    EXPECT_EQ(names.back(), "out/day1/run-errors.bin");
+
+    o.output_dir = "/tmp/out/";
+    o.tow_range.enabled = true;
+    o.tow_range.begin_s = 1;
+    o.tow_range.end_s = 2;
+    ASSERT_EQ(name_parts("run.qbp", o, n), InputKind::Binary);
+    EXPECT_EQ(AllNames(n, o)[1], "/tmp/out/run-[000001-000002]/run-[000001-000002].csv");
+    EXPECT_EQ(AllNames(n, o).back(), "/tmp/out/run-[000001-000002]/run-errors.bin");
+}
+
 TEST(ConvertNames, SixDigitTowSuffixWrappingTheWeek)
 {
     Options o;
@@ -149,19 +172,24 @@ TEST(ConvertNames, LongNamesAreCutNeverOverrun)
 
 TEST(ReportTable, EveryDefaultReportIsEnabledAndOnlyTheScriptsComeAtTheEnd)
 {
-    const char* const opt_in[] = {"GPX track", "GeoJSON track", "zipped KML track"};
+    const char* const opt_in[] = {"statistics JSON", "GPX track", "GeoJSON track", "zipped KML track"};
     const Options defaults;
-    Options all;
-    all.gpx = all.geojson = all.kmz = true;
     for (const ReportRow& row : report_table()) {
         SCOPED_TRACE(row.what);
         const bool optional = std::any_of(std::begin(opt_in), std::end(opt_in),
                                           [&](const char* what) { return std::strcmp(what, row.what) == 0; });
         EXPECT_EQ(row.enabled(defaults), !optional);
-        EXPECT_TRUE(row.enabled(all));
         EXPECT_EQ(row.made_at_end, std::strcmp(row.what, "tracking plot scripts") == 0);
     }
     EXPECT_TRUE(report_table().back().made_at_end);
+}
+
+TEST(ReportTable, AllFormatsTurnsOnEveryReport)
+{
+    const char* args[] = {"navdigest", "--all-formats", "run.qbp"};
+    CommandLine command_line;
+    parse_command_line(3, const_cast<char**>(args), command_line);
+    for (const ReportRow& row : report_table()) EXPECT_TRUE(row.enabled(command_line.options)) << row.what;
 }
 
 }  // namespace
