@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "util/utc_text.h"
 #include "util/present.h"
+#include "util/utc_text.h"
 #include "writers/kml_text.h"
 
 namespace navdigest {
