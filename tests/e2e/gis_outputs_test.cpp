@@ -457,6 +457,55 @@ INSTANTIATE_TEST_SUITE_P(Logs, GisOutputs, ::testing::ValuesIn(scenarios),
                                     std::to_string(info.index);
                          });
 
+// Numbers no receiver sends: not-a-number and off-globe positions, a height
+// of infinity, impossible UTC fields, the last millisecond of week 65535.
+// The documents stay valid, and such a position is no point of the tracks.
+TEST(GisOutputsHostile, DocumentsStayValid)
+{
+    RequireTools();
+    if (HasFatalFailure()) return;
+    using testsupport::frame;
+    using testsupport::Payload;
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    struct Pos {
+        uint32_t week, tow_ms;
+        double lat, lon, h;
+    };
+    const Pos positions[] = {
+        {2300, 1000, 47.0, 8.0, 400.0},    {2300, 2000, nan, 8.0, 400.0},    {2300, 3000, 47.0, nan, 400.0},
+        {2300, 4000, 95.0, 8.0, 400.0},    {2300, 5000, 47.0, 181.0, 400.0}, {2300, 6000, 47.0, 180.0, nan},
+        {2300, 7000, -90.0, -180.0, inf}, {65535, 604799999, 47.1, 8.1, -inf},
+    };
+    std::vector<uint8_t> log;
+    auto add = [&log](const std::vector<uint8_t>& f) { log.insert(log.end(), f.begin(), f.end()); };
+    for (const Pos& p : positions) {
+        add(frame(258, 1, Payload().u16(static_cast<uint16_t>(p.week)).u32(p.tow_ms).i32(0).u8(1)));
+        // Month 13, day 0, hour 99: the UTC fields as bad bytes might give them.
+        add(frame(259, 1, Payload().u8(1).u32(p.tow_ms).u16(2024).u8(13).u8(0).u8(99).u8(61).u8(60).u32(999999999)));
+        add(frame(522, 1, Payload().u32(p.tow_ms).f64(p.lat).f64(p.lon).f64(p.h).u16(100).u16(100).u8(9).u8(4)));
+    }
+    TempDir dir;
+    testsupport::write_bytes(dir.file("bad.qbp"), log);
+    ASSERT_EQ(run_navdigest({"--all-formats", "bad.qbp"}, dir.path()).status, 0);
+    for (const auto& [file, xsd] : {std::pair<std::string, std::string>{"bad.gpx", "/gpx/gpx11.xsd"}}) {
+        const RunResult r = Shell("xmllint --noout --schema " + shell_quote(schema_dir + xsd) + " " + file, dir.path());
+        EXPECT_NE(r.output.find(" validates"), std::string::npos) << r.output;
+    }
+    testsupport::write_file(dir.file("zip_check.py"), zip_check);
+    Shell("python3 zip_check.py bad.kmz " + shell_quote(testsupport::source_dir() + "/icons") + " doc.kml", dir.path());
+    const RunResult kml = Shell("xmllint --noout --schema " + shell_quote(schema_dir + "/kml/ogckml22.xsd") + " doc.kml",
+                                dir.path());
+    EXPECT_NE(kml.output.find(" validates"), std::string::npos) << kml.output;
+    // Strict JSON (no NaN, no Infinity) with the three positions on the globe.
+    const RunResult json = Shell("python3 -c \"import json,sys; d=json.load(open('bad.geojson'), "
+                                 "parse_constant=lambda c: sys.exit('not JSON: ' + c)); "
+                                 "print(sum(f['properties']['points'] for f in d['features']))\"",
+                                 dir.path());
+    EXPECT_EQ(json.output, "4\n");
+    EXPECT_EQ(Count(read_file(dir.file("bad.gpx")), "<trkpt"), 4u);
+}
+
 // The optional outputs change nothing in the default reports.
 TEST(GisOutputsDefaults, DefaultReportsAreTheSameWithEveryFormat)
 {
