@@ -184,7 +184,7 @@ struct Scenario {
     std::vector<std::string> options;
     double gap_s;       // the track's gap for this log's rate
     // What the log was made to show.
-    size_t segments;
+    size_t segments;  // 0: as the navigation CSV gives them
     size_t lines;
     bool base;          // a base-station placemark with -b
 };
@@ -198,6 +198,9 @@ const Scenario scenarios[] = {
     // the week ending 200 s in, junk bytes and bad CRCs.
     {"synth", "@TOOLS@/qbpsynth -o synth.qbp --rate 1 --seconds 400 --seed 11 --faults rollover,gap,junk,crc",
      {"-b"}, 5.0, 2, 0, true},
+    // The same without the inertially aided positions (-ii).
+    {"synth", "@TOOLS@/qbpsynth -o synth.qbp --rate 1 --seconds 400 --seed 11 --faults rollover,gap,junk,crc",
+     {"-b", "-ii"}, 5.0, 0, 0, true},
     // Trimble at 10 Hz: DGNSS, 630 s without any epoch, then RTK fixed.
     {"rtk", "cp @SOURCE@/examples/real/rtk-10hz.qbp rtk.qbp", {}, 1.1, 2, 2, false},
     // The same at a 2 Hz placemark rate in a TOW range, with a title.
@@ -289,8 +292,11 @@ TEST_P(GisOutputs, GpxIsValidAndReadBack)
     ExpectExtent(layers["track_points"].extent, expected.extent, "GPX points");
     // The segments as GDAL numbers them.
     const RunResult seg = Shell("ogrinfo -ro -q -sql 'SELECT MAX(track_seg_id) AS m FROM track_points' " + shell_quote(gpx), "/");
-    EXPECT_NE(seg.output.find("m (Integer) = " + std::to_string(s.segments - 1)), std::string::npos) << seg.output;
-    EXPECT_EQ(expected.segments, s.segments);
+    EXPECT_NE(seg.output.find("m (Integer) = " + std::to_string(expected.segments - 1)), std::string::npos)
+        << seg.output;
+    if (s.segments != 0) {
+        EXPECT_EQ(expected.segments, s.segments);
+    }
 
     // GPSBabel reads every point, each with its time; within a segment the
     // time only moves on, by at most the gap, over the week's end too.
@@ -337,7 +343,7 @@ TEST_P(GisOutputs, GpxTimesRunOnAcrossTheWeekRollover)
         seconds.push_back(t);
         pos = next_time + 6;
     }
-    EXPECT_EQ(breaks_seen, s.segments);
+    EXPECT_EQ(breaks_seen, expected.segments);
     for (size_t i = 1; i < seconds.size(); ++i) {
         if (seconds[i - 1] < 0 || seconds[i] < 0) continue;
         const double step = seconds[i] - seconds[i - 1];
@@ -381,7 +387,7 @@ TEST_P(GisOutputs, GeoJsonLinesPerModeAndGap)
     }
     EXPECT_EQ(features, layers[layer].features);
     // Joins repeat a point: one for every line that did not start at a break.
-    EXPECT_EQ(positions, kml_points + features - s.segments);
+    EXPECT_EQ(positions, kml_points + features - expected.segments);
 
     // RFC 7946: longitude first, eight decimals; UTC times.
     const std::string text = read_file(geojson);
