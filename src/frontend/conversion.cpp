@@ -215,7 +215,7 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
     }
     if (!input.open(input_path.c_str())) return fail("Cannot open input file ", input_path.c_str());
 
-    reports.make({options, input_path.c_str(), names.base, hub, stats}, names);
+    reports.make({options, input_path.c_str(), hub, stats, names.base}, names);
     if (const char* failed = reports.open()) {
         const Outcome outcome = fail("Cannot create output file ", failed);
         input.close();

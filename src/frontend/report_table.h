@@ -37,10 +37,10 @@ InputKind name_parts(const char* input_path, const Options& options, NameParts& 
 struct ReportContext {
     const Options& options;
     const char* input_path;
-    const char* base_name;  // B
     MessageHub& hub;  // the message log attaches itself
     // The statistics of every epoch, gathered once for all the reports that print them.
     StatsAccumulator& stats;
+    const char* base_name = "";  // B
 };
 
 // Which of the optional name parts follow a report's suffix, in this order.

@@ -102,17 +102,18 @@ void GeoJsonReport::end_feature()
     file_.commit(t);
 }
 
-void GeoJsonReport::epoch(const Epoch& e)
+void GeoJsonReport::add(const Epoch& e, const RecordTime& time)
 {
     bool breaks = false;
-    if (!follower_.point(e, &breaks)) return;
+    if (!follower_.point(e, time, &breaks)) return;
 
     Vertex v{};
     v.lon_deg = e.lon_deg;
     v.lat_deg = e.lat_deg;
     v.alt_valid = e.alt_ellips_m_valid && std::isfinite(e.alt_ellips_m);
     v.alt_m = e.alt_ellips_m;
-    v.time_valid = epoch_utc_ms(e, &v.utc_ms);
+    v.time_valid = time.utc_valid;
+    v.utc_ms = time.utc_ms;
 
     // A new mode goes on from the last point unless the track broke there.
     const bool joined = have_last_ && !breaks;

@@ -21,7 +21,9 @@ public:
     GeoJsonReport(const Options& options, std::string name);
 
     bool open(const char* path) override;
-    void epoch(const Epoch& epoch) override;
+    uint32_t streams() const override { return STREAM_TIME; }
+    void epoch_detail(const Epoch& epoch, const EpochDetail& detail) override { add(epoch, *detail.time); }
+    void epoch(const Epoch& epoch) override { add(epoch, record_time_of(epoch)); }
     int close() override;
     void discard() override { file_.discard(); }
 
@@ -34,6 +36,7 @@ private:
         bool time_valid;
         int64_t utc_ms;
     };
+    void add(const Epoch& e, const RecordTime& time);
     void put_vertex(const Vertex& v);
     void begin_line();
     void end_feature();

@@ -48,10 +48,10 @@ bool GpxReport::open(const char* path)
     return true;
 }
 
-void GpxReport::epoch(const Epoch& e)
+void GpxReport::add(const Epoch& e, const RecordTime& time)
 {
     bool breaks = false;
-    if (!follower_.point(e, &breaks)) return;
+    if (!follower_.point(e, time, &breaks)) return;
     if (breaks && in_segment_) {
         file_.write("  </trkseg>\r\n");
         in_segment_ = false;
@@ -66,8 +66,7 @@ void GpxReport::epoch(const Epoch& e)
     const double lon_deg = e.lon_deg == 180.0 ? -180.0 : e.lon_deg;
     line.text("   <trkpt lat=\"").fixed(e.lat_deg, 8).text("\" lon=\"").fixed(lon_deg, 8).text("\">");
     if (e.alt_ellips_m_valid && std::isfinite(e.alt_ellips_m)) line.text("<ele>").fixed(e.alt_ellips_m, 3).text("</ele>");
-    int64_t utc_ms = 0;
-    if (epoch_utc_ms(e, &utc_ms)) line.text("<time>").to(GT_UTIL_FmtIsoUtc(line.pos(), line.end(), utc_ms)).text("</time>");
+    if (time.utc_valid) line.text("<time>").to(GT_UTIL_FmtIsoUtc(line.pos(), line.end(), time.utc_ms)).text("</time>");
     if (const char* fix = gpx_fix_type(e.pos_mode)) line.text("<fix>").text(fix).text("</fix>");
     if (e.svs_used_valid) line.text("<sat>").u32(e.svs_used).text("</sat>");
     if (e.hdop_valid && std::isfinite(e.hdop) && e.hdop >= 0) line.text("<hdop>").fixed(e.hdop, 2).text("</hdop>");

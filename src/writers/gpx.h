@@ -22,11 +22,17 @@ public:
     GpxReport(const Options& options, std::string name);
 
     bool open(const char* path) override;
-    void epoch(const Epoch& epoch) override;
+    // The epochs come with their record time (a UTC time for every epoch
+    // with a GPS or UTC time, across week rollovers).
+    uint32_t streams() const override { return STREAM_TIME; }
+    void epoch_detail(const Epoch& epoch, const EpochDetail& detail) override { add(epoch, *detail.time); }
+    void epoch(const Epoch& epoch) override { add(epoch, record_time_of(epoch)); }
     int close() override;
     void discard() override { file_.discard(); }
 
 private:
+    void add(const Epoch& e, const RecordTime& time);
+
     TrackFollower follower_;
     const std::string name_;
     OutputFile file_;

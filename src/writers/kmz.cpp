@@ -264,10 +264,15 @@ int KmzReport::write_archive()
 
 void KmzReport::epoch(const Epoch& e)
 {
+    add(e, record_time_of(e));
+}
+
+void KmzReport::add(const Epoch& e, const RecordTime& time)
+{
     if (!opened_ || !kml_placemark_epoch(e) || !kml_rate_keeps(output_rate_hz_, e)) return;
 
-    int64_t utc_ms = 0;
-    const bool time_valid = epoch_utc_ms(e, &utc_ms);
+    const int64_t utc_ms = time.utc_ms;
+    const bool time_valid = time.utc_valid;
     if (time_valid) {
         last_time_valid_ = true;
         last_utc_ms_ = utc_ms;

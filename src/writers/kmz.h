@@ -27,7 +27,8 @@ public:
     ~KmzReport() override;
 
     bool open(const char* path) override;
-    uint32_t streams() const override { return STREAM_EPOCHS | STREAM_BASE_POSITIONS; }
+    uint32_t streams() const override { return STREAM_EPOCHS | STREAM_BASE_POSITIONS | STREAM_TIME; }
+    void epoch_detail(const Epoch& epoch, const EpochDetail& detail) override { add(epoch, *detail.time); }
     void epoch(const Epoch& epoch) override;
     void base_position(const BasePosition& base) override;
     void finish(const RunSummary& summary) override { receiver_ = summary.receiver; }
@@ -38,6 +39,7 @@ public:
     class Document;
 
 private:
+    void add(const Epoch& e, const RecordTime& time);
     void put_head(OutputFile& f);
     int write_archive();
 

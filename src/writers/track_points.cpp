@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "util/utc_text.h"
+#include "util/gnss_time.h"
 #include "writers/kml_text.h"
 
 namespace navdigest {
@@ -15,21 +15,26 @@ constexpr int64_t default_interval_ms = 1000;
 
 }  // namespace
 
-bool epoch_utc_ms(const Epoch& e, int64_t* unix_ms)
+RecordTime record_time_of(const Epoch& e)
 {
-    if (e.utc_date_valid && e.utc_time_valid) {
-        const int64_t days = GT_UTIL_DaysFromCivil(e.utc_year, e.utc_month, e.utc_day);
-        const double ms_of_minute = std::floor(e.utc_sec * 1000.0);
-        if (!(ms_of_minute >= 0.0 && ms_of_minute < 61000.0)) return false;
-        *unix_ms = days * 86400000 + int64_t{e.utc_hour} * 3600000 + int64_t{e.utc_min} * 60000 +
-                   static_cast<int64_t>(ms_of_minute);
-        return true;
+    RecordTime t{};
+    t.gps_week_valid = e.gps_week_valid;
+    t.gps_week = e.gps_week;
+    t.week_source = e.gps_week_valid ? WeekSource::Message : WeekSource::None;
+    t.gps_tow_ms_valid = e.gps_tow_ms_valid;
+    t.gps_tow_ms = e.gps_tow_ms;
+    if (e.utc_date_valid && e.utc_time_valid &&
+        utc_fields_valid(e.utc_year, e.utc_month, e.utc_day, e.utc_hour, e.utc_min, e.utc_sec)) {
+        t.utc_valid = true;
+        t.utc_ms = utc_to_unix_ms(e.utc_year, e.utc_month, e.utc_day, e.utc_hour, e.utc_min, e.utc_sec);
+        t.utc_source = UtcSource::Message;
+    } else if (e.gps_week_valid && e.gps_tow_ms_valid) {
+        t.utc_valid = true;
+        t.utc_ms = gps_to_unix_ms_by_table(e.gps_week, e.gps_tow_ms);
+        t.utc_source = UtcSource::GpsTable;
     }
-    if (e.gps_week_valid && e.gps_tow_ms_valid) {
-        *unix_ms = GT_UTIL_GpsToUnixMs(e.gps_week, e.gps_tow_ms);
-        return true;
-    }
-    return false;
+    if (t.utc_valid) t.gps_utc_offset_s = gps_utc_offset_at_unix_ms(t.utc_ms);
+    return t;
 }
 
 std::string track_name(const Options& options, const char* base_name)
@@ -46,23 +51,18 @@ std::string track_name(const Options& options, const char* base_name)
     return title.empty() ? std::string(base_name) : title;
 }
 
-TrackFollower::GpsTime TrackFollower::time_of(const Epoch& e)
+bool TrackFollower::step_ms(const When& a, const When& b, int64_t* step)
 {
-    GpsTime t;
-    t.valid = e.gps_tow_ms_valid;
-    t.tow_ms = e.gps_tow_ms;
-    t.week_valid = e.gps_week_valid;
-    t.week = e.gps_week;
-    return t;
-}
-
-int64_t TrackFollower::step_ms(const GpsTime& a, const GpsTime& b)
-{
-    if (a.week_valid && b.week_valid) {
-        return (int64_t{b.week} - int64_t{a.week}) * GTM_WEEK_MS + int64_t{b.tow_ms} - int64_t{a.tow_ms};
+    if (a.utc_valid && b.utc_valid) {
+        *step = b.utc_ms - a.utc_ms;
+        return true;
     }
-    const int64_t week = GTM_WEEK_MS;
-    return ((int64_t{b.tow_ms} - int64_t{a.tow_ms}) % week + week) % week;
+    if (a.tow_valid && b.tow_valid) {
+        const int64_t week = GPS_WEEK_MILLIS;
+        *step = ((int64_t{b.tow_ms} - int64_t{a.tow_ms}) % week + week) % week;
+        return true;
+    }
+    return false;
 }
 
 int64_t TrackFollower::gap_ms() const
@@ -72,14 +72,18 @@ int64_t TrackFollower::gap_ms() const
     return std::max(5 * interval, interval + 1000);
 }
 
-bool TrackFollower::point(const Epoch& e, bool* breaks)
+bool TrackFollower::point(const Epoch& e, const RecordTime& time, bool* breaks)
 {
-    const GpsTime now = time_of(e);
-    if (now.valid && last_epoch_.valid) {
-        const int64_t step = step_ms(last_epoch_, now);
-        if (step >= min_interval_ms && (interval_ms_ == 0 || step < interval_ms_)) interval_ms_ = step;
+    When now;
+    now.utc_valid = time.utc_valid;
+    now.utc_ms = time.utc_ms;
+    now.tow_valid = e.gps_tow_ms_valid;
+    now.tow_ms = e.gps_tow_ms;
+    int64_t step = 0;
+    if (step_ms(last_epoch_, now, &step) && step >= min_interval_ms && (interval_ms_ == 0 || step < interval_ms_)) {
+        interval_ms_ = step;
     }
-    if (now.valid) last_epoch_ = now;
+    if (now.utc_valid || now.tow_valid) last_epoch_ = now;
 
     if (!kml_placemark_epoch(e)) {
         if (e.pos_mode_valid && e.pos_mode == GTM_MODE_NO_FIX) no_fix_since_point_ = true;
@@ -90,14 +94,11 @@ bool TrackFollower::point(const Epoch& e, bool* breaks)
     if (!(std::fabs(e.lat_deg) <= 90.0 && std::fabs(e.lon_deg) <= 180.0)) return false;
 
     bool gap = no_fix_since_point_;
-    if (have_point_ && now.valid && last_point_.valid) {
-        const int64_t step = step_ms(last_point_, now);
-        if (step < 0 || step > gap_ms()) gap = true;
-    }
+    if (have_point_ && step_ms(last_point_, now, &step) && (step < 0 || step > gap_ms())) gap = true;
     *breaks = have_point_ && gap;
     have_point_ = true;
     no_fix_since_point_ = false;
-    if (now.valid) last_point_ = now;
+    if (now.utc_valid || now.tow_valid) last_point_ = now;
     return true;
 }
 

@@ -63,7 +63,7 @@ void Follow(TrackFollower& follower, const std::vector<Step>& steps)
     for (const Step& s : steps) {
         SCOPED_TRACE(s.why);
         bool breaks = false;
-        const bool point = follower.point(s.epoch, &breaks);
+        const bool point = follower.point(s.epoch, record_time_of(s.epoch), &breaks);
         EXPECT_EQ(point ? (breaks ? Seen::Breaks : Seen::Joined) : Seen::Skipped, s.seen);
     }
 }
@@ -118,21 +118,22 @@ TEST(TrackFollower, TheGapFollowsTheRateOfTheLog)
 TEST(TrackTime, OwnUtcFirstElseGpsTime)
 {
     Epoch e = Fix(1, 1930, 18000);
-    int64_t ms = 0;
-    ASSERT_TRUE(epoch_utc_ms(e, &ms));
-    EXPECT_EQ(ms, 1483228800000);  // 2017-01-01 00:00:00 UTC
+    RecordTime t = record_time_of(e);
+    ASSERT_TRUE(t.utc_valid);
+    EXPECT_EQ(t.utc_ms, 1483228800000);  // 2017-01-01 00:00:00 UTC
     e.utc_date_valid = e.utc_time_valid = true;
     e.utc_year = 2024;
     e.utc_month = 12;
     e.utc_day = 18;
     e.utc_hour = 11;
     e.utc_min = 59;
-    e.utc_sec = 42.0079;  // milliseconds cut, as the other reports cut them
-    ASSERT_TRUE(epoch_utc_ms(e, &ms));
-    EXPECT_EQ(ms, 1734523182007);
-    e.utc_time_valid = false;
+    e.utc_sec = 42.0079;
+    t = record_time_of(e);
+    EXPECT_EQ(t.utc_ms, 1734523182008);
+    e.utc_month = 13;  // not a date: the GPS time instead
+    EXPECT_EQ(record_time_of(e).utc_ms, 1483228800000);
     e.gps_week_valid = false;
-    EXPECT_FALSE(epoch_utc_ms(e, &ms));
+    EXPECT_FALSE(record_time_of(e).utc_valid);
 }
 
 TEST(TrackName, TitleWithoutItsDashElseTheBaseName)
