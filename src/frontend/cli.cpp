@@ -58,7 +58,9 @@ const char* const usage_txt[] = {
     "  --gpx                 filename.gpx: the track in GPX 1.1 (ele: height above the ellipsoid). -kr applies.",
     "  --geojson             filename.geojson: the track in GeoJSON, one line per position mode. -kr applies.",
     "  --kmz                 filename.kmz: the KML track with time stamps, zipped with its icons. -kr applies.",
-    "  --all-formats         Every optional output: the three above and --stats-json.",
+    "  --sats-csv            filename-sats.csv: tracking data, one row per epoch, satellite and signal, every",
+    "                        satellite, with azimuth and elevation.",
+    "  --all-formats         Every optional output: the four above and --stats-json.",
     "",
     "Exit status: 0 all files converted; 1 usage error, no file found or stopped by ESC; 2 a file failed or was",
     "skipped; 128+N stopped by signal N.",
@@ -175,10 +177,15 @@ int Option(int argc, char** argv, int i, Options& o)
         o.kmz = true;
         return i;
     }
+    if (std::strcmp(word, "--sats-csv") == 0) {
+        o.sats_csv = true;
+        return i;
+    }
     if (std::strcmp(word, "--all-formats") == 0) {
         o.gpx = true;
         o.geojson = true;
         o.kmz = true;
+        o.sats_csv = true;
         o.stats_json = true;
         return i;
     }

@@ -8,6 +8,7 @@
 #include "util/text_builder.h"
 #include "writers/csv_ins.h"
 #include "writers/csv_nav.h"
+#include "writers/csv_sats.h"
 #include "writers/csv_trk.h"
 #include "writers/geojson.h"
 #include "writers/gpx.h"
@@ -48,6 +49,11 @@ bool geojson(const Options& o)
 bool kmz(const Options& o)
 {
     return o.kmz;
+}
+
+bool sats_csv(const Options& o)
+{
+    return o.sats_csv;
 }
 
 template <SeriesKind kind>
@@ -99,6 +105,8 @@ const ReportRow rows[] = {
      [](const ReportContext& c) -> std::unique_ptr<Report> {
          return std::make_unique<KmzReport>(c.options, track_name(c.options, c.base_name));
      }},
+    {"satellite CSV", "-sats", ".csv", NAME_TOW, false, sats_csv,
+     [](const ReportContext&) -> std::unique_ptr<Report> { return std::make_unique<SatsCsvReport>(); }},
     {"tracking plot scripts", "-trk", "", NAME_TOW, true, always,
      [](const ReportContext& c) -> std::unique_ptr<Report> {
          return std::make_unique<TrackingPlots>(c.options, c.input_path);

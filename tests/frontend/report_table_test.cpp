@@ -172,7 +172,8 @@ TEST(ConvertNames, LongNamesAreCutNeverOverrun)
 
 TEST(ReportTable, EveryDefaultReportIsEnabledAndOnlyTheScriptsComeAtTheEnd)
 {
-    const char* const opt_in[] = {"statistics JSON", "GPX track", "GeoJSON track", "zipped KML track"};
+    const char* const opt_in[] = {"statistics JSON", "GPX track", "GeoJSON track", "zipped KML track",
+                                  "satellite CSV"};
     const Options defaults;
     for (const ReportRow& row : report_table()) {
         SCOPED_TRACE(row.what);
