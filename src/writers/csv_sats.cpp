@@ -36,10 +36,15 @@ struct Row {
     const SkyPosition* sky;
 };
 
-// The tracking CSV's GLONASS slot of a MEAS STATE or SV AZ EL number 93-106, else 0.
+// MEAS STATE and SV AZ EL give the GLONASS slots 1-14 as 93-106.
+constexpr uint32_t glonass_slot_base = 92;
+constexpr uint32_t glonass_slots = 14;
+
+// The tracking CSV's GLONASS slot of such a number, else 0.
 uint32_t glonass_slot(GnssSystem system, uint32_t sat)
 {
-    return system == GnssSystem::Glonass && sat >= 93 && sat <= 106 ? sat - 92 : 0;
+    const bool slot = system == GnssSystem::Glonass && sat > glonass_slot_base && sat <= glonass_slot_base + glonass_slots;
+    return slot ? sat - glonass_slot_base : 0;
 }
 
 uint32_t row_order(GnssSystem system, uint32_t sat, uint32_t code)

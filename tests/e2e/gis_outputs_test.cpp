@@ -512,6 +512,135 @@ TEST(GisOutputsHostile, DocumentsStayValid)
     EXPECT_EQ(Count(read_file(dir.file("bad.gpx")), "<trkpt"), 4u);
 }
 
+// The tidy satellite CSV against the tracking CSV of the same run, read with
+// Python's csv module: a constant field count; every C/N0 of the tracking
+// CSV is in it, the same text, and every value of it that has a column there
+// is the one in that column. Printed: values compared, the most SBAS
+// satellites of an epoch, rows of BeiDou and Galileo above 36, rows with a
+// direction, weeks seen.
+const char* sats_check = R"(
+import csv, sys, collections
+trk_path, sats_path = sys.argv[1:3]
+with open(sats_path, newline='') as f:
+    sats = list(csv.reader(f))
+assert sats[0] == ['GPS Week', 'GPS TOW [s]', 'UTC', 'Constellation', 'SV', 'GLO Slot', 'Band', 'Signal',
+                   'C/N0 [dB-Hz]', 'Azimuth [deg]', 'Elevation [deg]'], sats[0]
+assert all(len(r) == len(sats[0]) for r in sats), 'field count'
+with open(trk_path, newline='') as f:
+    trk = list(csv.reader(f))
+assert all(len(r) == 251 for r in trk)
+blocks = [('GPS', 32, ('L1', 'L2')), ('GLONASS', 14, ('G1', 'G2')), ('Galileo', 36, ('E1', 'E2')),
+          ('BeiDou', 36, ('B1', 'B2'))]
+columns = {(system, sv, band) for system, n, bands in blocks for sv in range(1, n + 1) for band in bands}
+trk_by_tow = {}
+for row in trk[1:]:
+    if not row[1]:
+        continue
+    assert row[1] not in trk_by_tow, 'two tracking lines at ' + row[1]
+    values = {}
+    col = 13
+    for system, n, bands in blocks:
+        for sv in range(1, n + 1):
+            for band in bands:
+                if row[col]:
+                    values[(system, sv, band)] = row[col]
+                col += 1
+    if row[249]:
+        values[('SBAS', int(row[249]), 'L1')] = row[250]
+    trk_by_tow[row[1]] = (row[0], values)
+sats_by_tow = collections.defaultdict(lambda: collections.defaultdict(set))
+weeks = {}
+beyond = azel = 0
+sbas = collections.Counter()
+for week, tow, utc, system, sv, slot, band, signal, cno, az, el in sats[1:]:
+    assert tow and utc.endswith('Z'), (tow, utc)
+    weeks[tow] = week
+    if az or el:
+        assert 0 <= int(az) < 360 and -90 <= int(el) <= 90, (az, el)
+        azel += 1
+    if not cno:
+        assert not band and not signal
+        continue
+    assert float(cno) > 10.0
+    number = int(slot) if system == 'GLONASS' else int(sv)
+    if system in ('BeiDou', 'Galileo') and number > 36:
+        beyond += 1
+    if system == 'SBAS':
+        sbas[tow] += 1
+    sats_by_tow[tow][(system, number, band)].add(cno)
+compared = 0
+for tow, (week, values) in trk_by_tow.items():
+    if week:
+        assert weeks.get(tow, week) == week, (tow, week, weeks.get(tow))
+    for key, cno in values.items():
+        assert cno in sats_by_tow[tow].get(key, ()), ('missing', tow, key, cno, sats_by_tow[tow].get(key))
+        compared += 1
+for tow, values in sats_by_tow.items():
+    week, trk_values = trk_by_tow.get(tow, ('', {}))
+    for key, cnos in values.items():
+        if key in columns and key in trk_values:
+            assert trk_values[key] in cnos, ('differs', tow, key, cnos, trk_values[key])
+        elif key in columns:
+            assert False, ('not in the tracking CSV', tow, key, cnos)
+print('compared', compared, 'sbas', max(sbas.values(), default=0), 'beyond', beyond, 'azel', azel,
+      'weeks', len(set(weeks.values())))
+)";
+
+struct SatsLog {
+    const char* name;
+    const char* make;
+    // What the log was chosen for, as the check prints it.
+    size_t min_sbas;     // SBAS satellites in one epoch at least
+    bool beyond;         // BeiDou or Galileo above 36
+    bool azel;           // azimuth and elevation from SV AZ EL
+    size_t weeks;        // GPS weeks the rows span
+};
+
+void PrintTo(const SatsLog& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
+const SatsLog sats_logs[] = {
+    // Five constellations, three SBAS satellites at once, the sky view.
+    {"multi", "cp @SOURCE@/examples/real/multi-gnss-1hz.qbp multi.qbp", 3, false, true, 1},
+    // BeiDou 37, 41 and 60.
+    {"zed", "@TOOLS@/nmea2qbp -o zed.qbp @SOURCE@/tests/data/real-nmea/ublox-zed-f9r.nmea", 0, true, true, 1},
+    // A week rollover and a no-fix stretch with tracking dropping out, as JSON lines.
+    {"synth", "@TOOLS@/qbpsynth --json -o synth.qbp.json --rate 1 --seconds 400 --seed 11 --faults rollover,gap", 1,
+     false, false, 2},
+};
+
+class SatsCsv : public ::testing::TestWithParam<SatsLog> {};
+
+TEST_P(SatsCsv, PythonReadsItAndItsCn0IsTheTrackingCsvs)
+{
+    RequireTools();
+    if (HasFatalFailure()) return;
+    const SatsLog& s = GetParam();
+    TempDir dir;
+    Shell(Expand(s.make), dir.path());
+    const std::string input = std::string(s.name) + (std::string(s.make).find("--json") != std::string::npos ? ".qbp.json" : ".qbp");
+    const RunResult run = run_navdigest({"--sats-csv", input}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.output;
+    testsupport::write_file(dir.file("sats_check.py"), sats_check);
+    const std::string name = s.name;
+    const RunResult r = Shell("python3 sats_check.py " + name + "-trk.csv " + name + "-sats.csv", dir.path());
+    std::istringstream out(r.output);
+    std::string word;
+    size_t compared = 0, sbas = 0, beyond = 0, azel = 0, weeks = 0;
+    out >> word >> compared >> word >> sbas >> word >> beyond >> word >> azel >> word >> weeks;
+    ASSERT_TRUE(out) << r.output;
+    EXPECT_GT(compared, 1000u);
+    EXPECT_GE(sbas, s.min_sbas);
+    EXPECT_EQ(beyond > 0, s.beyond);
+    EXPECT_EQ(azel > 0, s.azel);
+    EXPECT_EQ(weeks, s.weeks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, SatsCsv, ::testing::ValuesIn(sats_logs),
+                         [](const ::testing::TestParamInfo<SatsLog>& info) { return std::string(info.param.name); });
+
 // The optional outputs change nothing in the default reports.
 TEST(GisOutputsDefaults, DefaultReportsAreTheSameWithEveryFormat)
 {
@@ -529,7 +658,8 @@ TEST(GisOutputsDefaults, DefaultReportsAreTheSameWithEveryFormat)
     std::vector<std::string> extra;
     std::set_difference(all_files.begin(), all_files.end(), plain_files.begin(), plain_files.end(),
                         std::back_inserter(extra));
-    EXPECT_EQ(extra, (std::vector<std::string>{"drive-stats.json", "drive.geojson", "drive.gpx", "drive.kmz"}));
+    EXPECT_EQ(extra, (std::vector<std::string>{"drive-sats.csv", "drive-stats.json", "drive.geojson", "drive.gpx",
+                                               "drive.kmz"}));
 }
 
 }  // namespace

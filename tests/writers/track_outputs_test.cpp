@@ -10,6 +10,7 @@
 #include <zip.h>
 
 #include "support/support.h"
+#include "writers/csv_sats.h"
 #include "writers/geojson.h"
 #include "writers/gpx.h"
 #include "writers/kmz.h"
@@ -351,6 +352,73 @@ TEST(KmzReport, AnArchiveThatCannotBeWrittenIsAnError)
     ASSERT_EQ(unlink(path.c_str()), 0);
     ASSERT_EQ(rmdir(sub.c_str()), 0);
     EXPECT_NE(kmz.close(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TrackedSignal Signal(GnssSystem system, uint8_t code, uint8_t sat, uint8_t slot, float cn0)
+{
+    return TrackedSignal{system, code, sat, slot, cn0};
+}
+
+// One epoch: signals in the order they came, the sky view as the assembler
+// keeps it, and a record time without a week.
+TEST(SatsCsvReport, OneRowPerSatelliteAndSignalInTheTrackingCsvOrder)
+{
+    TempDir dir;
+    SatsCsvReport report;
+    const std::string path = dir.file("t-sats.csv");
+    ASSERT_TRUE(report.open(path.c_str()));
+
+    static TrackedSignals signals{};
+    signals.count = 0;
+    for (const TrackedSignal& s :
+         {Signal(GnssSystem::Sbas, 2, 133, 0, 43.0f), Signal(GnssSystem::BeiDou, 12, 41, 0, 31.25f),
+          Signal(GnssSystem::Gps, 1, 5, 0, 38.5f), Signal(GnssSystem::Gps, 0, 5, 0, 45.0f),
+          Signal(GnssSystem::Glonass, 3, 0, 4, 40.0f), Signal(GnssSystem::Sbas, 2, 131, 0, 45.0f),
+          Signal(GnssSystem::Galileo, 20, 36, 0, 30.0f)}) {
+        signals.signals[signals.count++] = s;
+    }
+    static SkyView sky{};
+    auto place = [](GnssSystem system, uint8_t sat, uint16_t az, int8_t el, bool updated, int64_t utc_ms) {
+        SkyPosition& p = sky.sats[sky.count];
+        p = SkyPosition{system, sat, az, el, updated, true, utc_ms};
+        sky.index[static_cast<uint32_t>(system)][sat] = ++sky.count;
+    };
+    const int64_t now = 1734523182000;
+    place(GnssSystem::Gps, 5, 120, 45, true, now);
+    place(GnssSystem::Glonass, 96, 300, 12, false, now - 60000);   // a minute old: still shown
+    place(GnssSystem::BeiDou, 41, 104, 48, false, now - 60001);    // older: not
+    place(GnssSystem::Galileo, 9, 34, 6, true, now);               // in view, not tracked
+    place(GnssSystem::Glonass, 100, 20, -2, true, now);            // in view, not tracked
+    place(GnssSystem::Gps, 7, 90, 3, false, now);                  // not named in this epoch
+
+    RecordTime time{};
+    time.gps_tow_ms_valid = true;
+    time.gps_tow_ms = 302400000;
+    time.utc_valid = true;
+    time.utc_ms = now;
+    Epoch e{};
+    report.epoch_detail(e, EpochDetail{&time, &signals, &sky});
+    // Nothing for an epoch without signals or a sky view.
+    report.epoch_detail(e, EpochDetail{&time, nullptr, nullptr});
+    ASSERT_EQ(report.close(), 0);
+
+    const std::string t = ",302400.000,2024-12-18T11:59:42.000Z,";
+    EXPECT_EQ(testsupport::read_file(path),
+              "GPS Week,GPS TOW [s],UTC,Constellation,SV,GLO Slot,Band,Signal,C/N0 [dB-Hz],Azimuth [deg],"
+              "Elevation [deg]\r\n" +
+                  t + "GPS,5,,L1,L1C,45.0,120,45\r\n" +
+                  t + "GPS,5,,L2,L2C,38.5,120,45\r\n" +
+                  t + "GLONASS,,4,G1,G1C,40.0,300,12\r\n" +
+                  t + "GLONASS,,8,,,,20,-2\r\n" +
+                  t + "Galileo,9,,,,,34,6\r\n" +
+                  t + "Galileo,36,,E2,E7I,30.0,,\r\n" +
+                  t + "BeiDou,41,,B1,B1,31.2,,\r\n" +
+                  t + "SBAS,131,,L1,L1C,45.0,,\r\n" +
+                  t + "SBAS,133,,L1,L1C,43.0,,\r\n");
 }
 
 }  // namespace
