@@ -25,6 +25,7 @@ public:
     // The rows come from the detail only.
     void epoch(const Epoch&) override {}
     int close() override { return file_.close(); }
+    int publish() override { return file_.publish(); }
     void discard() override { file_.discard(); }
 
 private:

@@ -25,6 +25,7 @@ public:
     void epoch_detail(const Epoch& epoch, const EpochDetail& detail) override { add(epoch, *detail.time); }
     void epoch(const Epoch& epoch) override { add(epoch, record_time_of(epoch)); }
     int close() override;
+    int publish() override { return file_.publish(); }
     void discard() override { file_.discard(); }
 
 private:

@@ -71,10 +71,8 @@ void KmlReport::put_head(OutputFile& f)
 bool KmlReport::open(const char* path)
 {
     if (!file_.create(path)) return false;
-    if (!track_.create_temporary() || !bases_.create_temporary()) {
-        file_.close();
-        track_.close();
-        bases_.close();
+    if (!track_.create_scratch(path) || !bases_.create_scratch(path)) {
+        discard();
         return false;
     }
     put_head(file_);
@@ -129,24 +127,41 @@ void KmlReport::append_folder(OutputFile& part, const char* folder_name)
 
 int KmlReport::close()
 {
-    if (!file_.is_open()) return file_.close();
+    if (!file_.is_open()) {
+        const OutputFile* failed = failed_file();
+        return failed != nullptr ? failed->error() : 0;
+    }
     file_.write("  </Folder>\r\n");
     append_folder(track_, "GNSS Track");
     if (bases_filter_.index() != 0) append_folder(bases_, "Base Station");
     put_kml_receiver_description(file_, receiver_);
     file_.write(" </Document>\r\n</kml>\r\n");
-    // The temporary files' own errors make the document incomplete too.
-    const int track_error = track_.close();
-    const int bases_error = bases_.close();
-    const int error = file_.close();
-    if (error != 0) return error;
-    return track_error != 0 ? track_error : bases_error;
+    // The scratch files' own errors make the document incomplete too.
+    track_.close();
+    bases_.close();
+    file_.close();
+    const OutputFile* failed = failed_file();
+    return failed != nullptr ? failed->error() : 0;
+}
+
+const OutputFile* KmlReport::failed_file() const
+{
+    for (const OutputFile* f : {&file_, &track_, &bases_}) {
+        if (f->error() != 0) return f;
+    }
+    return nullptr;
+}
+
+std::string KmlReport::failure() const
+{
+    const OutputFile* failed = failed_file();
+    return failed != nullptr ? failed->failure() : std::string();
 }
 
 void KmlReport::discard()
 {
-    track_.close();
-    bases_.close();
+    track_.discard();
+    bases_.discard();
     file_.discard();
 }
 

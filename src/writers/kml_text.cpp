@@ -24,18 +24,27 @@ void put_char(OutputFile& f, char c)
     f.write(&c, 1);
 }
 
-// Writes a receiver text inside a CDATA section. A "]]>" in it would end the
-// section, so it is split over two sections; bytes that XML does not allow
-// there (control characters, broken UTF-8) become '?'.
-void put_cdata_text(OutputFile& f, const char* value)
+// Writes a receiver text into the balloon HTML inside a CDATA section: the
+// HTML's own characters are escaped, so that no text from the log becomes
+// markup (and, without '>', none can end the section); bytes that XML does
+// not allow there (control characters, broken UTF-8) become '?'.
+void put_html_text(OutputFile& f, const char* value)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(value);
     size_t left = strnlen(value, GTM_RX_INFO_LEN);
     while (left != 0) {
-        if (left >= 3 && s[0] == ']' && s[1] == ']' && s[2] == '>') {
-            put_format(f, "]]]]><![CDATA[>");
-            s += 3;
-            left -= 3;
+        const char* entity = nullptr;
+        switch (s[0]) {
+        case '&': entity = "&amp;"; break;
+        case '<': entity = "&lt;"; break;
+        case '>': entity = "&gt;"; break;
+        case '"': entity = "&quot;"; break;
+        default: break;
+        }
+        if (entity != nullptr) {
+            f.write(std::string_view(entity));
+            ++s;
+            --left;
             continue;
         }
         const size_t n = xml_char_length(s, left);
@@ -54,7 +63,7 @@ void put_cdata_text(OutputFile& f, const char* value)
 void put_receiver_item(OutputFile& f, const char* label, const char* value, const char* unit)
 {
     put_format(f, "%s: <b>", label);
-    put_cdata_text(f, value[0] != 0 ? value : "n/a");
+    put_html_text(f, value[0] != 0 ? value : "n/a");
     put_format(f, "%s</b><br>", unit);
 }
 
@@ -135,7 +144,8 @@ void put_xml_text(OutputFile& f, std::string_view text)
 
 bool kml_placemark_epoch(const Epoch& e)
 {
-    return e.pos_mode_valid && e.lat_lon_deg_valid && e.pos_mode != GTM_MODE_NO_FIX;
+    // A position off the globe is no placemark and ends no segment.
+    return e.pos_mode_valid && e.pos_mode != GTM_MODE_NO_FIX && usable_position(e);
 }
 
 bool kml_rate_keeps(uint32_t rate_hz, const Epoch& e)
@@ -219,6 +229,7 @@ void put_kml_balloon(OutputFile& f, const Epoch& e, double heading_offset_deg)
 bool KmlBaseFilter::take(const BasePosition& base)
 {
     if (!base.base_pos_valid) return false;
+    if (!std::isfinite(base.ecef_x_m) || !std::isfinite(base.ecef_y_m) || !std::isfinite(base.ecef_z_m)) return false;
     if (base.ecef_x_m == last_[0] || base.ecef_y_m == last_[1] || base.ecef_z_m == last_[2]) return false;
     last_[0] = base.ecef_x_m;
     last_[1] = base.ecef_y_m;

@@ -14,7 +14,8 @@ namespace navdigest {
 // The colours of the position modes, in the order of the style tables.
 inline constexpr int32_t kml_style_colors[] = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFF00FF, 0x00FFFF};
 
-// An epoch with a position and a fix makes a placemark.
+// An epoch with a fix and a usable position (on the globe, finite) makes a
+// placemark.
 bool kml_placemark_epoch(const Epoch& e);
 // Whether the placemark rate (0 = every epoch, else 1, 2, 5 or 10 Hz) keeps
 // the epoch: those within 5 ms of a multiple of the period. An epoch without
@@ -30,7 +31,8 @@ const char* kml_direction_name(const Epoch& e, double heading_offset_deg);
 // "    <description>...</description>" and CR LF: the epoch's balloon.
 void put_kml_balloon(OutputFile& f, const Epoch& e, double heading_offset_deg);
 
-// Base-station placemarks: a new one only when every coordinate moved.
+// Base-station placemarks: a new one only when every coordinate is finite
+// and moved.
 class KmlBaseFilter {
 public:
     // True for a position to show; it is then numbered and converted.

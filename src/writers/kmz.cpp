@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 #include <zip.h>
 
@@ -138,6 +135,85 @@ private:
     zip_error_t error_;
 };
 
+// A write-only source for libzip over the report's temporary file. The
+// archive is new: libzip finds nothing to read and writes it from the first
+// byte, going back only to complete the local headers; the file is closed
+// and put in place by the report, never by libzip.
+class KmzReport::ArchiveSink {
+public:
+    explicit ArchiveSink(OutputFile& out) : out_(out) { zip_error_init(&error_); }
+    ~ArchiveSink() { zip_error_fini(&error_); }
+    ArchiveSink(const ArchiveSink&) = delete;
+    ArchiveSink& operator=(const ArchiveSink&) = delete;
+
+    static zip_int64_t callback(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        auto* sink = static_cast<ArchiveSink*>(user);
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+        case ZIP_SOURCE_REMOVE: return 0;
+        case ZIP_SOURCE_READ: return 0;
+        case ZIP_SOURCE_SEEK: return 0;
+        case ZIP_SOURCE_TELL: return 0;
+        case ZIP_SOURCE_STAT:
+            // No archive yet: libzip starts a new one.
+            zip_error_set(&sink->error_, ZIP_ER_READ, ENOENT);
+            return -1;
+        case ZIP_SOURCE_BEGIN_WRITE:
+            sink->pos_ = 0;
+            sink->size_ = 0;
+            return 0;
+        case ZIP_SOURCE_WRITE: return sink->write(data, len);
+        case ZIP_SOURCE_SEEK_WRITE: {
+            const zip_int64_t pos = zip_source_seek_compute_offset(sink->pos_, sink->size_, data, len, &sink->error_);
+            if (pos < 0) return -1;
+            sink->pos_ = static_cast<uint64_t>(pos);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL_WRITE: return static_cast<zip_int64_t>(sink->pos_);
+        case ZIP_SOURCE_COMMIT_WRITE:
+            sink->out_.flush();
+            return sink->failed() ? -1 : 0;
+        case ZIP_SOURCE_ERROR: return zip_error_to_data(&sink->error_, data, len);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS,
+                ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE,
+                ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+        default: zip_error_set(&sink->error_, ZIP_ER_OPNOTSUPP, 0); return -1;
+        }
+    }
+
+private:
+    // New bytes go through the file's buffer; bytes written over (the
+    // local headers) go straight to their place.
+    zip_int64_t write(const void* data, zip_uint64_t len)
+    {
+        const auto* p = static_cast<const char*>(data);
+        const uint64_t over = pos_ < size_ ? std::min<uint64_t>(len, size_ - pos_) : 0;
+        if (over != 0) out_.write_at(pos_, p, over);
+        if (len > over) out_.write(p + over, len - over);
+        if (failed()) return -1;
+        pos_ += len;
+        size_ = std::max(size_, pos_);
+        return static_cast<zip_int64_t>(len);
+    }
+    bool failed()
+    {
+        if (out_.error() == 0) return false;
+        zip_error_set(&error_, ZIP_ER_WRITE, out_.error());
+        return true;
+    }
+
+    OutputFile& out_;
+    uint64_t pos_ = 0;
+    uint64_t size_ = 0;
+    zip_error_t error_;
+};
+
 KmzReport::KmzReport(const Options& options, std::string name)
     : output_rate_hz_(options.kml_rate_hz),
       heading_offset_deg_(options.heading_offset_deg),
@@ -150,16 +226,11 @@ KmzReport::~KmzReport() = default;
 
 bool KmzReport::open(const char* path)
 {
-    path_ = path;
-    // The archive is written at the end; the file is made now, so that a
+    // The archive is written at the end; its file is made now, so that a
     // name that cannot be created stops the conversion before it reads.
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    ::close(fd);
-    if (!placemarks_.create_temporary() || !track_.create_temporary() || !bases_.create_temporary()) {
-        placemarks_.close();
-        track_.close();
-        bases_.close();
+    if (!archive_.create(path)) return false;
+    if (!placemarks_.create_scratch(path) || !track_.create_scratch(path) || !bases_.create_scratch(path)) {
+        discard();
         return false;
     }
     opened_ = true;
@@ -207,7 +278,7 @@ void KmzReport::put_head(OutputFile& f)
 int KmzReport::write_archive()
 {
     Document doc;
-    if (!head_.create_temporary()) return head_.error();
+    if (!head_.create_scratch(archive_.path().c_str())) return head_.error();
     put_head(head_);
     bool readable = doc.file(head_) && doc.file(placemarks_);
     doc.text("  </Folder>\r\n  <Folder><name>GNSS Track</name>\r\n");
@@ -227,13 +298,24 @@ int KmzReport::write_archive()
     }
     doc.mtime_ = last_time_valid_ ? static_cast<time_t>(last_utc_ms_ / 1000) : 0;
 
-    int zip_errno = 0;
-    zip_t* archive = zip_open(path_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &zip_errno);
-    if (archive == nullptr) return EIO;
+    ArchiveSink sink(archive_);
+    zip_error_t open_error;
+    zip_error_init(&open_error);
+    zip_source_t* out = zip_source_function_create(&ArchiveSink::callback, &sink, &open_error);
+    zip_t* archive = out != nullptr ? zip_open_from_source(out, ZIP_CREATE | ZIP_TRUNCATE, &open_error) : nullptr;
+    if (archive == nullptr) {
+        if (out != nullptr) zip_source_free(out);
+        const int sys = zip_error_system_type(&open_error) == ZIP_ET_SYS ? zip_error_code_system(&open_error) : 0;
+        zip_error_fini(&open_error);
+        if (archive_.error() != 0) return archive_.error();
+        return sys != 0 ? sys : EIO;
+    }
+    zip_error_fini(&open_error);
     auto fail = [&](zip_error_t* error) {
         const int sys = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
         zip_discard(archive);
         if (doc.read_errno_ != 0) return doc.read_errno_;
+        if (archive_.error() != 0) return archive_.error();
         return sys != 0 ? sys : EIO;
     };
 
@@ -319,27 +401,40 @@ void KmzReport::base_position(const BasePosition& base)
 
 int KmzReport::close()
 {
-    if (!opened_) return 0;
+    if (!opened_) {
+        const OutputFile* failed = failed_file();
+        return failed != nullptr ? failed->error() : 0;
+    }
     opened_ = false;
     const int error = write_archive();
-    const int placemarks_error = placemarks_.close();
-    const int track_error = track_.close();
-    const int bases_error = bases_.close();
-    const int head_error = head_.close();
-    if (error != 0) return error;
-    if (head_error != 0) return head_error;
-    if (placemarks_error != 0) return placemarks_error;
-    return track_error != 0 ? track_error : bases_error;
+    for (OutputFile* f : {&placemarks_, &track_, &bases_, &head_}) f->close();
+    archive_.close();
+    const OutputFile* failed = failed_file();
+    if (failed != nullptr) return failed->error();
+    return error;
+}
+
+// The scratch files' failures first: the archive's own error may only
+// follow from one of them.
+const OutputFile* KmzReport::failed_file() const
+{
+    for (const OutputFile* f : {&head_, &placemarks_, &track_, &bases_, &archive_}) {
+        if (f->error() != 0) return f;
+    }
+    return nullptr;
+}
+
+std::string KmzReport::failure() const
+{
+    const OutputFile* failed = failed_file();
+    return failed != nullptr ? failed->failure() : std::string();
 }
 
 void KmzReport::discard()
 {
     opened_ = false;
-    head_.close();
-    placemarks_.close();
-    track_.close();
-    bases_.close();
-    if (!path_.empty()) std::remove(path_.c_str());
+    for (OutputFile* f : {&head_, &placemarks_, &track_, &bases_}) f->discard();
+    archive_.discard();
 }
 
 }  // namespace navdigest

@@ -4,10 +4,12 @@
 // stamp on every epoch placemark and line segment (a viewer's time slider),
 // and the project's icons in the archive under icons/, linked relatively.
 //
-// The document is written in pieces to anonymous temporary files while the
-// epochs come; at the end the archive is built with libzip, which reads
-// doc.kml through a callback that streams the pieces in order, so memory
-// stays bounded whatever the log's length.
+// The document is written in pieces to anonymous scratch files in the
+// archive's directory while the epochs come; at the end the archive is built
+// with libzip, which reads doc.kml through a callback that streams the pieces
+// in order, so memory stays bounded whatever the log's length. libzip writes
+// the archive through another callback into the report's own unfinished
+// temporary file, which publish() puts in place like any report's.
 #pragma once
 
 #include <cstdint>
@@ -33,22 +35,27 @@ public:
     void base_position(const BasePosition& base) override;
     void finish(const RunSummary& summary) override { receiver_ = summary.receiver; }
     int close() override;
+    int publish() override { return archive_.publish(); }
     void discard() override;
+    std::string failure() const override;
 
-    // doc.kml as a sequence of pieces: texts and whole temporary files.
+    // doc.kml as a sequence of pieces: texts and whole scratch files.
     class Document;
+    // Where libzip writes the archive: the report's temporary file.
+    class ArchiveSink;
 
 private:
     void add(const Epoch& e, const RecordTime& time);
     void put_head(OutputFile& f);
     int write_archive();
+    const OutputFile* failed_file() const;
 
     const uint32_t output_rate_hz_;
     const double heading_offset_deg_;
     const bool show_base_;
     const std::string name_;
-    std::string path_;
     bool opened_ = false;
+    OutputFile archive_;
     OutputFile head_;  // made at the end, when the receiver is known
     OutputFile placemarks_;
     OutputFile track_;

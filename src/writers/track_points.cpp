@@ -1,7 +1,6 @@
 #include "writers/track_points.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "util/gnss_time.h"
 #include "writers/kml_text.h"
@@ -85,13 +84,13 @@ bool TrackFollower::point(const Epoch& e, const RecordTime& time, bool* breaks)
     }
     if (now.utc_valid || now.tow_valid) last_epoch_ = now;
 
+    // The KML's placemark test: a fix and a usable_position(), so that a
+    // position off the globe (bad bytes can make any number) is no point.
     if (!kml_placemark_epoch(e)) {
         if (e.pos_mode_valid && e.pos_mode == GTM_MODE_NO_FIX) no_fix_since_point_ = true;
         return false;
     }
     if (!kml_rate_keeps(rate_hz_, e)) return false;
-    // Bad bytes can make any number: a position off the globe is no point.
-    if (!(std::fabs(e.lat_deg) <= 90.0 && std::fabs(e.lon_deg) <= 180.0)) return false;
 
     bool gap = no_fix_since_point_;
     if (have_point_ && step_ms(last_point_, now, &step) && (step < 0 || step > gap_ms())) gap = true;

@@ -464,8 +464,9 @@ INSTANTIATE_TEST_SUITE_P(Logs, GisOutputs, ::testing::ValuesIn(scenarios),
                          });
 
 // Numbers no receiver sends: not-a-number and off-globe positions, a height
-// of infinity, impossible UTC fields, the last millisecond of week 65535.
-// The documents stay valid, and such a position is no point of the tracks.
+// of infinity or not a number, impossible UTC fields, the last millisecond of
+// week 65535. The documents stay valid, and such a position is no point of
+// the tracks (as it is no KML placemark); the edges of the globe are.
 TEST(GisOutputsHostile, DocumentsStayValid)
 {
     RequireTools();
@@ -481,7 +482,8 @@ TEST(GisOutputsHostile, DocumentsStayValid)
     const Pos positions[] = {
         {2300, 1000, 47.0, 8.0, 400.0},    {2300, 2000, nan, 8.0, 400.0},    {2300, 3000, 47.0, nan, 400.0},
         {2300, 4000, 95.0, 8.0, 400.0},    {2300, 5000, 47.0, 181.0, 400.0}, {2300, 6000, 47.0, 180.0, nan},
-        {2300, 7000, -90.0, -180.0, inf}, {65535, 604799999, 47.1, 8.1, -inf},
+        {2300, 7000, -90.0, -180.0, inf},  {2300, 8000, -90.0, -180.0, 0.0}, {2300, 9000, 47.0, 180.0, 400.0},
+        {2300, 10000, 47.1, 8.1, -inf},    {65535, 604799999, 47.1, 8.1, 400.0},
     };
     std::vector<uint8_t> log;
     auto add = [&log](const std::vector<uint8_t>& f) { log.insert(log.end(), f.begin(), f.end()); };
@@ -503,13 +505,15 @@ TEST(GisOutputsHostile, DocumentsStayValid)
     const RunResult kml = Shell("xmllint --noout --schema " + shell_quote(schema_dir + "/kml/ogckml22.xsd") + " doc.kml",
                                 dir.path());
     EXPECT_NE(kml.output.find(" validates"), std::string::npos) << kml.output;
-    // Strict JSON (no NaN, no Infinity) with the three positions on the globe.
+    // Strict JSON (no NaN, no Infinity) with the four usable positions.
     const RunResult json = Shell("python3 -c \"import json,sys; d=json.load(open('bad.geojson'), "
                                  "parse_constant=lambda c: sys.exit('not JSON: ' + c)); "
                                  "print(sum(f['properties']['points'] for f in d['features']))\"",
                                  dir.path());
     EXPECT_EQ(json.output, "4\n");
     EXPECT_EQ(Count(read_file(dir.file("bad.gpx")), "<trkpt"), 4u);
+    EXPECT_EQ(Count(read_file(dir.file("bad.kml")), "<Point>"), 4u);
+    EXPECT_EQ(Count(read_file(dir.file("doc.kml")), "<Point>"), 4u);
 }
 
 // The tidy satellite CSV against the tracking CSV of the same run, read with

@@ -2,9 +2,12 @@
 // readers and schemas are in tests/e2e/gis_outputs_test.cpp.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <string>
 #include <vector>
 #include <zip.h>
@@ -161,6 +164,7 @@ std::string Write(R& report, const std::string& path, const std::vector<Epoch>& 
     EXPECT_TRUE(report.open(path.c_str()));
     for (const Epoch& e : epochs) report.epoch(e);
     EXPECT_EQ(report.close(), 0);
+    EXPECT_EQ(report.publish(), 0);
     return testsupport::read_file(path);
 }
 
@@ -290,6 +294,7 @@ TEST(KmzReport, PlacemarksInSchemaOrderWithTimeStampsAndIcons)
     kmz.base_position(BasePosition{true, 4300000.0, 600000.0, 4600000.0});
     kmz.epoch(no_time);
     ASSERT_EQ(kmz.close(), 0);
+    ASSERT_EQ(kmz.publish(), 0);
 
     std::string doc;
     const std::vector<std::string> names = ZipNames(path, &doc);
@@ -328,7 +333,8 @@ TEST(KmzReport, AFileThatCannotBeMadeFailsTheOpenAndADiscardLeavesNothing)
     TempDir dir;
     KmzReport missing(Options{}, "x");
     EXPECT_FALSE(missing.open(dir.file("no/such/dir/t.kmz").c_str()));
-    EXPECT_EQ(missing.close(), 0);
+    EXPECT_EQ(missing.close(), ENOENT);
+    EXPECT_EQ(missing.failure(), dir.file("no/such/dir/t.kmz") + ": cannot create: No such file or directory");
 
     KmzReport kmz(Options{}, "x");
     const std::string path = dir.file("t.kmz");
@@ -339,19 +345,56 @@ TEST(KmzReport, AFileThatCannotBeMadeFailsTheOpenAndADiscardLeavesNothing)
     EXPECT_TRUE(testsupport::list_dir(dir.path()).empty());
 }
 
-TEST(KmzReport, AnArchiveThatCannotBeWrittenIsAnError)
+// libzip writes the archive into the report's unfinished file beside the
+// final name; only publish() gives it that name.
+TEST(KmzReport, TheArchiveTakesItsNameOnlyWhenPublished)
 {
-    // Not by permissions, which do not stop root: the directory goes.
     TempDir dir;
-    const std::string sub = dir.file("sub");
-    ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+    const std::string path = dir.file("t.kmz");
+    testsupport::write_file(path, "previous");
     KmzReport kmz(Options{}, "x");
-    const std::string path = sub + "/t.kmz";
     ASSERT_TRUE(kmz.open(path.c_str()));
     kmz.epoch(Fix(1, 2345, 1000));
-    ASSERT_EQ(unlink(path.c_str()), 0);
-    ASSERT_EQ(rmdir(sub.c_str()), 0);
-    EXPECT_NE(kmz.close(), 0);
+    ASSERT_EQ(kmz.close(), 0);
+    EXPECT_EQ(testsupport::read_file(path), "previous");
+    const std::vector<std::string> names = testsupport::list_dir(dir.path());
+    ASSERT_EQ(names.size(), 2u);
+    const std::string unfinished = names[0] == "t.kmz" ? names[1] : names[0];
+    EXPECT_EQ(unfinished.rfind(".t.kmz.navdigest-unfinished-", 0), 0u) << unfinished;
+    std::string doc;
+    EXPECT_EQ(ZipNames(dir.file(unfinished), &doc).size(), 19u);
+
+    ASSERT_EQ(kmz.publish(), 0);
+    EXPECT_EQ(testsupport::list_dir(dir.path()), std::vector<std::string>{"t.kmz"});
+    std::string published;
+    EXPECT_EQ(ZipNames(path, &published).size(), 19u);
+    EXPECT_EQ(published, doc);
+}
+
+// A disk that fills up while libzip writes (here a file-size limit): the
+// archive's own failure, and nothing is left.
+TEST(KmzReport, AnArchiveThatCannotBeWrittenIsAnError)
+{
+    TempDir dir;
+    KmzReport kmz(Options{}, "x");
+    const std::string path = dir.file("t.kmz");
+    ASSERT_TRUE(kmz.open(path.c_str()));
+    kmz.epoch(Fix(1, 2345, 1000));
+
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto saved_handler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 48 * 1024;  // the pieces of doc.kml fit, the 75 kB of icons do not
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int error = kmz.close();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, saved_handler);
+
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(kmz.failure(), path + ": cannot write: File too large");
+    kmz.discard();
+    EXPECT_TRUE(testsupport::list_dir(dir.path()).empty());
 }
 
 }  // namespace
@@ -405,6 +448,7 @@ TEST(SatsCsvReport, OneRowPerSatelliteAndSignalInTheTrackingCsvOrder)
     // Nothing for an epoch without signals or a sky view.
     report.epoch_detail(e, EpochDetail{&time, nullptr, nullptr});
     ASSERT_EQ(report.close(), 0);
+    ASSERT_EQ(report.publish(), 0);
 
     const std::string t = ",302400.000,2024-12-18T11:59:42.000Z,";
     EXPECT_EQ(testsupport::read_file(path),
