@@ -373,20 +373,28 @@ TEST(Publication, LinkAtAReportsNameIsReplacedNotWrittenThrough)
 }
 
 // A stop in the middle (ESC on the terminal) leaves the reports of the
-// earlier conversion as they were and nothing of this one.
+// earlier conversion as they were and nothing of this one, with or without
+// every opt-in output.
 TEST(Publication, StopLeavesThePreviousReports)
 {
-    TempDir dir;
     const std::vector<uint8_t> beat = frame(navdigest::QBP_MSG_HEARTBEAT, 1, Payload().u32(0x80000000u).data());
     std::vector<uint8_t> log;
     while (log.size() < (8u << 20)) log.insert(log.end(), beat.begin(), beat.end());
-    write_bytes(dir.file("run.qbp"), log);
-    for (const std::string& name : run_files) write_file(dir.file(name), "previous " + name);
-    const std::map<std::string, std::string> before = Snapshot(dir.path());
-    const RunResult r = run_navdigest_on_terminal({"run.qbp"}, dir.path(), "\x1b", matrix_environment());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find(" - aborted"), std::string::npos) << r.output;
-    EXPECT_EQ(Snapshot(dir.path()), before);
+    for (const bool all_formats : {false, true}) {
+        SCOPED_TRACE(all_formats ? "--all-formats" : "default reports");
+        TempDir dir;
+        write_bytes(dir.file("run.qbp"), log);
+        for (const std::string& name : run_files) write_file(dir.file(name), "previous " + name);
+        if (all_formats) WriteOptInFiles(dir.path());
+        const std::map<std::string, std::string> before = Snapshot(dir.path());
+        std::vector<std::string> args;
+        if (all_formats) args.push_back("--all-formats");
+        args.push_back("run.qbp");
+        const RunResult r = run_navdigest_on_terminal(args, dir.path(), "\x1b", matrix_environment());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.output.find(" - aborted"), std::string::npos) << r.output;
+        EXPECT_EQ(Snapshot(dir.path()), before);
+    }
 }
 
 // Two conversions of logs with the same base name into one directory at
