@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "support/matrix_support.h"
 #include "support/support.h"
 
 #ifndef NAVDIGEST_SCHEMA_DIR
@@ -657,7 +658,9 @@ TEST(GisOutputsDefaults, DefaultReportsAreTheSameWithEveryFormat)
     std::vector<std::string> all_files = testsupport::list_dir(all.path());
     for (const std::string& name : plain_files) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(read_file(plain.file(name)), read_file(all.file(name)));
+        // The statistics footer's local time may be a second later in one run.
+        EXPECT_EQ(testsupport::normalise_output(name, read_file(plain.file(name))),
+                  testsupport::normalise_output(name, read_file(all.file(name))));
     }
     std::vector<std::string> extra;
     std::set_difference(all_files.begin(), all_files.end(), plain_files.begin(), plain_files.end(),
