@@ -9,6 +9,7 @@
 #include "model/report.h"
 #include "platform/output_file.h"
 #include "util/text_builder.h"
+#include "writers/kml_text.h"
 
 namespace navdigest {
 
@@ -28,21 +29,10 @@ public:
     std::string failure() const override;
 
 private:
-    // A longitude, latitude and altitude ("%.8f,%.8f,%.2f") of at most 330
-    // characters each.
-    static constexpr size_t COORDINATES_MAX = 1024;
-    // A line segment: two coordinates and some 150 characters.
-    static constexpr size_t SEGMENT_MAX = 2 * COORDINATES_MAX + 256;
-    // A placemark: at most 23 numbers of at most 330 characters each and
-    // some 1500 characters around them.
-    static constexpr size_t PLACEMARK_MAX = 16 * 1024;
     // The document gets most of the text: a buffer as large as the message log's.
     static constexpr size_t DOCUMENT_BUFFER_SIZE = 256 * 1024;
 
     void put_head(OutputFile& f);
-    void put_style_url(TextBuilder& t, const Epoch& e, const char* color_name) const;
-    void put_balloon(TextBuilder& t, const Epoch& e) const;
-    bool rate_keeps(const Epoch& e) const;
     void append_folder(OutputFile& part, const char* folder_name);
     const OutputFile* failed_file() const;
 
@@ -58,11 +48,10 @@ private:
     OutputFile track_;
     OutputFile bases_;
     bool first_placemark_ = false;
-    uint32_t base_index_ = 0;
-    double last_base_pos_[3] = {0.0, 0.0, 0.0};
+    KmlBaseFilter bases_filter_;
     // The coordinates of the last placemark written: where the next segment starts.
-    char prev_coordinates_text_[COORDINATES_MAX];
-    TextBuilder prev_coordinates_{prev_coordinates_text_, prev_coordinates_text_ + COORDINATES_MAX};
+    char prev_coordinates_text_[KML_COORDINATES_MAX];
+    TextBuilder prev_coordinates_{prev_coordinates_text_, prev_coordinates_text_ + KML_COORDINATES_MAX};
     ReceiverInfo receiver_{};
 };
 

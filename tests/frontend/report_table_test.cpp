@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "frontend/cli.h"
 #include "frontend/report_table.h"
 
 using namespace navdigest;
@@ -62,6 +64,32 @@ TEST(ConvertNames, TowRangeHeadingModeAndKmlRate)
         d + "-bsln.plt",   d + "-bsln-trj.plt", d + "-spd-hm.plt",   d + "-svs-hm.plt",
         d + "-corr-age-hm.plt", d + "-trk",     "run-[000100-000200]/run-errors.bin"};
     EXPECT_EQ(AllNames(n), expected);
+}
+
+// The decimated tracks are named like the KML: -kr gives them the rate.
+TEST(ConvertNames, OptionalTracksTakeTheKmlRate)
+{
+    Options o;
+    o.tow_range.enabled = true;
+    o.tow_range.begin_s = 100;
+    o.tow_range.end_s = 200;
+    o.kml_rate_hz = 5;
+    o.heading_mode = true;
+    o.gpx = o.geojson = o.kmz = true;
+    NameParts n;
+    ASSERT_EQ(name_parts("run.qbp", o, n), InputKind::Binary);
+    const std::string d = "run-[000100-000200]/run-[000100-000200]";
+    std::vector<std::string> names = AllNames(n, o);
+    ASSERT_EQ(names.size(), 18u);
+    // Opened after the default reports; the tracking scripts stay last.
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 13, names.begin() + 17),
+              (std::vector<std::string>{d + "-r5.gpx", d + "-r5.geojson", d + "-r5.kmz", d + "-trk"}));
+    o.kml_rate_hz = 0;
+    o.tow_range.enabled = false;
+    ASSERT_EQ(name_parts("logs/run.qbp.json", o, n), InputKind::Json);
+    names = AllNames(n, o);
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 13, names.begin() + 16),
+              (std::vector<std::string>{"run.gpx", "run.geojson", "run.kmz"}));
 }
 
 TEST(ConvertNames, OutputDirectoryComesFirstAndHoldsTheTowDirectory)
@@ -179,14 +207,25 @@ TEST(ConvertNames, NamesThatDoNotFitAreSaidToBeCut)
 
 TEST(ReportTable, EveryDefaultReportIsEnabledAndOnlyTheScriptsComeAtTheEnd)
 {
+    const char* const opt_in[] = {"statistics JSON", "GPX track", "GeoJSON track", "zipped KML track",
+                                  "satellite CSV"};
     const Options defaults;
-    const std::vector<std::string> opt_in = {"statistics JSON"};
     for (const ReportRow& row : report_table()) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(row.enabled(defaults), std::find(opt_in.begin(), opt_in.end(), row.what) == opt_in.end());
+        const bool optional = std::any_of(std::begin(opt_in), std::end(opt_in),
+                                          [&](const char* what) { return std::strcmp(what, row.what) == 0; });
+        EXPECT_EQ(row.enabled(defaults), !optional);
         EXPECT_EQ(row.made_at_end, std::strcmp(row.what, "tracking plot scripts") == 0);
     }
     EXPECT_TRUE(report_table().back().made_at_end);
+}
+
+TEST(ReportTable, AllFormatsTurnsOnEveryReport)
+{
+    const char* args[] = {"navdigest", "--all-formats", "run.qbp"};
+    CommandLine command_line;
+    parse_command_line(3, const_cast<char**>(args), command_line);
+    for (const ReportRow& row : report_table()) EXPECT_TRUE(row.enabled(command_line.options)) << row.what;
 }
 
 }  // namespace
