@@ -23,6 +23,8 @@ public:
     void discard() override { file_.discard(); }
 
     const STATS_Data& figures() const { return data_; }
+    // What the report derives from the figures at the end of the run.
+    STATS_Derived derived(const RunSummary& run) const;
 
 private:
     void add_position(const Epoch& epoch);

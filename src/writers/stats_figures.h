@@ -57,4 +57,15 @@ struct STATS_Data {
     double distance_traveled_m;
 };
 
+// Figures derived from the accumulated ones and the whole run, once the input
+// is over.
+struct STATS_Derived {
+    uint64_t total_bytes;          // valid and invalid
+    double span_s;                 // from the first to the last time of week
+    double frequency_hz;           // the solution frequency the epochs are counted by
+    const char* frequency_label;   // "(manual)", "" (the receiver's) or "(default)"
+    double duration_s;             // the span and the epochs before the first time of week
+    uint32_t expected_epochs;      // the epochs that fit into the duration, both ends counted
+};
+
 }  // namespace navdigest

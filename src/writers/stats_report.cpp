@@ -49,14 +49,6 @@ struct Frequency {
     const char* label;
 };
 
-// Figures derived once, before anything is written.
-struct Derived {
-    uint64_t total_bytes;
-    double span_s;
-    Frequency frequency;
-    double duration_s;
-    uint32_t expected_epochs;
-};
 
 // The decimal number at the start of the text, 0 when there is none.
 double LeadingDecimal(const char* text)
@@ -108,9 +100,9 @@ uint32_t ToEpochCount(double epochs)
     return static_cast<uint32_t>(epochs);
 }
 
-Derived Derive(const STATS_Data& data, const RunSummary& run, const Frequency& frequency)
+STATS_Derived Derive(const STATS_Data& data, const RunSummary& run, const Frequency& frequency)
 {
-    Derived derived = {};
+    STATS_Derived derived = {};
     derived.total_bytes = run.valid_bytes + run.error_bytes;
 
     uint32_t span_ms = data.last_tow_ms - data.first_tow_ms;
@@ -119,8 +111,9 @@ Derived Derive(const STATS_Data& data, const RunSummary& run, const Frequency& f
     }
     derived.span_s = span_ms / 1000.0;
 
-    derived.frequency = frequency;
-    const double hz = derived.frequency.hz;
+    derived.frequency_hz = frequency.hz;
+    derived.frequency_label = frequency.label;
+    const double hz = frequency.hz;
     derived.duration_s = derived.span_s;
     if (derived.span_s > 0.0 && hz > 0.0) {
         derived.duration_s += data.msgs_before_valid_tow / hz;
@@ -157,7 +150,7 @@ const char* TextOrNa(const char* text, char* buf, size_t size)
     return buf[0] != '\0' ? buf : "n/a";
 }
 
-void PutVolume(OutputFile& file, const Derived& derived, const RunSummary& run)
+void PutVolume(OutputFile& file, const STATS_Derived& derived, const RunSummary& run)
 {
     PutByteCount(file, "  QBP Data Length:  ", derived.total_bytes);
     PutByteCount(file, "  Valid:            ", run.valid_bytes);
@@ -174,7 +167,7 @@ void PutVolume(OutputFile& file, const Derived& derived, const RunSummary& run)
     }
 }
 
-void PutReceiver(OutputFile& file, double heading_offset_deg, const Derived& derived, const ReceiverInfo& rx_info)
+void PutReceiver(OutputFile& file, double heading_offset_deg, const STATS_Derived& derived, const ReceiverInfo& rx_info)
 {
     struct Field {
         const char* label;
@@ -192,11 +185,11 @@ void PutReceiver(OutputFile& file, double heading_offset_deg, const Derived& der
         char buf[GTM_RX_INFO_LEN];
         put_format(file, "%s%s\r\n", field.label, TextOrNa(field.text, buf, sizeof buf));
     }
-    put_format(file, "Solution Frequency: %.1f Hz %s\r\n", derived.frequency.hz, derived.frequency.label);
+    put_format(file, "Solution Frequency: %.1f Hz %s\r\n", derived.frequency_hz, derived.frequency_label);
     put_format(file, "Heading Offset:     %.1f deg\r\n\r\n", heading_offset_deg);
 }
 
-void PutTime(OutputFile& file, const STATS_Data& data, const Derived& derived)
+void PutTime(OutputFile& file, const STATS_Data& data, const STATS_Derived& derived)
 {
     put_format(file, "GPS TOW:\r\n");
     put_format(file, "  Start:            %10.3f s\r\n", data.first_tow_ms / 1000.0);
@@ -349,11 +342,15 @@ void PutFooter(OutputFile& file, const char* program)
 
 }  // namespace
 
+STATS_Derived StatisticsReport::derived(const RunSummary& run) const
+{
+    return Derive(data_, run, SolutionFrequency(rate_override_, rate_hz_, run.receiver));
+}
+
 void StatisticsReport::finish(const RunSummary& run)
 {
     if (!file_.is_open()) return;
-    const Frequency frequency = SolutionFrequency(rate_override_, rate_hz_, run.receiver);
-    const Derived derived = Derive(data_, run, frequency);
+    const STATS_Derived derived = this->derived(run);
 
     put_format(file_, "%sGNSS Statistic Report\r\n", title_.c_str());
     put_format(file_, "  File Name:        %s\r\n", run.input_path);
