@@ -1,0 +1,316 @@
+#include "writers/html_decimator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace navdigest {
+
+namespace {
+
+constexpr uint32_t MIN_CAP = 2;
+
+}  // namespace
+
+void StepCounter::add(int64_t step_ms)
+{
+    for (int i = 0; i < used_; ++i) {
+        if (steps_[i] == step_ms) {
+            ++counts_[i];
+            return;
+        }
+    }
+    if (used_ == SLOTS) return;
+    steps_[used_] = step_ms;
+    counts_[used_] = 1;
+    ++used_;
+}
+
+// The smaller step on a tie.
+int64_t StepCounter::usual_ms() const
+{
+    int best = -1;
+    for (int i = 0; i < used_; ++i) {
+        if (best < 0 || counts_[i] > counts_[best] || (counts_[i] == counts_[best] && steps_[i] < steps_[best]))
+            best = i;
+    }
+    return best < 0 ? 0 : steps_[best];
+}
+
+template <typename V>
+uint32_t Decimator<V>::add_column(ColumnKind kind)
+{
+    Column column;
+    // A decimator that keeps the last row keeps it whole, codes too.
+    column.kind = keep_last_ ? ColumnKind::Extremes : kind;
+    const size_t n = slots_.size();
+    column.lo.assign(n, std::numeric_limits<V>::quiet_NaN());
+    column.hi.assign(n, std::numeric_limits<V>::quiet_NaN());
+    column.lo_first.assign(n, 1);
+    if (kind == ColumnKind::Category) column.counts.assign(n, Counts{});
+    columns_.push_back(std::move(column));
+    return static_cast<uint32_t>(columns_.size() - 1);
+}
+
+template <typename V>
+void Decimator<V>::append_slot(int64_t t_ms)
+{
+    const int64_t idx = width_ms_ > 0 ? (t_ms - origin_ms_) / width_ms_ : 0;
+    slots_.push_back({idx, t_ms, t_ms, 1});
+    for (Column& c : columns_) {
+        c.lo.push_back(std::numeric_limits<V>::quiet_NaN());
+        c.hi.push_back(std::numeric_limits<V>::quiet_NaN());
+        c.lo_first.push_back(1);
+        if (c.kind == ColumnKind::Category) c.counts.push_back(Counts{});
+    }
+    current_ = static_cast<uint32_t>(slots_.size() - 1);
+    fresh_ = true;
+}
+
+template <typename V>
+bool Decimator<V>::begin_row(int64_t t_ms)
+{
+    in_row_ = false;
+    if (have_last_t_) {
+        if (t_ms < last_t_ms_) return false;
+        if (t_ms > last_t_ms_) steps_.add(t_ms - last_t_ms_);
+    }
+    have_last_t_ = true;
+    last_t_ms_ = t_ms;
+    in_row_ = true;
+
+    if (width_ms_ == 0 || slots_.empty()) {
+        append_slot(t_ms);
+        return true;
+    }
+    Slot& last = slots_.back();
+    if (last.idx < (t_ms - origin_ms_) / width_ms_) {
+        append_slot(t_ms);
+        return true;
+    }
+    current_ = static_cast<uint32_t>(slots_.size() - 1);
+    fresh_ = false;
+    last.t_last = t_ms;
+    ++last.n;
+    // The bucket will hold this row alone.
+    if (keep_last_) {
+        for (Column& c : columns_) c.lo[current_] = std::numeric_limits<V>::quiet_NaN();
+    }
+    return true;
+}
+
+template <typename V>
+void Decimator<V>::set(uint32_t column, V value)
+{
+    if (!in_row_ || std::isnan(value)) return;
+    Column& c = columns_[column];
+    c.seen = true;
+    const uint32_t i = current_;
+    if (c.kind == ColumnKind::Category) {
+        const uint32_t code = value < 0 ? 9u : value > 9 ? 9u : static_cast<uint32_t>(value);
+        ++c.counts[i][code];
+        return;
+    }
+    if (keep_last_) {
+        c.lo[i] = value;
+        return;
+    }
+    if (std::isnan(c.lo[i])) {
+        c.lo[i] = value;
+        c.hi[i] = value;
+        c.lo_first[i] = 1;
+        return;
+    }
+    // A new extreme is the later of the two.
+    if (value < c.lo[i]) {
+        c.lo[i] = value;
+        c.lo_first[i] = 0;
+    }
+    if (value > c.hi[i]) {
+        c.hi[i] = value;
+        c.lo_first[i] = 1;
+    }
+}
+
+template <typename V>
+void Decimator<V>::end_row()
+{
+    if (!in_row_) return;
+    in_row_ = false;
+    if (slots_.size() <= cap_) return;
+    if (width_ms_ == 0) start_buckets();
+    while (slots_.size() > cap_) merge_pairs();
+}
+
+template <typename V>
+void Decimator<V>::set_cap(uint32_t cap)
+{
+    cap_ = std::max(cap, MIN_CAP);
+    if (slots_.size() <= cap_) return;
+    if (width_ms_ == 0) start_buckets();
+    while (slots_.size() > cap_) merge_pairs();
+    shrink();
+}
+
+// Slot `from`, later than `into`, goes into it.
+template <typename V>
+void Decimator<V>::fold(uint32_t into, uint32_t from)
+{
+    Slot& a = slots_[into];
+    const Slot& b = slots_[from];
+    a.t_last = std::max(a.t_last, b.t_last);
+    a.n += b.n;
+    for (Column& c : columns_) {
+        if (c.kind == ColumnKind::Category) {
+            for (size_t k = 0; k < c.counts[into].size(); ++k) c.counts[into][k] += c.counts[from][k];
+            continue;
+        }
+        if (keep_last_) {
+            c.lo[into] = c.lo[from];
+            continue;
+        }
+        if (std::isnan(c.lo[from])) continue;
+        if (std::isnan(c.lo[into])) {
+            c.lo[into] = c.lo[from];
+            c.hi[into] = c.hi[from];
+            c.lo_first[into] = c.lo_first[from];
+            continue;
+        }
+        // Which part each merged extreme comes from decides their order.
+        const bool min_later = c.lo[from] < c.lo[into];
+        const bool max_later = c.hi[from] > c.hi[into];
+        if (min_later == max_later) {
+            if (min_later) c.lo_first[into] = c.lo_first[from];
+        } else {
+            c.lo_first[into] = min_later ? 0 : 1;
+        }
+        if (min_later) c.lo[into] = c.lo[from];
+        if (max_later) c.hi[into] = c.hi[from];
+    }
+}
+
+template <typename V>
+void Decimator<V>::move_slot(uint32_t to, uint32_t from)
+{
+    slots_[to] = slots_[from];
+    for (Column& c : columns_) {
+        c.lo[to] = c.lo[from];
+        c.hi[to] = c.hi[from];
+        c.lo_first[to] = c.lo_first[from];
+        if (c.kind == ColumnKind::Category) c.counts[to] = c.counts[from];
+    }
+}
+
+// Folds every slot into the one before it when it has the same bucket index.
+template <typename V>
+void Decimator<V>::compact()
+{
+    if (slots_.empty()) return;
+    uint32_t k = 0;
+    for (uint32_t j = 1; j < slots_.size(); ++j) {
+        if (slots_[j].idx <= slots_[k].idx) {
+            fold(k, j);
+        } else {
+            ++k;
+            if (k != j) move_slot(k, j);
+        }
+    }
+    const size_t n = k + 1;
+    slots_.resize(n);
+    for (Column& c : columns_) {
+        c.lo.resize(n);
+        c.hi.resize(n);
+        c.lo_first.resize(n);
+        if (c.kind == ColumnKind::Category) c.counts.resize(n);
+    }
+    current_ = static_cast<uint32_t>(n - 1);
+}
+
+// The smallest width, the usual step times a power of two, at which the span
+// so far fills less than half of the cap's buckets.
+template <typename V>
+void Decimator<V>::start_buckets()
+{
+    origin_ms_ = slots_.front().t_first;
+    const int64_t span = slots_.back().t_last - origin_ms_;
+    const int64_t half_cap = cap_ / 2;
+    width_ms_ = std::max<int64_t>(steps_.usual_ms(), 1);
+    while (span >= width_ms_ * half_cap) width_ms_ *= 2;
+    for (Slot& s : slots_) s.idx = (s.t_first - origin_ms_) / width_ms_;
+    compact();
+}
+
+template <typename V>
+void Decimator<V>::merge_pairs()
+{
+    width_ms_ *= 2;
+    for (Slot& s : slots_) s.idx /= 2;
+    compact();
+}
+
+// Gives back the room of rows that a lower cap no longer keeps.
+template <typename V>
+void Decimator<V>::shrink()
+{
+    slots_.shrink_to_fit();
+    for (Column& c : columns_) {
+        c.lo.shrink_to_fit();
+        c.hi.shrink_to_fit();
+        c.lo_first.shrink_to_fit();
+        c.counts.shrink_to_fit();
+    }
+}
+
+template <typename V>
+void Decimator<V>::output_rows(int64_t gap_ms, std::vector<DecimatedRow>& rows) const
+{
+    rows.clear();
+    for (uint32_t i = 0; i < slots_.size(); ++i) {
+        const Slot& s = slots_[i];
+        if (i > 0) {
+            const Slot& prev = slots_[i - 1];
+            const bool apart = width_ms_ > 0 && s.idx > prev.idx + 1;
+            if (apart || s.t_first - prev.t_last > gap_ms)
+                rows.push_back({prev.t_last + (s.t_first - prev.t_last) / 2, i, DecimatedRow::Break});
+        }
+        if (keep_last_) {
+            rows.push_back({s.t_last, i, DecimatedRow::First});
+        } else if (s.n == 1 || s.t_first == s.t_last) {
+            rows.push_back({s.t_first, i, DecimatedRow::First});
+        } else {
+            rows.push_back({s.t_first, i, DecimatedRow::First});
+            rows.push_back({s.t_last, i, DecimatedRow::Second});
+        }
+    }
+}
+
+template <typename V>
+bool Decimator<V>::value(uint32_t column, const DecimatedRow& row, V& value) const
+{
+    if (row.kind == DecimatedRow::Break) return false;
+    const Column& c = columns_[column];
+    const uint32_t i = row.slot;
+    if (c.kind == ColumnKind::Category) {
+        // The most frequent code, the lower one on a tie.
+        uint32_t best = 0;
+        for (uint32_t code = 1; code < c.counts[i].size(); ++code) {
+            if (c.counts[i][code] > c.counts[i][best]) best = code;
+        }
+        if (c.counts[i][best] == 0) return false;
+        value = static_cast<V>(best);
+        return true;
+    }
+    if (std::isnan(c.lo[i])) return false;
+    if (keep_last_) {
+        value = c.lo[i];
+        return true;
+    }
+    const bool lo_first = c.lo_first[i] != 0;
+    value = (row.kind == DecimatedRow::First) == lo_first ? c.lo[i] : c.hi[i];
+    return true;
+}
+
+template class Decimator<double>;
+template class Decimator<float>;
+
+}  // namespace navdigest
