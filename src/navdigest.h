@@ -61,6 +61,9 @@ struct Summary {
     // path); the outcome does not depend on it yet.
     int report_error = 0;
     std::string report_error_path;
+    // The HTML page (Options::html): its path and headline figures, for an
+    // index of the pages of a batch. Empty when no page was written.
+    PageHeadline html_page;
 };
 
 // Takes the percentage of the input read; returns true to stop. Called at

@@ -47,6 +47,14 @@ const char* const usage_txt[] = {
     "",
 };
 
+// Options beyond the ones above; each entry gets one line end.
+const char* const more_usage_txt[] = {
+    "More options:",
+    "  --html                Also write filename.html: the log's charts in one self-contained page (no network",
+    "                        needed). With several files also index.html, which links every page.",
+    "",
+};
+
 constexpr long TOW_LIMIT_S = 604800;
 constexpr double HEADING_OFFSET_LIMIT_DEG = 180.0;
 constexpr size_t TITLE_LEN = 21;  // "<title> - " cut to 20 characters
@@ -145,6 +153,10 @@ int Option(int argc, char** argv, int i, Options& o)
         o.ignore_ins_set = true;
         return i;
     }
+    if (std::strcmp(word, "--html") == 0) {
+        o.html = true;
+        return i;
+    }
     return -1;
 }
 
@@ -159,6 +171,7 @@ int Usage()
     std::printf("Options:\n");
     std::printf("  -r rate               Override solution data rate [Hz]. Default %.1f Hz.\n", GT_DEFAULT_RATE_HZ);
     for (const char* line : usage_txt) std::printf("%s\n", line);
+    for (const char* line : more_usage_txt) std::printf("%s\n", line);
     return 0;
 }
 

@@ -201,7 +201,7 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
         return fail("Cannot create directory ", names.sub_dir);
     if (!input.open(input_path.c_str())) return fail("Cannot open input file ", input_path.c_str());
 
-    reports.make({options, input_path.c_str(), hub}, names);
+    reports.make({options, input_path.c_str(), hub, &summary.html_page}, names);
     if (const char* failed = reports.open()) {
         const Outcome outcome = fail("Cannot create output file ", failed);
         input.close();

@@ -9,6 +9,7 @@
 #include "writers/csv_ins.h"
 #include "writers/csv_nav.h"
 #include "writers/csv_trk.h"
+#include "writers/html_page.h"
 #include "writers/kml.h"
 #include "writers/plt_series.h"
 #include "writers/plt_trj.h"
@@ -64,6 +65,10 @@ const ReportRow rows[] = {
      make_series<SeriesKind::Satellites>},
     {"corrections-age plot", "-corr-age", ".plt", NAME_TOW | NAME_HEADING, false, always,
      make_series<SeriesKind::CorrectionsAge>},
+    {"HTML page", "", ".html", NAME_TOW, false, [](const Options& o) { return o.html; },
+     [](const ReportContext& c) -> std::unique_ptr<Report> {
+         return std::make_unique<HtmlReport>(c.options, c.page_headline);
+     }},
     {"tracking plot scripts", "-trk", "", NAME_TOW, true, always,
      [](const ReportContext& c) -> std::unique_ptr<Report> {
          return std::make_unique<TrackingPlots>(c.options, c.input_path);

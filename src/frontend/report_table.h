@@ -36,6 +36,7 @@ struct ReportContext {
     const Options& options;
     const char* input_path;
     MessageHub& hub;  // the message log attaches itself
+    PageHeadline* page_headline;  // what the HTML page tells the batch's index
 };
 
 // Which of the optional name parts follow a report's suffix, in this order.

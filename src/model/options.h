@@ -49,6 +49,10 @@ struct Options {
     // setting unless overridden.
     bool solution_rate_override = false;
     double solution_rate_hz = 10.0;
+
+    // Also an HTML page of charts per log ("name.html"), and with several
+    // logs an index of their pages.
+    bool html = false;
 };
 
 }  // namespace navdigest

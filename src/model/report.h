@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "model/epoch_sink.h"
 #include "model/records.h"
@@ -30,6 +31,14 @@ struct RunSummary {
     uint64_t error_bytes = 0;     // bytes of the bad-data records
     uint32_t error_count = 0;     // bad-data records
     std::span<const MessageTableEntry> messages;  // ascending identifiers
+};
+
+// What the HTML page of a log tells the batch's index about it: where the
+// page went, and its headline figures as one JSON object (log, receiver,
+// summary and whether the data were decimated). Empty when no page was made.
+struct PageHeadline {
+    std::string path;
+    std::string json;
 };
 
 // Which streams of the assembler a report listens to, besides the epochs.

@@ -56,6 +56,10 @@ const std::string usage =
     "  filename-trk-xxx.plt  Tracked satellites signal level in gnuplot format. One file per constellation. "
     "filename-trk.csv required in the same directory.\n"
     "  filename-stats.txt    General statistic information.\n"
+    "\n"
+    "More options:\n"
+    "  --html                Also write filename.html: the log's charts in one self-contained page (no network\n"
+    "                        needed). With several files also index.html, which links every page.\n"
     "\n";
 
 const std::string press_esc = " Press ESC to stop.\n";

@@ -38,7 +38,8 @@ TEST(ConvertNames, PlainRunWritesEverythingBesideTheWorkingDirectory)
     const std::vector<std::string> expected = {
         "run-msg.csv", "run.csv",     "run-trk.csv",      "run-ins.csv", "run.kml",
         "run-stats.txt", "run-trj.plt", "run-alt.plt",    "run-bsln.plt", "run-bsln-trj.plt",
-        "run-spd.plt", "run-svs.plt", "run-corr-age.plt", "run-trk",     "run-errors.bin"};
+        "run-spd.plt", "run-svs.plt", "run-corr-age.plt", "run.html",    "run-trk",
+        "run-errors.bin"};
     EXPECT_EQ(AllNames(n), expected);
 }
 
@@ -58,7 +59,7 @@ TEST(ConvertNames, TowRangeHeadingModeAndKmlRate)
         d + "-msg.csv",    d + ".csv",          d + "-trk.csv",      d + "-ins.csv",
         d + "-r5.kml",     d + "-stats.txt",    d + "-trj-hm.plt",   d + "-alt-hm.plt",
         d + "-bsln.plt",   d + "-bsln-trj.plt", d + "-spd-hm.plt",   d + "-svs-hm.plt",
-        d + "-corr-age-hm.plt", d + "-trk",     "run-[000100-000200]/run-errors.bin"};
+        d + "-corr-age-hm.plt", d + ".html",    d + "-trk",          "run-[000100-000200]/run-errors.bin"};
     EXPECT_EQ(AllNames(n), expected);
 }
 
@@ -118,15 +119,36 @@ TEST(ConvertNames, LongNamesAreCutNeverOverrun)
     for (const std::string& name : AllNames(n)) EXPECT_EQ(name.size(), 1023u);
 }
 
+// The reports a conversion writes without options, and those an option asks for.
+const char* const opt_in_reports[] = {"HTML page"};
+
+bool IsOptIn(const ReportRow& row)
+{
+    for (const char* what : opt_in_reports) {
+        if (std::strcmp(row.what, what) == 0) return true;
+    }
+    return false;
+}
+
 TEST(ReportTable, EveryDefaultReportIsEnabledAndOnlyTheScriptsComeAtTheEnd)
 {
     const Options defaults;
     for (const ReportRow& row : report_table()) {
         SCOPED_TRACE(row.what);
-        EXPECT_TRUE(row.enabled(defaults));
+        EXPECT_EQ(row.enabled(defaults), !IsOptIn(row));
         EXPECT_EQ(row.made_at_end, std::strcmp(row.what, "tracking plot scripts") == 0);
     }
     EXPECT_TRUE(report_table().back().made_at_end);
+}
+
+TEST(ReportTable, AnOptionTurnsOnItsReportBesideTheDefaultOnes)
+{
+    Options html;
+    html.html = true;
+    for (const ReportRow& row : report_table()) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(row.enabled(html), !IsOptIn(row) || std::strcmp(row.what, "HTML page") == 0);
+    }
 }
 
 }  // namespace

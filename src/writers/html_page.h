@@ -1,0 +1,120 @@
+// The HTML page of a log ("name.html"): one self-contained file with the
+// page's script, style and the charting library inline (writers/html/), and
+// the log's data as one JSON object between them (writers/html/DATA.md
+// describes it). The data are gathered while the log is read, decimated so
+// that the page and the memory stay bounded whatever the log's length, and
+// written when the input is over.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/options.h"
+#include "model/report.h"
+#include "platform/output_file.h"
+#include "writers/html_clock.h"
+#include "writers/html_decimator.h"
+#include "writers/html_json.h"
+#include "writers/stats.h"
+
+namespace navdigest {
+
+class HtmlReport : public Report {
+public:
+    // Rows (or buckets) kept per group; the C/N0 group keeps fewer per signal.
+    static constexpr uint32_t GROUP_CAP = 8192;
+    static constexpr uint32_t CN0_CAP_MAX = 4096;
+    static constexpr uint32_t CN0_VALUES_MAX = 300000;
+    // Inertial lines that come before the first epoch with a week wait for it, up to this many.
+    static constexpr size_t WAITING_INERTIAL_MAX = 1024;
+
+    // The headline, when given, receives the page's path and its headline
+    // figures once the page is written.
+    HtmlReport(const Options& options, PageHeadline* headline);
+
+    bool open(const char* path) override;
+    uint32_t streams() const override { return STREAM_EPOCHS | STREAM_INERTIAL; }
+    void epoch(const Epoch& e) override;
+    void inertial(const InertialSample& s) override;
+    void finish(const RunSummary& run) override;
+    int close() override { return file_.close(); }
+    void discard() override { file_.discard(); }
+
+    // The C/N0 rows kept with this many signals: the largest power of two
+    // that keeps their values under CN0_VALUES_MAX, at most CN0_CAP_MAX.
+    static uint32_t cn0_cap(size_t signals);
+
+private:
+    struct Signal {
+        const char* sys;
+        const char* band;
+        uint32_t sv;
+        uint32_t order;  // constellation and band, for sorting
+    };
+    // Where an epoch's time of week was, for the header's GPS times.
+    struct GpsMark {
+        bool week_known = false;
+        uint32_t week = 0;
+    };
+    // The epoch record's C/N0 arrays, one after the other.
+    static constexpr size_t CNO_ARRAY_VALUES = 2 * 32 + 2 * 14 + 2 * 36 + 2 * 36;
+
+    void add_nav(const Epoch& e, int64_t t_ms);
+    void add_track(const Epoch& e, int64_t t_ms);
+    void add_cn0(const Epoch& e, int64_t t_ms);
+    bool add_inertial(const InertialSample& s);
+    uint32_t signal_column(int32_t& column, const char* sys, const char* band, uint32_t sv, uint32_t order);
+
+    int64_t gap_ms(int64_t usual_step_ms) const;
+    void write_headline(JsonWriter& w, const RunSummary& run, const STATS_Derived& derived, bool decimated) const;
+    template <typename V>
+    void write_axis(JsonWriter& w, const Decimator<V>& group);
+    template <typename V>
+    void write_column(JsonWriter& w, const Decimator<V>& group, uint32_t column, int decimals);
+    void write_nav(JsonWriter& w);
+    void write_track(JsonWriter& w);
+    void write_cn0(JsonWriter& w);
+    void write_ins(JsonWriter& w);
+    void write_messages(JsonWriter& w, const RunSummary& run) const;
+
+    const double heading_offset_deg_;
+    const std::string title_;
+    PageHeadline* const headline_;
+    OutputFile file_;
+    std::string path_;
+
+    // The statistics report's own figures, gathered by its own code (it
+    // writes no file here), so that the header shows the same figures.
+    StatisticsReport stats_;
+    RecordClock clock_;
+    uint64_t epochs_ = 0;
+    bool utc_seen_ = false;
+    int64_t utc_first_ms_ = 0;
+    int64_t utc_last_ms_ = 0;
+    bool tow_seen_ = false;
+    GpsMark gps_first_;
+    GpsMark gps_last_;
+    double solution_interval_ms_ = 100.0;
+
+    Decimator<double> nav_;
+    Decimator<double> track_;
+    bool origin_valid_ = false;
+    double origin_lat_deg_ = 0.0;
+    double origin_lon_deg_ = 0.0;
+    bool origin_alt_valid_ = false;
+    double origin_alt_m_ = 0.0;
+    bool track_broken_ = true;  // the last track row is a break (or there is none)
+
+    Decimator<float> cn0_;
+    std::vector<Signal> signals_;
+    std::array<int32_t, CNO_ARRAY_VALUES> array_column_;
+    std::array<int32_t, 256> sbas_column_;
+
+    Decimator<double> ins_;
+    std::vector<InertialSample> waiting_inertial_;
+    std::vector<DecimatedRow> rows_;
+};
+
+}  // namespace navdigest
