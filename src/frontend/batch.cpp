@@ -6,14 +6,17 @@
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <vector>
 
 #include "frontend/cli.h"
+#include "writers/html_index.h"
 
 namespace navdigest {
 
 namespace {
 
 constexpr int TEXT_LEN = 1024;  // 1023 characters and the terminator
+constexpr const char* INDEX_NAME = "index.html";
 
 // Regular files only: links and everything else are skipped. Some file
 // systems never fill in the entry type; the file system is asked then.
@@ -29,7 +32,8 @@ bool IsRegularFile(const char* dir, const dirent* entry)
 
 // Converts every matching file of one directory; returns how many were
 // handed to a conversion. A stop by the user ends the process.
-uint32_t ConvertMatches(const char* dir, const char* pattern, const Options& options, uint32_t converted)
+uint32_t ConvertMatches(const char* dir, const char* pattern, const Options& options, uint32_t converted,
+                        std::vector<IndexEntry>& pages)
 {
     DIR* listing = opendir(dir);
     if (listing == nullptr) {
@@ -52,11 +56,29 @@ uint32_t ConvertMatches(const char* dir, const char* pattern, const Options& opt
             std::fflush(stdout);
             std::exit(1);
         }
+        const Summary& summary = conversion.summary();
+        if (summary.outcome == Outcome::Done && !summary.html_page.path.empty())
+            pages.push_back({summary.html_page.path, summary.html_page.json});
         ++count;
         std::printf("\n");
     }
     closedir(listing);
     return count;
+}
+
+// With several pages, an index beside them links them all. A page of the
+// same name (a log named "index") keeps its name and the batch has no index.
+void WriteIndex(const std::vector<IndexEntry>& pages)
+{
+    if (pages.size() < 2) return;
+    for (const IndexEntry& page : pages) {
+        if (page.page == INDEX_NAME) {
+            std::fprintf(stderr, "%s: %s: not written: a log's page has that name\n", GT_PROGRAM_NAME, INDEX_NAME);
+            return;
+        }
+    }
+    const int error = write_html_index(INDEX_NAME, pages);
+    if (error != 0) std::fprintf(stderr, "%s: %s: cannot write: %s\n", GT_PROGRAM_NAME, INDEX_NAME, std::strerror(error));
 }
 
 }  // namespace
@@ -76,6 +98,7 @@ uint32_t convert_batch(const char* file_name, const Options& options)
     char dir[TEXT_LEN] = "./";
     char pattern[TEXT_LEN];
     uint32_t converted = 0;
+    std::vector<IndexEntry> pages;
     for (int p = 0; p < pattern_count; ++p) {
         const char* slash = std::strrchr(patterns[p], '/');
         if (slash != nullptr) {
@@ -85,8 +108,9 @@ uint32_t convert_batch(const char* file_name, const Options& options)
         } else {
             GT_FormatCut(pattern, sizeof pattern, "%s", patterns[p]);
         }
-        converted += ConvertMatches(dir, pattern, options, converted);
+        converted += ConvertMatches(dir, pattern, options, converted, pages);
     }
+    if (options.html) WriteIndex(pages);
     return converted;
 }
 

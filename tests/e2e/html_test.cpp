@@ -46,6 +46,13 @@ std::string WithoutProgress(std::string text)
     return text;
 }
 
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
 // The data block of a page (or index): the text between the template's halves.
 std::string DataOf(const std::string& html, std::string_view head, std::string_view tail)
 {
@@ -115,6 +122,53 @@ TEST(HtmlOption, NoTextOfTheLogOrTheCommandLineEndsTheDataBlock)
     const std::string data = DataOf(page, html::page_head, html::page_tail);
     EXPECT_EQ(data.find('<'), std::string::npos);
     EXPECT_NE(data.find("\"title\":\"\\u003c/script\\u003e\\u003c!--x\""), std::string::npos);
+}
+
+TEST(HtmlBatchIndex, SeveralLogsGetAnIndexThatLinksEachPage)
+{
+    TempDir dir;
+    CopyDrive(dir, "day 1.qbp");
+    CopyDrive(dir, "day2.qbp");
+    const RunResult r = run_navdigest({"--html", "*.qbp"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_TRUE(file_exists(dir.file("index.html")));
+    const std::string data = DataOf(read_file(dir.file("index.html")), html::index_head, html::index_tail);
+    EXPECT_EQ(data.rfind("{\"format\":\"navdigest-index\",\"version\":1,\"generator\":\"navdigest 2.3.6\",\"logs\":[", 0),
+              0u);
+    EXPECT_EQ(Count(data, "{\"page\":"), 2u);
+    EXPECT_NE(data.find("{\"page\":\"day%201.html\",\"log\":{\"name\":\"./day 1.qbp\""), std::string::npos);
+    EXPECT_NE(data.find("{\"page\":\"day2.html\",\"log\":{\"name\":\"./day2.qbp\""), std::string::npos);
+    // The page's own headline, whole.
+    const std::string page = read_file(dir.file("day2.html"));
+    const size_t from = page.find("\"log\":");
+    const size_t to = page.find(",\"nav\":");
+    ASSERT_NE(to, std::string::npos);
+    EXPECT_NE(data.find(page.substr(from, to - from) + "}"), std::string::npos);
+}
+
+TEST(HtmlBatchIndex, OneLogOrNoOptionGetsNoIndex)
+{
+    TempDir one, plain;
+    CopyDrive(one, "drive.qbp");
+    CopyDrive(plain, "a.qbp");
+    CopyDrive(plain, "b.qbp");
+    ASSERT_EQ(run_navdigest({"--html", "drive.qbp"}, one.path()).status, 0);
+    ASSERT_EQ(run_navdigest({"*.qbp"}, plain.path()).status, 0);
+    EXPECT_FALSE(file_exists(one.file("index.html")));
+    for (const std::string& name : list_dir(plain.path())) EXPECT_EQ(name.find(".html"), std::string::npos) << name;
+}
+
+// A log named "index" keeps its page; the batch then writes no index over it.
+TEST(HtmlBatchIndex, APageNamedIndexIsNotOverwritten)
+{
+    TempDir dir;
+    CopyDrive(dir, "index.qbp");
+    CopyDrive(dir, "other.qbp");
+    const RunResult r = run_navdigest({"--html", "*.qbp"}, dir.path());
+    EXPECT_NE(r.output.find("navdigest: index.html: not written: a log's page has that name\n"), std::string::npos)
+        << r.output;
+    const std::string page = read_file(dir.file("index.html"));
+    EXPECT_EQ(page.rfind(html::page_head, 0), 0u);
 }
 
 // Large enough that the progress check comes long before the end of the file.
