@@ -37,6 +37,21 @@ int64_t StepCounter::usual_ms() const
     return best < 0 ? 0 : steps_[best];
 }
 
+namespace {
+
+// Room for exactly n entries: the vectors never grow past the cap + 1 slots.
+template <typename T>
+void fit(std::vector<T>& v, size_t n)
+{
+    if (v.capacity() == n) return;
+    std::vector<T> fitted;
+    fitted.reserve(std::max(n, v.size()));
+    fitted.assign(v.begin(), v.end());
+    v.swap(fitted);
+}
+
+}  // namespace
+
 template <typename V>
 uint32_t Decimator<V>::add_column(ColumnKind kind)
 {
@@ -47,14 +62,16 @@ uint32_t Decimator<V>::add_column(ColumnKind kind)
     column.lo.assign(n, std::numeric_limits<V>::quiet_NaN());
     column.hi.assign(n, std::numeric_limits<V>::quiet_NaN());
     column.lo_first.assign(n, 1);
-    if (kind == ColumnKind::Category) column.counts.assign(n, Counts{});
+    if (column.kind == ColumnKind::Category) column.counts.assign(n, Counts{});
     columns_.push_back(std::move(column));
+    if (!slots_.empty()) fit_all();
     return static_cast<uint32_t>(columns_.size() - 1);
 }
 
 template <typename V>
 void Decimator<V>::append_slot(int64_t t_ms)
 {
+    if (slots_.capacity() == 0) fit_all();
     const int64_t idx = width_ms_ > 0 ? (t_ms - origin_ms_) / width_ms_ : 0;
     slots_.push_back({idx, t_ms, t_ms, 1});
     for (Column& c : columns_) {
@@ -149,7 +166,7 @@ void Decimator<V>::set_cap(uint32_t cap)
     if (slots_.size() <= cap_) return;
     if (width_ms_ == 0) start_buckets();
     while (slots_.size() > cap_) merge_pairs();
-    shrink();
+    fit_all();
 }
 
 // Slot `from`, later than `into`, goes into it.
@@ -248,16 +265,18 @@ void Decimator<V>::merge_pairs()
     compact();
 }
 
-// Gives back the room of rows that a lower cap no longer keeps.
+// Room for the cap and the one row past it, allocated once (and again only
+// when the cap or the columns change).
 template <typename V>
-void Decimator<V>::shrink()
+void Decimator<V>::fit_all()
 {
-    slots_.shrink_to_fit();
+    const size_t n = size_t{cap_} + 1;
+    fit(slots_, n);
     for (Column& c : columns_) {
-        c.lo.shrink_to_fit();
-        c.hi.shrink_to_fit();
-        c.lo_first.shrink_to_fit();
-        c.counts.shrink_to_fit();
+        fit(c.lo, n);
+        fit(c.hi, n);
+        fit(c.lo_first, n);
+        if (c.kind == ColumnKind::Category) fit(c.counts, n);
     }
 }
 

@@ -110,7 +110,7 @@ private:
     void compact();
     void start_buckets();
     void merge_pairs();
-    void shrink();
+    void fit_all();
 
     uint32_t cap_;
     const bool keep_last_;
