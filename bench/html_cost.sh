@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What --html costs: the same log converted with and without it, in pairs.
 #
-#   bash bench/html_cost.sh [pairs] [MB of the large log]     default: 9 pairs, 1024 MB
+#   bash bench/html_cost.sh [pairs] [MB of the large log]     default: 9 pairs, 1024 MB (0: none)
 #
 # Builds the release binary and the synthesiser (build-release/), synthesises
 # the logs of bench/run.sh once (bench/work/), then
@@ -28,7 +28,7 @@ mkdir -p "$work"
 log100="$work/drive-100mb.qbp"
 [ -f "$log100" ] || "$root/build-release/qbpsynth" --rate 10 --size-mb 100 -o "$log100" 2>/dev/null
 large="$work/drive-${large_mb}mb.qbp"
-[ -f "$large" ] || "$root/build-release/qbpsynth" --rate 10 --size-mb "$large_mb" -o "$large" 2>/dev/null
+[ "$large_mb" = 0 ] || [ -f "$large" ] || "$root/build-release/qbpsynth" --rate 10 --size-mb "$large_mb" -o "$large" 2>/dev/null
 
 shm=/dev/shm/navdigest-html-bench
 rm -rf "$shm"
@@ -69,6 +69,7 @@ printf 'medians: plain %.2f s (user %.2f), --html %.2f s (user %.2f); --html / p
     "$(cat "$shm/m1")" "$(cat "$shm/m2")" "$(cat "$shm/m3")" "$(cat "$shm/m4")" "$(cat "$shm/m5")" "$range" "$(cat "$shm/m6")"
 
 rm -rf "$shm"
+[ "$large_mb" != 0 ] || exit 0
 
 echo
 out="$work/html-cost"

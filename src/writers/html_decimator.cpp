@@ -14,15 +14,22 @@ constexpr uint32_t MIN_CAP = 2;
 
 void StepCounter::add(int64_t step_ms)
 {
+    // Most steps are the one before.
+    if (used_ > 0 && steps_[last_] == step_ms) {
+        ++counts_[last_];
+        return;
+    }
     for (int i = 0; i < used_; ++i) {
         if (steps_[i] == step_ms) {
             ++counts_[i];
+            last_ = i;
             return;
         }
     }
     if (used_ == SLOTS) return;
     steps_[used_] = step_ms;
     counts_[used_] = 1;
+    last_ = used_;
     ++used_;
 }
 
@@ -58,10 +65,9 @@ uint32_t Decimator<V>::add_column(ColumnKind kind)
     Column column;
     // A decimator that keeps the last row keeps it whole, codes too.
     column.kind = keep_last_ ? ColumnKind::Extremes : kind;
+    column.extremes = column.kind == ColumnKind::Extremes && !keep_last_;
     const size_t n = slots_.size();
-    column.lo.assign(n, std::numeric_limits<V>::quiet_NaN());
-    column.hi.assign(n, std::numeric_limits<V>::quiet_NaN());
-    column.lo_first.assign(n, 1);
+    column.cells.assign(n, EMPTY);
     if (column.kind == ColumnKind::Category) column.counts.assign(n, Counts{});
     columns_.push_back(std::move(column));
     if (!slots_.empty()) fit_all();
@@ -75,9 +81,7 @@ void Decimator<V>::append_slot(int64_t t_ms)
     const int64_t idx = width_ms_ > 0 ? (t_ms - origin_ms_) / width_ms_ : 0;
     slots_.push_back({idx, t_ms, t_ms, 1});
     for (Column& c : columns_) {
-        c.lo.push_back(std::numeric_limits<V>::quiet_NaN());
-        c.hi.push_back(std::numeric_limits<V>::quiet_NaN());
-        c.lo_first.push_back(1);
+        c.cells.push_back(EMPTY);
         if (c.kind == ColumnKind::Category) c.counts.push_back(Counts{});
     }
     current_ = static_cast<uint32_t>(slots_.size() - 1);
@@ -111,42 +115,21 @@ bool Decimator<V>::begin_row(int64_t t_ms)
     ++last.n;
     // The bucket will hold this row alone.
     if (keep_last_) {
-        for (Column& c : columns_) c.lo[current_] = std::numeric_limits<V>::quiet_NaN();
+        for (Column& c : columns_) c.cells[current_] = EMPTY;
     }
     return true;
 }
 
+// A code to count, or a value of the last row.
 template <typename V>
-void Decimator<V>::set(uint32_t column, V value)
+void Decimator<V>::set_other(Column& c, V value)
 {
-    if (!in_row_ || std::isnan(value)) return;
-    Column& c = columns_[column];
-    c.seen = true;
-    const uint32_t i = current_;
     if (c.kind == ColumnKind::Category) {
         const uint32_t code = value < 0 ? 9u : value > 9 ? 9u : static_cast<uint32_t>(value);
-        ++c.counts[i][code];
+        ++c.counts[current_][code];
         return;
     }
-    if (keep_last_) {
-        c.lo[i] = value;
-        return;
-    }
-    if (std::isnan(c.lo[i])) {
-        c.lo[i] = value;
-        c.hi[i] = value;
-        c.lo_first[i] = 1;
-        return;
-    }
-    // A new extreme is the later of the two.
-    if (value < c.lo[i]) {
-        c.lo[i] = value;
-        c.lo_first[i] = 0;
-    }
-    if (value > c.hi[i]) {
-        c.hi[i] = value;
-        c.lo_first[i] = 1;
-    }
+    c.cells[current_].lo = value;
 }
 
 template <typename V>
@@ -182,27 +165,27 @@ void Decimator<V>::fold(uint32_t into, uint32_t from)
             for (size_t k = 0; k < c.counts[into].size(); ++k) c.counts[into][k] += c.counts[from][k];
             continue;
         }
+        Cell& x = c.cells[into];
+        const Cell& y = c.cells[from];
         if (keep_last_) {
-            c.lo[into] = c.lo[from];
+            x.lo = y.lo;
             continue;
         }
-        if (std::isnan(c.lo[from])) continue;
-        if (std::isnan(c.lo[into])) {
-            c.lo[into] = c.lo[from];
-            c.hi[into] = c.hi[from];
-            c.lo_first[into] = c.lo_first[from];
+        if (std::isnan(y.lo)) continue;
+        if (std::isnan(x.lo)) {
+            x = y;
             continue;
         }
         // Which part each merged extreme comes from decides their order.
-        const bool min_later = c.lo[from] < c.lo[into];
-        const bool max_later = c.hi[from] > c.hi[into];
+        const bool min_later = y.lo < x.lo;
+        const bool max_later = y.hi > x.hi;
         if (min_later == max_later) {
-            if (min_later) c.lo_first[into] = c.lo_first[from];
+            if (min_later) x.lo_first = y.lo_first;
         } else {
-            c.lo_first[into] = min_later ? 0 : 1;
+            x.lo_first = min_later ? 0 : 1;
         }
-        if (min_later) c.lo[into] = c.lo[from];
-        if (max_later) c.hi[into] = c.hi[from];
+        if (min_later) x.lo = y.lo;
+        if (max_later) x.hi = y.hi;
     }
 }
 
@@ -211,9 +194,7 @@ void Decimator<V>::move_slot(uint32_t to, uint32_t from)
 {
     slots_[to] = slots_[from];
     for (Column& c : columns_) {
-        c.lo[to] = c.lo[from];
-        c.hi[to] = c.hi[from];
-        c.lo_first[to] = c.lo_first[from];
+        c.cells[to] = c.cells[from];
         if (c.kind == ColumnKind::Category) c.counts[to] = c.counts[from];
     }
 }
@@ -235,9 +216,7 @@ void Decimator<V>::compact()
     const size_t n = k + 1;
     slots_.resize(n);
     for (Column& c : columns_) {
-        c.lo.resize(n);
-        c.hi.resize(n);
-        c.lo_first.resize(n);
+        c.cells.resize(n);
         if (c.kind == ColumnKind::Category) c.counts.resize(n);
     }
     current_ = static_cast<uint32_t>(n - 1);
@@ -273,9 +252,7 @@ void Decimator<V>::fit_all()
     const size_t n = size_t{cap_} + 1;
     fit(slots_, n);
     for (Column& c : columns_) {
-        fit(c.lo, n);
-        fit(c.hi, n);
-        fit(c.lo_first, n);
+        fit(c.cells, n);
         if (c.kind == ColumnKind::Category) fit(c.counts, n);
     }
 }
@@ -319,13 +296,13 @@ bool Decimator<V>::value(uint32_t column, const DecimatedRow& row, V& value) con
         value = static_cast<V>(best);
         return true;
     }
-    if (std::isnan(c.lo[i])) return false;
+    const Cell& cell = c.cells[i];
+    if (std::isnan(cell.lo)) return false;
     if (keep_last_) {
-        value = c.lo[i];
+        value = cell.lo;
         return true;
     }
-    const bool lo_first = c.lo_first[i] != 0;
-    value = (row.kind == DecimatedRow::First) == lo_first ? c.lo[i] : c.hi[i];
+    value = (row.kind == DecimatedRow::First) == (cell.lo_first != 0) ? cell.lo : cell.hi;
     return true;
 }
 

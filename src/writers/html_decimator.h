@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace navdigest {
@@ -42,6 +43,7 @@ private:
     std::array<int64_t, SLOTS> steps_{};
     std::array<uint64_t, SLOTS> counts_{};
     int used_ = 0;
+    int last_ = 0;  // the slot of the last step
 };
 
 // What one output row is: a break (every column null) or a bucket's first or
@@ -67,7 +69,27 @@ public:
     // has, then end_row().
     bool begin_row(int64_t t_ms);
     // A value of the current row; not-a-number counts as no value.
-    void set(uint32_t column, V value);
+    void set(uint32_t column, V value)
+    {
+        if (!in_row_ || value != value) return;
+        Column& c = columns_[column];
+        c.seen = true;
+        if (!c.extremes) {
+            set_other(c, value);
+            return;
+        }
+        Cell& cell = c.cells[current_];
+        if (cell.lo != cell.lo) {
+            cell = {value, value, 1};
+        } else if (value < cell.lo) {
+            // A new extreme is the later of the two.
+            cell.lo = value;
+            cell.lo_first = 0;
+        } else if (value > cell.hi) {
+            cell.hi = value;
+            cell.lo_first = 1;
+        }
+    }
     void end_row();
 
     // Lowers (or raises) the number of rows or buckets kept; a lower cap
@@ -95,15 +117,24 @@ private:
         uint64_t n;       // rows in it
     };
     using Counts = std::array<uint32_t, 10>;
+    // A column's value in a slot: the minimum and the maximum (or the value,
+    // or the last value) and whether the minimum came before the maximum.
+    struct Cell {
+        V lo;
+        V hi;
+        uint8_t lo_first;
+    };
     struct Column {
         ColumnKind kind;
+        bool extremes;  // minimum and maximum (not a category, not the last row)
         bool seen = false;
-        std::vector<V> lo;               // minimum (or the value, or the last value)
-        std::vector<V> hi;               // maximum
-        std::vector<uint8_t> lo_first;   // the minimum came before the maximum
-        std::vector<Counts> counts;      // Category only
+        std::vector<Cell> cells;
+        std::vector<Counts> counts;  // Category only
     };
 
+    static constexpr Cell EMPTY = {std::numeric_limits<V>::quiet_NaN(), std::numeric_limits<V>::quiet_NaN(), 1};
+
+    void set_other(Column& c, V value);
     void append_slot(int64_t t_ms);
     void fold(uint32_t into, uint32_t from);
     void move_slot(uint32_t to, uint32_t from);

@@ -246,8 +246,15 @@ void HtmlReport::add_cn0(const Epoch& e, int64_t t_ms)
     for (uint32_t b = 0; b < std::size(cno_blocks); ++b) {
         const CnoBlock& block = cno_blocks[b];
         const std::span<const float> values = block.values(e);
-        for (uint32_t i = 0; i < values.size(); ++i) {
-            if (values[i] > 0.0f) cn0_.set(signal_column(array_column_[at + i], block.sys, block.band, i + 1, b), values[i]);
+        // Most satellites of an array are not tracked: two at a time past the zeros
+        // (every array has an even length).
+        for (uint32_t i = 0; i < values.size(); i += 2) {
+            uint64_t pair = 0;
+            std::memcpy(&pair, &values[i], sizeof pair);
+            if (pair == 0) continue;
+            for (uint32_t k = i; k < i + 2; ++k) {
+                if (values[k] > 0.0f) cn0_.set(signal_column(array_column_[at + k], block.sys, block.band, k + 1, b), values[k]);
+            }
         }
         at += values.size();
     }
@@ -464,7 +471,8 @@ void HtmlReport::write_headline(JsonWriter& w, const RunSummary& run, const STAT
     w.key("solution_hz").number(derived.frequency_hz);
     w.key("solution_label").string(derived.frequency_label);
     w.key("epochs").u64(epochs_);
-    w.key("expected_epochs").u64(derived.expected_epochs);
+    // The report prints its epoch figures only for a positive duration; 0 tells the page to show none.
+    w.key("expected_epochs").u64(derived.duration_s > 0.0 ? derived.expected_epochs : 0);
     w.key("position_epochs").u64(figures.pos_cnt);
     w.key("mode_epochs").begin_array();
     for (const uint32_t count : figures.pos_mode_cnt) w.u64(count);
