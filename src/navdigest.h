@@ -24,6 +24,7 @@
 #include "model/options.h"
 #include "model/records.h"
 #include "model/report.h"
+#include "writers/stats_figures.h"
 
 namespace navdigest {
 
@@ -84,6 +85,10 @@ public:
     Outcome run(const Progress& progress = {}, const std::atomic<bool>* stop = nullptr);
 
     const Summary& summary() const;
+    // The figures of the statistics report, once the input was read to its
+    // end or stopped (false before, or when the conversion could not start).
+    // They refer to the conversion's own texts: use them while it lives.
+    bool statistics(StatsFigures& figures) const;
 
 private:
     struct State;

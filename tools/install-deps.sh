@@ -10,7 +10,9 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make libgtest-dev libjsmn-dev gnuplot-nox gdal-bin clang libclang-rt-14-dev)
 if [ "${1:-}" = "--tests" ]; then
-    packages+=(chromium)
+    # python3 reads the JSON statistics and the summary CSV in the batch
+    # tests; GNU parallel runs the README's recipe.
+    packages+=(chromium python3 parallel)
 fi
 # Node.js and npm from Debian unless the machine already has them (from wherever).
 command -v node >/dev/null || packages+=(nodejs)

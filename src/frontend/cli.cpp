@@ -6,13 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/plm.h"
+#include "platform/stop.h"
 
 namespace navdigest {
 
 namespace {
-
-constexpr int KEY_ESC = 27;
 
 // The help text after the -r line; each entry gets one line end.
 const char* const usage_txt[] = {
@@ -45,13 +43,21 @@ const char* const usage_txt[] = {
     "filename-trk.csv required in the same directory.",
     "  filename-stats.txt    General statistic information.",
     "",
-};
-
-// Options beyond the ones above; each entry gets one line end.
-const char* const more_usage_txt[] = {
     "More options:",
-    "  --html                Also write filename.html: the log's charts in one self-contained page (no network",
-    "                        needed). With several files also index.html, which links every page.",
+    "  --                    Every later argument is a file name, even one that starts with -.",
+    "  -h, --help            Print this text and exit.",
+    "  --version             Print the version and exit.",
+    "  -o dir                Save the output files in dir (created if missing); -tow sub-directories go inside it.",
+    "  -j jobs               Convert up to jobs files at once. Default 1; 0 is one per processor core.",
+    "  --stats-json          Also save the statistics as JSON: filename-stats.json.",
+    "  --html                Also save the log's charts as one self-contained page: filename.html (no network",
+    "                        needed); with several files also index.html, which links every page.",
+    "  --summary file        After the batch, save one CSV line per file into file.",
+    "  --from-stats          With --summary: the file names are filename-stats.json files or directories holding",
+    "                        them; the summary is made from them without converting anything.",
+    "",
+    "Exit status: 0 all files converted; 1 usage error, no file found or stopped by ESC; 2 a file failed or was",
+    "skipped; 128+N stopped by signal N.",
     "",
 };
 
@@ -160,6 +166,53 @@ int Option(int argc, char** argv, int i, Options& o)
     return -1;
 }
 
+constexpr long long JOBS_MAX = 256;
+
+// The options of the batch around the conversions; -1 when the argument is none.
+int BatchOption(int argc, char** argv, int i, CommandLine& c)
+{
+    const char* word = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (std::strcmp(word, "-h") == 0 || std::strcmp(word, "--help") == 0) {
+        std::printf("\n");
+        Usage();
+        std::exit(0);
+    }
+    if (std::strcmp(word, "--version") == 0) {
+        std::printf("\n");
+        std::exit(0);
+    }
+    if (std::strcmp(word, "-o") == 0) {
+        if (!has_value) NotEnough(word);
+        if (argv[i + 1][0] == '\0' || std::strlen(argv[i + 1]) >= GT_PATH_MAX) Incorrect(word);
+        c.options.output_dir = argv[i + 1];
+        return i + 1;
+    }
+    if (std::strcmp(word, "-j") == 0) {
+        if (!has_value) NotEnough(word);
+        char* end = nullptr;
+        const long long jobs = std::strtoll(argv[i + 1], &end, 10);
+        if (end == argv[i + 1] || *end != '\0' || jobs < 0 || jobs > JOBS_MAX) Incorrect(word);
+        c.jobs = static_cast<uint32_t>(jobs);
+        return i + 1;
+    }
+    if (std::strcmp(word, "--stats-json") == 0) {
+        c.options.stats_json = true;
+        return i;
+    }
+    if (std::strcmp(word, "--summary") == 0) {
+        if (!has_value) NotEnough(word);
+        if (argv[i + 1][0] == '\0') Incorrect(word);
+        c.summary_path = argv[i + 1];
+        return i + 1;
+    }
+    if (std::strcmp(word, "--from-stats") == 0) {
+        c.from_stats = true;
+        return i;
+    }
+    return -1;
+}
+
 }  // namespace
 
 int Usage()
@@ -171,7 +224,6 @@ int Usage()
     std::printf("Options:\n");
     std::printf("  -r rate               Override solution data rate [Hz]. Default %.1f Hz.\n", GT_DEFAULT_RATE_HZ);
     for (const char* line : usage_txt) std::printf("%s\n", line);
-    for (const char* line : more_usage_txt) std::printf("%s\n", line);
     return 0;
 }
 
@@ -184,14 +236,11 @@ uint8_t ProgressIndicator(double percent)
     }
     std::fflush(stdout);
 
-    GT_PLM_OS_SYS_KbNoEcho(1);
-    if (GT_PLM_OS_SYS_KbHit() && std::getchar() == KEY_ESC) {
+    if (keyboard_escape()) {
         std::printf(" - aborted\n");
         std::fflush(stdout);
-        GT_PLM_OS_SYS_KbNoEcho(0);
         return 1;
     }
-    GT_PLM_OS_SYS_KbNoEcho(0);
     return 0;
 }
 
@@ -204,19 +253,41 @@ int GT_FormatCut(char* buf, size_t size, const char* format, ...)
     return length;
 }
 
-void parse_command_line(int argc, char** argv, Options& options, char* file_name, size_t file_name_size)
+void parse_command_line(int argc, char** argv, CommandLine& command_line)
 {
     if (argc < 2) {
         std::printf("  Converts Quill Binary Protocol log file(s) to CSV, KML, PLT and statistic files.\n");
         Fail("ERROR: not enough parameters.\n", true);
     }
-    file_name[0] = '\0';
+    bool names_only = false;
     for (int i = 1; i < argc; ++i) {
-        const int last = Option(argc, argv, i, options);
-        if (last < 0) GT_FormatCut(file_name, file_name_size, "%s", argv[i]);
-        else i = last;
+        const char* word = argv[i];
+        if (!names_only) {
+            if (std::strcmp(word, "--") == 0) {
+                names_only = true;
+                continue;
+            }
+            int last = Option(argc, argv, i, command_line.options);
+            if (last < 0) last = BatchOption(argc, argv, i, command_line);
+            if (last >= 0) {
+                i = last;
+                continue;
+            }
+            // "-" alone is a name; any other word with a leading "-" is a mistyped option.
+            if (word[0] == '-' && word[1] != '\0') {
+                char message[GT_PATH_MAX + 64];
+                GT_FormatCut(message, sizeof message, "\nERROR: unknown option %s.\n", word);
+                Fail(message, true);
+            }
+        }
+        command_line.names.push_back(word);
     }
-    if (file_name[0] == '\0') Fail("\nERROR: file name is empty.\n", false);
+    if (command_line.names.empty()) Fail("\nERROR: file name is empty.\n", false);
+    for (const std::string& name : command_line.names) {
+        if (name.empty()) Fail("\nERROR: file name is empty.\n", false);
+    }
+    if (command_line.from_stats && command_line.summary_path.empty())
+        Fail("\nERROR: --from-stats needs --summary file.\n", true);
 }
 
 void ConsoleObserver::message(std::string_view text)

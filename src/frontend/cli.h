@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "navdigest.h"
 #include "util/version.h"
@@ -12,17 +14,30 @@
 namespace navdigest {
 
 constexpr double GT_DEFAULT_RATE_HZ = 10.0;
+// Paths and names: 1023 characters and the terminator.
+constexpr size_t GT_PATH_MAX = 1024;
+
+// What the command line asks for.
+struct CommandLine {
+    Options options;
+    std::vector<std::string> names;  // file names (patterns) in order
+    uint32_t jobs = 1;               // files converted at once; 0 for one per core
+    std::string summary_path;        // the summary CSV, when asked for
+    bool from_stats = false;         // names are statistics JSON files or their directories
+};
 
 // Prints the help text to standard output.
 int Usage();
 
-// Reads the options into options and the file name (the last argument that
-// is no option) into file_name. A missing or bad option value prints its
-// message and the help text and ends the process with status 1.
-void parse_command_line(int argc, char** argv, Options& options, char* file_name, size_t file_name_size);
+// Reads the options and the file names (every argument that is no option,
+// and every argument after "--"). A missing or bad option value or an
+// unknown option prints its message and the help text and ends the process
+// with status 1; -h, --help and --version print and end it with status 0.
+void parse_command_line(int argc, char** argv, CommandLine& command_line);
 
-// Draws the percentage over the previous one and polls the keyboard; returns
-// 1 when the user pressed ESC, else 0.
+// Draws the percentage over the previous one and polls the keyboard (when it
+// is the terminal's, see keyboard_open); returns 1 when the user pressed
+// ESC, else 0.
 uint8_t ProgressIndicator(double percent);
 
 // The conversions' messages, printed on standard output as they come.
@@ -31,10 +46,11 @@ public:
     void message(std::string_view text) override;
 };
 
-// Converts every file that the name (with wildcards, and the default
-// extensions when it has no ".") matches, in directory order. Returns how
-// many were converted; a stop by the user ends the process with status 1.
-uint32_t convert_batch(const char* file_name, const Options& options);
+// Converts every file that the names (with wildcards, and the default
+// extensions when one has no ".") match, each once, in the order of the
+// names and of the directory listing; up to command_line.jobs at once.
+// Returns the exit status of the process.
+int run_batch(const CommandLine& command_line);
 
 // snprintf into a fixed text buffer: a longer text is cut at its size.
 // Returns the length the whole text would have had.

@@ -16,6 +16,7 @@
 #include "protocol/frame_scanner.h"
 #include "protocol/json_lines.h"
 #include "protocol/message_hub.h"
+#include "util/sha256.h"
 #include "util/text_builder.h"
 #include "util/version.h"
 
@@ -66,6 +67,7 @@ struct Conversion::State {
     bool stopped = false;
 
     MessageCounters counters;
+    StatsAccumulator stats;
     ReportSet reports;
     EpochAssembler assembler;
     MessageHub hub;
@@ -78,6 +80,10 @@ struct Conversion::State {
     uint64_t bytes_so_far = 0;
     uint32_t last_progress_time = 0;
     std::array<MessageTableEntry, QBP_MSG_CNT_MAX> message_table{};
+    Sha256 digest;
+    std::string input_sha256;
+    RunSummary finished_run;  // what the reports were finished with
+    bool finished = false;
     Summary summary;
 };
 
@@ -179,6 +185,8 @@ RunSummary Conversion::State::run_summary()
     RunSummary run;
     run.program = GT_PROGRAM_NAME;
     run.input_path = input_path.c_str();
+    run.input_size = input_size;
+    run.input_sha256 = input_sha256.c_str();
     run.receiver = assembler.receiver();
     run.valid_bytes = counters.totals().valid_length;
     run.error_bytes = counters.totals().error_length;
@@ -197,11 +205,17 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
         summary.failure = "the input is neither a .qbp nor a .qbp.json log";
         return Outcome::Failed;
     }
-    if (names.sub_dir[0] != '\0' && GT_PLM_FS_DIR_Create(names.sub_dir) != 0)
-        return fail("Cannot create directory ", names.sub_dir);
+    if (names.out_dir[0] != '\0' && GT_PLM_FS_DIR_CreateAll(names.out_dir) != 0)
+        return fail("Cannot create directory ", names.out_dir);
+    if (names.sub_dir[0] != '\0') {
+        char sub_dir[GT_TEXT_LEN];
+        TextBuilder path(sub_dir, sub_dir + sizeof sub_dir - 1);
+        *path.text(names.out_dir).text(names.sub_dir).pos() = '\0';
+        if (GT_PLM_FS_DIR_Create(sub_dir) != 0) return fail("Cannot create directory ", sub_dir);
+    }
     if (!input.open(input_path.c_str())) return fail("Cannot open input file ", input_path.c_str());
 
-    reports.make({options, input_path.c_str(), hub, &summary.html_page}, names);
+    reports.make({options, input_path.c_str(), hub, stats, &summary.html_page}, names);
     if (const char* failed = reports.open()) {
         const Outcome outcome = fail("Cannot create output file ", failed);
         input.close();
@@ -211,6 +225,8 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
 
     input_size = input.size();
     summary.input_bytes = input_size;
+    // Hashed as the bytes are read: the digest costs no second read.
+    if (options.stats_json) input.digest_into(&digest);
     last_progress_time = clock_ticks();
     if (kind == InputKind::Binary) {
         char path[GT_TEXT_LEN];
@@ -222,7 +238,10 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
 
     assembler.end();
     if (*progress) (*progress)(100.0);
+    if (options.stats_json) input_sha256 = digest.hex();
     const RunSummary run = run_summary();
+    finished_run = run;
+    finished = true;
     reports.finish(run);
     input.close();
     reports.close();
@@ -263,6 +282,13 @@ Outcome Conversion::run(const Progress& progress, const std::atomic<bool>* stop)
 const Summary& Conversion::summary() const
 {
     return state_->summary;
+}
+
+bool Conversion::statistics(StatsFigures& figures) const
+{
+    if (!state_->finished) return false;
+    figures = stats_figures(state_->stats.data(), state_->finished_run, state_->options);
+    return true;
 }
 
 }  // namespace navdigest

@@ -1,4 +1,4 @@
-// navdigest: converts receiver logs into reports, one file after another.
+// navdigest: converts receiver logs into reports, a batch of files at a time.
 #include <cstdio>
 
 #include "frontend/cli.h"
@@ -6,16 +6,9 @@
 int main(int argc, char** argv)
 {
     using namespace navdigest;
-    // One key per read, so that no key waits unseen in a stream buffer.
-    std::setvbuf(stdin, nullptr, _IONBF, 0);
     std::printf("%s v%s.", GT_PROGRAM_NAME, GT_PROGRAM_VERSION);
 
-    Options options;
-    char file_name[1024];
-    parse_command_line(argc, argv, options, file_name, sizeof file_name);
-    if (convert_batch(file_name, options) == 0) {
-        std::printf("%s\n", "\nERROR: no file(s) found.\n");
-        return 1;
-    }
-    return 0;
+    CommandLine command_line;
+    parse_command_line(argc, argv, command_line);
+    return run_batch(command_line);
 }

@@ -4,6 +4,7 @@ namespace navdigest {
 
 void ReportSet::make(const ReportContext& context, const NameParts& parts)
 {
+    stats_ = &context.stats;
     for (const ReportRow& row : report_table()) {
         if (!row.enabled(context.options)) continue;
         char path[GT_TEXT_LEN];
@@ -34,6 +35,7 @@ const char* ReportSet::open()
 void ReportSet::epoch(const Epoch& epoch)
 {
     ++epochs_;
+    if (stats_ != nullptr) stats_->epoch(epoch);
     for (Report* report : epoch_listeners_) report->epoch(epoch);
 }
 

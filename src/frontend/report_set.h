@@ -54,6 +54,7 @@ private:
     void note_error(int error, const Entry& entry);
 
     std::vector<Entry> entries_;
+    StatsAccumulator* stats_ = nullptr;
     // Who listens to what; the epochs go to every opened report and to the
     // ones made at the end, which gather what they need meanwhile.
     std::vector<Report*> epoch_listeners_;

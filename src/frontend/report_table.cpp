@@ -15,6 +15,7 @@
 #include "writers/plt_trj.h"
 #include "writers/plt_trk.h"
 #include "writers/stats.h"
+#include "writers/stats_json.h"
 
 namespace navdigest {
 
@@ -49,7 +50,11 @@ const ReportRow rows[] = {
     {"KML track", "", ".kml", NAME_TOW | NAME_KML_RATE, false, always,
      [](const ReportContext& c) -> std::unique_ptr<Report> { return std::make_unique<KmlReport>(c.options); }},
     {"statistics report", "-stats", ".txt", NAME_TOW, false, always,
-     [](const ReportContext& c) -> std::unique_ptr<Report> { return std::make_unique<StatisticsReport>(c.options); }},
+     [](const ReportContext& c) -> std::unique_ptr<Report> { return std::make_unique<StatisticsReport>(c.options, c.stats); }},
+    {"statistics JSON", "-stats", ".json", NAME_TOW, false, [](const Options& o) { return o.stats_json; },
+     [](const ReportContext& c) -> std::unique_ptr<Report> {
+         return std::make_unique<StatisticsJsonReport>(c.options, c.stats);
+     }},
     {"trajectory plot", "-trj", ".plt", NAME_TOW | NAME_HEADING, false, always,
      [](const ReportContext& c) -> std::unique_ptr<Report> {
          return std::make_unique<TrajectoryPlot>(c.options, c.input_path);
@@ -67,7 +72,7 @@ const ReportRow rows[] = {
      make_series<SeriesKind::CorrectionsAge>},
     {"HTML page", "", ".html", NAME_TOW, false, [](const Options& o) { return o.html; },
      [](const ReportContext& c) -> std::unique_ptr<Report> {
-         return std::make_unique<HtmlReport>(c.options, c.page_headline);
+         return std::make_unique<HtmlReport>(c.options, c.stats, c.page_headline);
      }},
     {"tracking plot scripts", "-trk", "", NAME_TOW, true, always,
      [](const ReportContext& c) -> std::unique_ptr<Report> {
@@ -117,6 +122,12 @@ InputKind name_parts(const char* input_path, const Options& options, NameParts& 
     const InputKind kind = cut_extension(parts.base);
     if (kind == InputKind::Unsupported) return kind;
 
+    parts.out_dir[0] = '\0';
+    if (!options.output_dir.empty()) {
+        Text out(parts.out_dir);
+        out.text(options.output_dir);
+        if (options.output_dir.back() != GT_PLM_FS_DIR_Separator()) out.chr(GT_PLM_FS_DIR_Separator());
+    }
     parts.tow[0] = '\0';
     parts.sub_dir[0] = '\0';
     parts.rate[0] = '\0';
@@ -133,7 +144,7 @@ InputKind name_parts(const char* input_path, const Options& options, NameParts& 
 void report_path(const ReportRow& row, const NameParts& parts, char (&path)[GT_TEXT_LEN])
 {
     Text name(path);
-    name.text(parts.sub_dir).text(parts.base);
+    name.text(parts.out_dir).text(parts.sub_dir).text(parts.base);
     if (row.name_parts & NAME_TOW) name.text(parts.tow);
     name.text(row.suffix);
     if (row.name_parts & NAME_KML_RATE) name.text(parts.rate);
@@ -143,7 +154,7 @@ void report_path(const ReportRow& row, const NameParts& parts, char (&path)[GT_T
 
 void errors_path(const NameParts& parts, char (&path)[GT_TEXT_LEN])
 {
-    Text(path).text(parts.sub_dir).text(parts.base).text("-errors.bin");
+    Text(path).text(parts.out_dir).text(parts.sub_dir).text(parts.base).text("-errors.bin");
 }
 
 }  // namespace navdigest

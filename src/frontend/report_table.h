@@ -9,6 +9,7 @@
 
 #include "model/options.h"
 #include "model/report.h"
+#include "writers/stats_figures.h"
 
 namespace navdigest {
 
@@ -20,6 +21,7 @@ enum class InputKind { None, Binary, Json, Unsupported };
 
 // The parts every output name is made of.
 struct NameParts {
+    char out_dir[GT_TEXT_LEN];  // O: the output directory and a separator, else empty
     char base[GT_TEXT_LEN];     // B: the input's file name without its extension
     char sub_dir[GT_TEXT_LEN];  // D: "B T/" with a TOW range, else empty
     char tow[100];              // T: "-[%06u-%06u]" with a TOW range, else empty
@@ -36,6 +38,8 @@ struct ReportContext {
     const Options& options;
     const char* input_path;
     MessageHub& hub;  // the message log attaches itself
+    // The statistics of every epoch, gathered once for all the reports that print them.
+    StatsAccumulator& stats;
     PageHeadline* page_headline;  // what the HTML page tells the batch's index
 };
 
@@ -58,9 +62,9 @@ struct ReportRow {
 
 std::span<const ReportRow> report_table();
 
-// D B [T] suffix [R] [H] extension, cut to 1023 characters.
+// O D B [T] suffix [R] [H] extension, cut to 1023 characters.
 void report_path(const ReportRow& row, const NameParts& parts, char (&path)[GT_TEXT_LEN]);
-// The errors file of a binary input: D B "-errors.bin", without T.
+// The errors file of a binary input: O D B "-errors.bin", without T.
 void errors_path(const NameParts& parts, char (&path)[GT_TEXT_LEN]);
 
 }  // namespace navdigest

@@ -50,6 +50,12 @@ struct Options {
     bool solution_rate_override = false;
     double solution_rate_hz = 10.0;
 
+    // The directory the reports go to (the TOW sub-directory inside it),
+    // created with its parents when missing; empty for the working directory.
+    std::string output_dir;
+    // The statistics also as JSON ("-stats.json"), with the input's SHA-256.
+    bool stats_json = false;
+
     // Also an HTML page of charts per log ("name.html"), and with several
     // logs an index of their pages.
     bool html = false;

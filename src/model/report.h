@@ -26,6 +26,8 @@ struct MessageTableEntry {
 struct RunSummary {
     const char* program = "";     // as the report footers name it
     const char* input_path = "";  // as given
+    uint64_t input_size = 0;      // bytes, as the file system gave it
+    const char* input_sha256 = "";  // of the bytes read, when asked for; else empty
     ReceiverInfo receiver{};      // the last identity settings of the input
     uint64_t valid_bytes = 0;     // bytes of the counted messages
     uint64_t error_bytes = 0;     // bytes of the bad-data records

@@ -37,13 +37,22 @@ size_t InputFile::read(void* buffer, size_t n)
     if (file_ == nullptr) return 0;
     const size_t got = std::fread(buffer, 1, n, file_);
     if (got < n) note_error();
+    if (digest_ != nullptr) digest_->update(buffer, got);
     return got;
 }
 
 bool InputFile::read_line(char* buffer, int size)
 {
     if (file_ == nullptr) return false;
-    if (std::fgets(buffer, size, file_) != nullptr) return true;
+    // The line may hold NUL bytes: what was read is told by the position.
+    const long before = digest_ != nullptr ? std::ftell(file_) : 0;
+    if (std::fgets(buffer, size, file_) != nullptr) {
+        if (digest_ != nullptr) {
+            const long after = std::ftell(file_);
+            if (before >= 0 && after >= before) digest_->update(buffer, static_cast<size_t>(after - before));
+        }
+        return true;
+    }
     note_error();
     return false;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "util/sha256.h"
+
 namespace navdigest {
 
 class InputFile {
@@ -26,6 +28,9 @@ public:
     // terminator; false at the end of the input or after a read error.
     bool read_line(char* buffer, int size);
 
+    // Every byte read from now on also goes into the digest (null: none).
+    void digest_into(Sha256* digest) { digest_ = digest; }
+
     // 0, or the errno of a failed read.
     int error() const { return error_; }
 
@@ -34,6 +39,7 @@ private:
 
     std::FILE* file_ = nullptr;
     int error_ = 0;
+    Sha256* digest_ = nullptr;
 };
 
 }  // namespace navdigest

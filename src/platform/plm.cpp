@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <string>
 #include <sys/select.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -34,6 +35,19 @@ uint32_t GT_PLM_FS_DIR_Create(const char* path)
     struct stat st;
     if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return 0;
     return 1;
+}
+
+uint32_t GT_PLM_FS_DIR_CreateAll(const char* path)
+{
+    if (GT_PLM_FS_DIR_Create(path) == 0) return 0;
+    if (errno != ENOENT) return 1;
+    std::string parent(path);
+    while (!parent.empty() && parent.back() == '/') parent.pop_back();
+    const size_t slash = parent.rfind('/');
+    if (slash == std::string::npos || slash == 0) return 1;
+    parent.resize(slash);
+    if (GT_PLM_FS_DIR_CreateAll(parent.c_str()) != 0) return 1;
+    return GT_PLM_FS_DIR_Create(path);
 }
 
 uint32_t GT_PLM_FS_FILE_Delete(const char* path)

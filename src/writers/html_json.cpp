@@ -1,9 +1,9 @@
 #include "writers/html_json.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "util/fmt.h"
+#include "util/json_text.h"
 
 namespace navdigest {
 
@@ -17,83 +17,29 @@ void append_u_escape(std::string& out, uint32_t code)
     for (int shift = 12; shift >= 0; shift -= 4) out += hex_digits[(code >> shift) & 0xF];
 }
 
-bool continuation(uint8_t b)
-{
-    return (b & 0xC0) == 0x80;
-}
-
-// The length of the well-formed UTF-8 sequence at the start of s (no
-// overlong forms, no surrogates, nothing above U+10FFFF), or 0.
-size_t utf8_length(std::string_view s)
-{
-    const auto at = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
-    const uint8_t b = at(0);
-    size_t n = 0;
-    uint8_t low = 0x80;
-    uint8_t high = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-        n = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        n = 3;
-        if (b == 0xE0) low = 0xA0;
-        if (b == 0xED) high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        n = 4;
-        if (b == 0xF0) low = 0x90;
-        if (b == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (s.size() < n) return 0;
-    if (at(1) < low || at(1) > high) return 0;
-    for (size_t i = 2; i < n; ++i) {
-        if (!continuation(at(i))) return 0;
-    }
-    return n;
-}
-
 }  // namespace
 
+// As every JSON text of the program writes strings (util/json_text.h), then
+// what could end the <script> element or a line of an older script parser.
 void append_json_escaped(std::string& out, std::string_view bytes)
 {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const uint8_t b = static_cast<uint8_t>(bytes[i]);
-        if (b < 0x80) {
-            switch (b) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '<':
-            case '>':
-            case '&': append_u_escape(out, b); break;
-            default:
-                if (b < 0x20) append_u_escape(out, b);
-                else out += static_cast<char>(b);
-            }
-            ++i;
-            continue;
-        }
-        const size_t n = utf8_length(bytes.substr(i));
-        if (n == 0) {
-            append_u_escape(out, 0xFFFD);
-            ++i;
-            continue;
-        }
-        // U+2028 and U+2029 end a line in older script parsers.
-        if (n == 3 && b == 0xE2 && static_cast<uint8_t>(bytes[i + 1]) == 0x80 &&
-            (static_cast<uint8_t>(bytes[i + 2]) & 0xFE) == 0xA8) {
-            append_u_escape(out, 0x2000u | (static_cast<uint8_t>(bytes[i + 2]) - 0x80u));
+    std::string quoted;
+    json_string(quoted, bytes);
+    const std::string_view inner = std::string_view(quoted).substr(1, quoted.size() - 2);
+    for (size_t i = 0; i < inner.size(); ++i) {
+        const char c = inner[i];
+        if (c == '<' || c == '>' || c == '&') {
+            append_u_escape(out, static_cast<uint8_t>(c));
+        } else if (inner.compare(i, 3, "\xE2\x80\xA8") == 0 || inner.compare(i, 3, "\xE2\x80\xA9") == 0) {
+            append_u_escape(out, 0x2000u | (static_cast<uint8_t>(inner[i + 2]) - 0x80u));
+            i += 2;
         } else {
-            out.append(bytes.substr(i, n));
+            out += c;
         }
-        i += n;
     }
 }
 
-void JsonWriter::separate()
+void HtmlJsonWriter::separate()
 {
     if (after_key_) {
         after_key_ = false;
@@ -104,19 +50,19 @@ void JsonWriter::separate()
     first_[depth_ - 1] = false;
 }
 
-void JsonWriter::value_done()
+void HtmlJsonWriter::value_done()
 {
     if (file_ != nullptr && text_.size() >= FLUSH_AT) flush();
 }
 
-void JsonWriter::flush()
+void HtmlJsonWriter::flush()
 {
     if (file_ == nullptr || text_.empty()) return;
     file_->write(text_);
     text_.clear();
 }
 
-JsonWriter& JsonWriter::begin_object()
+HtmlJsonWriter& HtmlJsonWriter::begin_object()
 {
     separate();
     text_ += '{';
@@ -125,7 +71,7 @@ JsonWriter& JsonWriter::begin_object()
     return *this;
 }
 
-JsonWriter& JsonWriter::end_object()
+HtmlJsonWriter& HtmlJsonWriter::end_object()
 {
     text_ += '}';
     --depth_;
@@ -133,7 +79,7 @@ JsonWriter& JsonWriter::end_object()
     return *this;
 }
 
-JsonWriter& JsonWriter::begin_array()
+HtmlJsonWriter& HtmlJsonWriter::begin_array()
 {
     separate();
     text_ += '[';
@@ -142,7 +88,7 @@ JsonWriter& JsonWriter::begin_array()
     return *this;
 }
 
-JsonWriter& JsonWriter::end_array()
+HtmlJsonWriter& HtmlJsonWriter::end_array()
 {
     text_ += ']';
     --depth_;
@@ -150,7 +96,7 @@ JsonWriter& JsonWriter::end_array()
     return *this;
 }
 
-JsonWriter& JsonWriter::key(std::string_view name)
+HtmlJsonWriter& HtmlJsonWriter::key(std::string_view name)
 {
     separate();
     text_ += '"';
@@ -160,7 +106,7 @@ JsonWriter& JsonWriter::key(std::string_view name)
     return *this;
 }
 
-JsonWriter& JsonWriter::null()
+HtmlJsonWriter& HtmlJsonWriter::null()
 {
     separate();
     text_ += "null";
@@ -168,7 +114,7 @@ JsonWriter& JsonWriter::null()
     return *this;
 }
 
-JsonWriter& JsonWriter::boolean(bool value)
+HtmlJsonWriter& HtmlJsonWriter::boolean(bool value)
 {
     separate();
     text_ += value ? "true" : "false";
@@ -176,7 +122,7 @@ JsonWriter& JsonWriter::boolean(bool value)
     return *this;
 }
 
-JsonWriter& JsonWriter::u64(uint64_t value)
+HtmlJsonWriter& HtmlJsonWriter::u64(uint64_t value)
 {
     separate();
     char buf[24];
@@ -185,7 +131,7 @@ JsonWriter& JsonWriter::u64(uint64_t value)
     return *this;
 }
 
-JsonWriter& JsonWriter::fixed(double value, int decimals)
+HtmlJsonWriter& HtmlJsonWriter::fixed(double value, int decimals)
 {
     if (!std::isfinite(value)) return null();
     separate();
@@ -196,18 +142,15 @@ JsonWriter& JsonWriter::fixed(double value, int decimals)
     return *this;
 }
 
-JsonWriter& JsonWriter::number(double value)
+HtmlJsonWriter& HtmlJsonWriter::number(double value)
 {
-    if (!std::isfinite(value)) return null();
     separate();
-    char buf[32];
-    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
-    text_.append(buf, r.ptr);
+    json_number(text_, value);
     value_done();
     return *this;
 }
 
-JsonWriter& JsonWriter::millis(int64_t ms)
+HtmlJsonWriter& HtmlJsonWriter::millis(int64_t ms)
 {
     separate();
     uint64_t magnitude = static_cast<uint64_t>(ms);
@@ -224,7 +167,7 @@ JsonWriter& JsonWriter::millis(int64_t ms)
     return *this;
 }
 
-JsonWriter& JsonWriter::string(std::string_view bytes)
+HtmlJsonWriter& HtmlJsonWriter::string(std::string_view bytes)
 {
     separate();
     text_ += '"';

@@ -1,11 +1,14 @@
-// JSON text for the HTML pages, written into a string that goes to the page's
-// file in large pieces (or stays a string: an entry of the batch's index).
+// JSON text for the HTML pages: compact, written into a string that goes to
+// the page's file in large pieces (or stays a string: an entry of the batch's
+// index), with the numbers of the page's long arrays formatted as the CSV
+// files format them.
 //
 // The text sits inside an HTML <script> element, so no string may end it:
 // "<", ">" and "&" are written as \u003c, \u003e and \u0026 (and the line
-// separators U+2028, U+2029 escaped too). Texts from the log are bytes: what
-// is not UTF-8 becomes U+FFFD. Numbers that are not finite are written as
-// null.
+// separators U+2028, U+2029 escaped too). Otherwise strings are escaped as
+// every JSON text of the program escapes them (util/json_text.h: bytes that
+// are not UTF-8 as the Latin-1 characters they would be). Numbers that are
+// not finite are written as null.
 #pragma once
 
 #include <cstdint>
@@ -16,29 +19,29 @@
 
 namespace navdigest {
 
-class JsonWriter {
+class HtmlJsonWriter {
 public:
     // Without a file, everything written stays in text().
-    explicit JsonWriter(OutputFile* file = nullptr) : file_(file) {}
+    explicit HtmlJsonWriter(OutputFile* file = nullptr) : file_(file) {}
 
-    JsonWriter& begin_object();
-    JsonWriter& end_object();
-    JsonWriter& begin_array();
-    JsonWriter& end_array();
+    HtmlJsonWriter& begin_object();
+    HtmlJsonWriter& end_object();
+    HtmlJsonWriter& begin_array();
+    HtmlJsonWriter& end_array();
     // The key of the next value in an object.
-    JsonWriter& key(std::string_view name);
+    HtmlJsonWriter& key(std::string_view name);
 
-    JsonWriter& null();
-    JsonWriter& boolean(bool value);
-    JsonWriter& u64(uint64_t value);
+    HtmlJsonWriter& null();
+    HtmlJsonWriter& boolean(bool value);
+    HtmlJsonWriter& u64(uint64_t value);
     // "%.*f"; null when not finite.
-    JsonWriter& fixed(double value, int decimals);
+    HtmlJsonWriter& fixed(double value, int decimals);
     // The shortest text that reads back as the same double; null when not finite.
-    JsonWriter& number(double value);
+    HtmlJsonWriter& number(double value);
     // Milliseconds as seconds with three decimals.
-    JsonWriter& millis(int64_t ms);
+    HtmlJsonWriter& millis(int64_t ms);
     // A quoted, escaped string of the bytes.
-    JsonWriter& string(std::string_view bytes);
+    HtmlJsonWriter& string(std::string_view bytes);
 
     // Hands what is written so far to the file.
     void flush();
@@ -59,7 +62,7 @@ private:
     bool after_key_ = false;
 };
 
-// The bytes as a JSON string's content (without the quotes), as JsonWriter writes them.
+// The bytes as a JSON string's content (without the quotes), as HtmlJsonWriter writes them.
 void append_json_escaped(std::string& out, std::string_view bytes);
 
 }  // namespace navdigest

@@ -134,11 +134,11 @@ uint32_t HtmlReport::cn0_cap(size_t signals)
     return cap;
 }
 
-HtmlReport::HtmlReport(const Options& options, PageHeadline* headline)
-    : heading_offset_deg_(options.heading_offset_deg),
+HtmlReport::HtmlReport(const Options& options, const StatsAccumulator& stats, PageHeadline* headline)
+    : options_(options),
       title_(title_as_given(options.title)),
+      stats_(stats),
       headline_(headline),
-      stats_(options),
       nav_(GROUP_CAP),
       track_(GROUP_CAP, true),
       cn0_(CN0_CAP_MAX),
@@ -161,9 +161,6 @@ bool HtmlReport::open(const char* path)
 
 void HtmlReport::epoch(const Epoch& e)
 {
-    ++epochs_;
-    stats_.epoch(e);
-
     RecordClock::Placed placed{};
     const bool has_time = clock_.epoch(e, placed);
     // The statistics report's time span runs over the epochs with a time of week.
@@ -193,7 +190,7 @@ void HtmlReport::add_nav(const Epoch& e, int64_t t_ms)
     if (!nav_.begin_row(t_ms)) return;
     for (uint32_t i = 0; i < std::size(nav_columns); ++i) {
         double value = 0.0;
-        if (nav_columns[i].get(e, heading_offset_deg_, value)) nav_.set(i, value);
+        if (nav_columns[i].get(e, options_.heading_offset_deg, value)) nav_.set(i, value);
     }
     nav_.end_row();
 }
@@ -299,7 +296,7 @@ int64_t HtmlReport::gap_ms(int64_t usual_step_ms) const
 }
 
 template <typename V>
-void HtmlReport::write_axis(JsonWriter& w, const Decimator<V>& group)
+void HtmlReport::write_axis(HtmlJsonWriter& w, const Decimator<V>& group)
 {
     const int64_t gap = gap_ms(group.usual_step_ms());
     group.output_rows(gap, rows_);
@@ -311,7 +308,7 @@ void HtmlReport::write_axis(JsonWriter& w, const Decimator<V>& group)
 }
 
 template <typename V>
-void HtmlReport::write_column(JsonWriter& w, const Decimator<V>& group, uint32_t column, int decimals)
+void HtmlReport::write_column(HtmlJsonWriter& w, const Decimator<V>& group, uint32_t column, int decimals)
 {
     w.begin_array();
     for (const DecimatedRow& row : rows_) {
@@ -323,7 +320,7 @@ void HtmlReport::write_column(JsonWriter& w, const Decimator<V>& group, uint32_t
 }
 
 // Only the columns the log has a value for.
-void HtmlReport::write_nav(JsonWriter& w)
+void HtmlReport::write_nav(HtmlJsonWriter& w)
 {
     w.key("nav").begin_object();
     write_axis(w, nav_);
@@ -337,7 +334,7 @@ void HtmlReport::write_nav(JsonWriter& w)
     w.end_object();
 }
 
-void HtmlReport::write_track(JsonWriter& w)
+void HtmlReport::write_track(HtmlJsonWriter& w)
 {
     w.key("track");
     if (!origin_valid_) {
@@ -365,7 +362,7 @@ void HtmlReport::write_track(JsonWriter& w)
 }
 
 // One signal per satellite and band, by constellation, band and satellite.
-void HtmlReport::write_cn0(JsonWriter& w)
+void HtmlReport::write_cn0(HtmlJsonWriter& w)
 {
     w.key("cn0");
     if (signals_.empty()) {
@@ -396,7 +393,7 @@ void HtmlReport::write_cn0(JsonWriter& w)
     w.end_object();
 }
 
-void HtmlReport::write_ins(JsonWriter& w)
+void HtmlReport::write_ins(HtmlJsonWriter& w)
 {
     w.key("ins");
     if (ins_.empty()) {
@@ -414,7 +411,7 @@ void HtmlReport::write_ins(JsonWriter& w)
     w.end_object();
 }
 
-void HtmlReport::write_messages(JsonWriter& w, const RunSummary& run) const
+void HtmlReport::write_messages(HtmlJsonWriter& w, const RunSummary& run) const
 {
     w.key("messages").begin_array();
     for (const MessageTableEntry& entry : run.messages) {
@@ -430,16 +427,15 @@ void HtmlReport::write_messages(JsonWriter& w, const RunSummary& run) const
 
 // The keys that the page's header and the batch's index share: the log, the
 // receiver, the statistics report's figures, and whether data were decimated.
-void HtmlReport::write_headline(JsonWriter& w, const RunSummary& run, const STATS_Derived& derived,
-                                bool decimated) const
+void HtmlReport::write_headline(HtmlJsonWriter& w, const StatsFigures& f, bool decimated) const
 {
-    const STATS_Data& figures = stats_.figures();
+    const STATS_Data& figures = f.data;
     w.key("log").begin_object();
-    w.key("name").string(run.input_path);
+    w.key("name").string(f.input_path);
     w.key("title").string(title_);
     w.end_object();
 
-    const ReceiverInfo& rx = run.receiver;
+    const ReceiverInfo& rx = f.receiver;
     w.key("receiver").begin_object();
     w.key("name").string(text_of(rx.hw_revision));
     w.key("product").string(text_of(rx.product_id));
@@ -467,20 +463,20 @@ void HtmlReport::write_headline(JsonWriter& w, const RunSummary& run, const STAT
     };
     gps("gps_start", gps_first_, figures.first_tow_ms);
     gps("gps_end", gps_last_, figures.last_tow_ms);
-    w.key("duration_s").number(derived.duration_s);
-    w.key("solution_hz").number(derived.frequency_hz);
-    w.key("solution_label").string(derived.frequency_label);
-    w.key("epochs").u64(epochs_);
+    w.key("duration_s").number(f.duration_s);
+    w.key("solution_hz").number(f.frequency_hz);
+    w.key("solution_label").string(stats_frequency_label(f.frequency_source));
+    w.key("epochs").u64(figures.epochs);
     // The report prints its epoch figures only for a positive duration; 0 tells the page to show none.
-    w.key("expected_epochs").u64(derived.duration_s > 0.0 ? derived.expected_epochs : 0);
+    w.key("expected_epochs").u64(f.duration_s > 0.0 ? f.expected_epochs : 0);
     w.key("position_epochs").u64(figures.pos_cnt);
     w.key("mode_epochs").begin_array();
     for (const uint32_t count : figures.pos_mode_cnt) w.u64(count);
     w.end_array();
     w.key("distance_m").number(figures.distance_traveled_m);
-    w.key("bytes_valid").u64(run.valid_bytes);
-    w.key("bytes_invalid").u64(run.error_bytes);
-    w.key("error_events").u64(run.error_count);
+    w.key("bytes_valid").u64(f.valid_bytes);
+    w.key("bytes_invalid").u64(f.error_bytes);
+    w.key("error_events").u64(f.error_count);
     w.end_object();
 
     w.key("decimated").boolean(decimated);
@@ -489,18 +485,18 @@ void HtmlReport::write_headline(JsonWriter& w, const RunSummary& run, const STAT
 void HtmlReport::finish(const RunSummary& run)
 {
     if (!file_.is_open()) return;
-    const STATS_Derived derived = stats_.derived(run);
-    if (derived.frequency_hz > 0.0) solution_interval_ms_ = 1000.0 / derived.frequency_hz;
+    const StatsFigures figures = stats_figures(stats_.data(), run, options_);
+    if (figures.frequency_hz > 0.0) solution_interval_ms_ = 1000.0 / figures.frequency_hz;
     const bool decimated =
         nav_.bucket_ms() > 0 || track_.bucket_ms() > 0 || cn0_.bucket_ms() > 0 || ins_.bucket_ms() > 0;
 
     file_.write(html::page_head);
-    JsonWriter w(&file_);
+    HtmlJsonWriter w(&file_);
     w.begin_object();
     w.key("format").string("navdigest-page");
     w.key("version").u64(1);
     w.key("generator").string(std::string(GT_PROGRAM_NAME) + " " + GT_PROGRAM_VERSION);
-    write_headline(w, run, derived, decimated);
+    write_headline(w, figures, decimated);
     write_nav(w);
     write_track(w);
     write_cn0(w);
@@ -512,9 +508,9 @@ void HtmlReport::finish(const RunSummary& run)
     file_.write(html::page_tail);
 
     if (headline_ != nullptr) {
-        JsonWriter entry;
+        HtmlJsonWriter entry;
         entry.begin_object();
-        write_headline(entry, run, derived, decimated);
+        write_headline(entry, figures, decimated);
         entry.end_object();
         headline_->path = path_;
         headline_->json = entry.text();

@@ -17,7 +17,7 @@
 #include "writers/html_clock.h"
 #include "writers/html_decimator.h"
 #include "writers/html_json.h"
-#include "writers/stats.h"
+#include "writers/stats_figures.h"
 
 namespace navdigest {
 
@@ -30,9 +30,10 @@ public:
     // Inertial lines that come before the first epoch with a week wait for it, up to this many.
     static constexpr size_t WAITING_INERTIAL_MAX = 1024;
 
-    // The headline, when given, receives the page's path and its headline
-    // figures once the page is written.
-    HtmlReport(const Options& options, PageHeadline* headline);
+    // The header shows the statistics' figures that the conversion gathers
+    // for all its reports. The headline, when given, receives the page's path
+    // and its headline figures once the page is written.
+    HtmlReport(const Options& options, const StatsAccumulator& stats, PageHeadline* headline);
 
     bool open(const char* path) override;
     uint32_t streams() const override { return STREAM_EPOCHS | STREAM_INERTIAL; }
@@ -68,28 +69,25 @@ private:
     uint32_t signal_column(int32_t& column, const char* sys, const char* band, uint32_t sv, uint32_t order);
 
     int64_t gap_ms(int64_t usual_step_ms) const;
-    void write_headline(JsonWriter& w, const RunSummary& run, const STATS_Derived& derived, bool decimated) const;
+    void write_headline(HtmlJsonWriter& w, const StatsFigures& figures, bool decimated) const;
     template <typename V>
-    void write_axis(JsonWriter& w, const Decimator<V>& group);
+    void write_axis(HtmlJsonWriter& w, const Decimator<V>& group);
     template <typename V>
-    void write_column(JsonWriter& w, const Decimator<V>& group, uint32_t column, int decimals);
-    void write_nav(JsonWriter& w);
-    void write_track(JsonWriter& w);
-    void write_cn0(JsonWriter& w);
-    void write_ins(JsonWriter& w);
-    void write_messages(JsonWriter& w, const RunSummary& run) const;
+    void write_column(HtmlJsonWriter& w, const Decimator<V>& group, uint32_t column, int decimals);
+    void write_nav(HtmlJsonWriter& w);
+    void write_track(HtmlJsonWriter& w);
+    void write_cn0(HtmlJsonWriter& w);
+    void write_ins(HtmlJsonWriter& w);
+    void write_messages(HtmlJsonWriter& w, const RunSummary& run) const;
 
-    const double heading_offset_deg_;
+    const Options options_;
     const std::string title_;
+    const StatsAccumulator& stats_;
     PageHeadline* const headline_;
     OutputFile file_;
     std::string path_;
 
-    // The statistics report's own figures, gathered by its own code (it
-    // writes no file here), so that the header shows the same figures.
-    StatisticsReport stats_;
     RecordClock clock_;
-    uint64_t epochs_ = 0;
     bool utc_seen_ = false;
     int64_t utc_first_ms_ = 0;
     int64_t utc_last_ms_ = 0;

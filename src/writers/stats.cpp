@@ -1,5 +1,6 @@
 #include "writers/stats.h"
 
+#include <cmath>
 #include <limits>
 
 #include "util/geodesy.h"
@@ -14,25 +15,21 @@ void update_range(uint8_t count, uint8_t* min, uint8_t* max)
     if (count > *max) *max = count;
 }
 
+STATS_Utc epoch_utc(const Epoch& epoch)
+{
+    return {epoch.utc_year, epoch.utc_month, epoch.utc_day, epoch.utc_hour, epoch.utc_min, epoch.utc_sec};
+}
+
 }  // namespace
 
-StatisticsReport::StatisticsReport(const Options& options)
-    : title_(options.title),
-      rate_override_(options.solution_rate_override),
-      rate_hz_(options.solution_rate_hz),
-      heading_offset_deg_(options.heading_offset_deg)
+StatsAccumulator::StatsAccumulator()
 {
     for (STATS_SvsFigure& figure : data_.svs_trk) figure.min = 255;
     data_.svs_used_min = 255;
     data_.sog_min_mps = std::numeric_limits<double>::max();
 }
 
-bool StatisticsReport::open(const char* path)
-{
-    return file_.create(path);
-}
-
-void StatisticsReport::add_tracked_satellites(const Epoch& epoch)
+void StatsAccumulator::add_tracked_satellites(const Epoch& epoch)
 {
     const uint8_t counts[STATS_SVS_CATEGORIES] = {
         epoch.svs_tracked, epoch.svs_gps_l1, epoch.svs_gps_l2, epoch.svs_glo_g1, epoch.svs_glo_g2,
@@ -47,7 +44,7 @@ void StatisticsReport::add_tracked_satellites(const Epoch& epoch)
 }
 
 // Epochs without a fix count by mode only: no distance, no satellites.
-void StatisticsReport::add_position(const Epoch& epoch)
+void StatsAccumulator::add_position(const Epoch& epoch)
 {
     STATS_Data& data = data_;
     ++data.pos_cnt;
@@ -72,9 +69,10 @@ void StatisticsReport::add_position(const Epoch& epoch)
     }
 }
 
-void StatisticsReport::epoch(const Epoch& epoch)
+void StatsAccumulator::epoch(const Epoch& epoch)
 {
     STATS_Data& data = data_;
+    ++data.epochs;
 
     if (epoch.gps_tow_ms_valid) {
         if (!data.tow_valid) {
@@ -105,6 +103,37 @@ void StatisticsReport::epoch(const Epoch& epoch)
         if (epoch.sog_mps > data.sog_max_mps) data.sog_max_mps = epoch.sog_mps;
         data.sog_valid = true;
     }
+
+    if (epoch.utc_date_valid && epoch.utc_time_valid) {
+        if (!data.utc_valid) data.utc_first = epoch_utc(epoch);
+        data.utc_last = epoch_utc(epoch);
+        data.utc_valid = true;
+    }
+    if (epoch.corr_age_s_valid && std::isfinite(epoch.corr_age_s) &&
+        (!data.corr_age_valid || epoch.corr_age_s > data.corr_age_max_s)) {
+        data.corr_age_max_s = epoch.corr_age_s;
+        data.corr_age_valid = true;
+    }
+}
+
+StatisticsReport::StatisticsReport(const Options& options)
+    : options_(options), own_(std::make_unique<StatsAccumulator>()), stats_(own_.get())
+{
+}
+
+StatisticsReport::StatisticsReport(const Options& options, const StatsAccumulator& shared)
+    : options_(options), stats_(&shared)
+{
+}
+
+bool StatisticsReport::open(const char* path)
+{
+    return file_.create(path);
+}
+
+void StatisticsReport::epoch(const Epoch& epoch)
+{
+    if (own_) own_->epoch(epoch);
 }
 
 }  // namespace navdigest

@@ -1,8 +1,9 @@
-// Statistics report ("-stats.txt"): figures accumulated over every epoch and
-// written once the input is over, with the byte counts, the receiver
-// identity and the message table of the whole run.
+// Statistics report ("-stats.txt"): the figures of every epoch and of the
+// whole run (byte counts, receiver identity, message table), written once
+// the input is over.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "model/options.h"
@@ -14,7 +15,11 @@ namespace navdigest {
 
 class StatisticsReport : public Report {
 public:
+    // Gathers the epochs itself.
     explicit StatisticsReport(const Options& options);
+    // Reads the figures that the conversion gathers for all its reports;
+    // the epochs handed to this report are then not counted again.
+    StatisticsReport(const Options& options, const StatsAccumulator& shared);
 
     bool open(const char* path) override;
     void epoch(const Epoch& epoch) override;
@@ -22,20 +27,13 @@ public:
     int close() override { return file_.close(); }
     void discard() override { file_.discard(); }
 
-    const STATS_Data& figures() const { return data_; }
-    // What the report derives from the figures at the end of the run.
-    STATS_Derived derived(const RunSummary& run) const;
+    const STATS_Data& figures() const { return stats_->data(); }
 
 private:
-    void add_position(const Epoch& epoch);
-    void add_tracked_satellites(const Epoch& epoch);
-
-    const std::string title_;
-    const bool rate_override_;  // the rate below instead of the receiver's
-    const double rate_hz_;
-    const double heading_offset_deg_;
+    const Options options_;
+    std::unique_ptr<StatsAccumulator> own_;
+    const StatsAccumulator* stats_;
     OutputFile file_;
-    STATS_Data data_{};
 };
 
 }  // namespace navdigest

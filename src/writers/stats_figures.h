@@ -1,8 +1,17 @@
-// Figures that the statistics report gathers epoch by epoch (stats.cpp) and
-// writes at the end (stats_report.cpp).
+// The figures of the statistics: gathered epoch by epoch (StatsAccumulator,
+// stats.cpp) and completed once the input is over (stats_figures(),
+// stats_figures.cpp). The text report and the JSON report both print this
+// one record, and the batch's summary rows read it.
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
+
+#include "model/epoch_sink.h"
+#include "model/options.h"
+#include "model/records.h"
+#include "model/report.h"
 
 namespace navdigest {
 
@@ -30,6 +39,16 @@ struct STATS_SvsFigure {
     uint8_t max;
 };
 
+// A UTC date and time of an epoch.
+struct STATS_Utc {
+    uint16_t year;
+    uint8_t month;
+    uint8_t day;
+    uint8_t hour;
+    uint8_t min;
+    double sec;
+};
+
 struct STATS_Data {
     uint32_t pos_cnt;
     uint32_t spd_cnt;
@@ -55,17 +74,66 @@ struct STATS_Data {
     double prev_lat_deg;
     double prev_lon_deg;
     double distance_traveled_m;
+    // Beyond the text report: for the JSON statistics and the batch summary.
+    uint64_t epochs;
+    bool utc_valid;  // an epoch with a UTC date and time came
+    STATS_Utc utc_first;
+    STATS_Utc utc_last;
+    bool corr_age_valid;
+    double corr_age_max_s;
 };
 
-// Figures derived from the accumulated ones and the whole run, once the input
-// is over.
-struct STATS_Derived {
-    uint64_t total_bytes;          // valid and invalid
-    double span_s;                 // from the first to the last time of week
-    double frequency_hz;           // the solution frequency the epochs are counted by
-    const char* frequency_label;   // "(manual)", "" (the receiver's) or "(default)"
-    double duration_s;             // the span and the epochs before the first time of week
-    uint32_t expected_epochs;      // the epochs that fit into the duration, both ends counted
+// Gathers the figures of every epoch handed to the reports.
+class StatsAccumulator : public EpochSink {
+public:
+    StatsAccumulator();
+    void epoch(const Epoch& epoch) override;
+    const STATS_Data& data() const { return data_; }
+
+private:
+    void add_position(const Epoch& epoch);
+    void add_tracked_satellites(const Epoch& epoch);
+
+    STATS_Data data_{};
 };
+
+// The solution frequency the epoch figures count by, and where it came from.
+enum class FrequencySource { Manual, Receiver, Default };
+
+// Everything the statistics say about one run.
+struct StatsFigures {
+    STATS_Data data;
+    // The run.
+    const char* program;
+    const char* input_path;
+    uint64_t input_size;
+    const char* input_sha256;  // empty when not computed
+    std::string title;
+    double heading_offset_deg;
+    ReceiverInfo receiver;
+    uint64_t valid_bytes;
+    uint64_t error_bytes;
+    uint32_t error_count;
+    std::span<const MessageTableEntry> messages;
+    // Derived once.
+    uint64_t total_bytes;
+    double span_s;  // of the time of week, without the epochs before the first TOW
+    double frequency_hz;
+    FrequencySource frequency_source;
+    double duration_s;
+    uint32_t expected_epochs;  // at the frequency over the duration, both ends counted
+};
+
+StatsFigures stats_figures(const STATS_Data& data, const RunSummary& run, const Options& options);
+
+// The label the report prints after the frequency: "(manual)", "" or "(default)".
+const char* stats_frequency_label(FrequencySource source);
+// count / expected epochs in per cent; 0 without expected epochs.
+double stats_epoch_percent(uint32_t count, uint32_t expected_epochs);
+// The fixes of a mode table: codes 1..9, and RTK float plus fixed.
+uint32_t stats_all_fixes(const uint32_t (&mode_cnt)[STATS_MODE_CODES]);
+uint32_t stats_rtk_fixes(const uint32_t (&mode_cnt)[STATS_MODE_CODES]);
+// Expected epochs without a fix; 0 when the fixes exceed them.
+uint32_t stats_no_fix(uint32_t all_fixes, uint32_t expected_epochs);
 
 }  // namespace navdigest

@@ -14,7 +14,6 @@ namespace navdigest {
 
 namespace {
 
-constexpr double default_rate_hz = 10.0;
 constexpr double metres_per_mile = 1609.34;
 constexpr uint32_t dhms_len = 30;
 // The day count of the duration text is 32-bit.
@@ -44,93 +43,6 @@ constexpr STATS_SvsCategory svs_columns[STATS_SVS_CATEGORIES] = {
     STATS_SVS_GAL_E1, STATS_SVS_GAL_E2, STATS_SVS_BDS_B1, STATS_SVS_BDS_B2, STATS_SVS_SBAS,
 };
 
-struct Frequency {
-    double hz;
-    const char* label;
-};
-
-
-// The decimal number at the start of the text, 0 when there is none.
-double LeadingDecimal(const char* text)
-{
-    size_t start = 0;
-    while (text[start] == ' ' || text[start] == '\t') {
-        ++start;
-    }
-    char number[GTM_RX_INFO_LEN] = {};
-    size_t length = 0;
-    while (length + 1 < sizeof number && text[start + length] != '\0' &&
-           std::strchr("0123456789+-.eE", text[start + length]) != nullptr) {
-        number[length] = text[start + length];
-        ++length;
-    }
-    // Read as strtod reads it, but in the "C" locale whatever the process's.
-    const char* first = number[0] == '+' ? number + 1 : number;
-    double value = 0.0;
-    std::from_chars(first, number + length, value);
-    return value;
-}
-
-// A receiver frequency that is not a finite positive number counts as absent:
-// every epoch figure divides by the frequency.
-Frequency SolutionFrequency(bool rate_override, double rate_hz, const ReceiverInfo& rx_info)
-{
-    if (rate_override) {
-        return {rate_hz, "(manual)"};
-    }
-    char soln_freq[GTM_RX_INFO_LEN] = {};
-    std::memcpy(soln_freq, rx_info.soln_freq, sizeof soln_freq - 1);
-    if (soln_freq[0] != '\0') {
-        const double hz = LeadingDecimal(soln_freq);
-        if (std::isfinite(hz) && hz > 0.0) {
-            return {hz, ""};
-        }
-    }
-    return {default_rate_hz, "(default)"};
-}
-
-uint32_t ToEpochCount(double epochs)
-{
-    if (!(epochs > 0.0)) {
-        return 0;
-    }
-    if (epochs >= 4294967295.0) {
-        return UINT32_MAX;
-    }
-    return static_cast<uint32_t>(epochs);
-}
-
-STATS_Derived Derive(const STATS_Data& data, const RunSummary& run, const Frequency& frequency)
-{
-    STATS_Derived derived = {};
-    derived.total_bytes = run.valid_bytes + run.error_bytes;
-
-    uint32_t span_ms = data.last_tow_ms - data.first_tow_ms;
-    if (data.last_tow_ms < data.first_tow_ms) {
-        span_ms += GTM_WEEK_MS;
-    }
-    derived.span_s = span_ms / 1000.0;
-
-    derived.frequency_hz = frequency.hz;
-    derived.frequency_label = frequency.label;
-    const double hz = frequency.hz;
-    derived.duration_s = derived.span_s;
-    if (derived.span_s > 0.0 && hz > 0.0) {
-        derived.duration_s += data.msgs_before_valid_tow / hz;
-    }
-    // Both ends of the span count.
-    derived.expected_epochs = ToEpochCount(std::round(hz * (derived.duration_s + 1.0 / hz)));
-    return derived;
-}
-
-double EpochPercent(uint32_t count, uint32_t expected_epochs)
-{
-    if (expected_epochs == 0) {
-        return 0.0;
-    }
-    return static_cast<double>(count) / expected_epochs * 100.0;
-}
-
 void PutByteCount(OutputFile& file, const char* label, uint64_t bytes)
 {
     put_format(file, "%s%" PRIu64 " B", label, bytes);
@@ -150,25 +62,26 @@ const char* TextOrNa(const char* text, char* buf, size_t size)
     return buf[0] != '\0' ? buf : "n/a";
 }
 
-void PutVolume(OutputFile& file, const STATS_Derived& derived, const RunSummary& run)
+void PutVolume(OutputFile& file, const StatsFigures& f)
 {
-    PutByteCount(file, "  QBP Data Length:  ", derived.total_bytes);
-    PutByteCount(file, "  Valid:            ", run.valid_bytes);
-    PutByteCount(file, "  Invalid:          ", run.error_bytes);
-    put_format(file, "  Errors Count:     %u\r\n", run.error_count);
-    if (derived.total_bytes > 0) {
-        put_format(file, "  Errors Rate:      %.3f %%\r\n", run.error_bytes * 100.0 / derived.total_bytes);
+    PutByteCount(file, "  QBP Data Length:  ", f.total_bytes);
+    PutByteCount(file, "  Valid:            ", f.valid_bytes);
+    PutByteCount(file, "  Invalid:          ", f.error_bytes);
+    put_format(file, "  Errors Count:     %u\r\n", f.error_count);
+    if (f.total_bytes > 0) {
+        put_format(file, "  Errors Rate:      %.3f %%\r\n", f.error_bytes * 100.0 / f.total_bytes);
     }
     file.write("\r\n");
 
-    if (derived.span_s > 0.0) {
-        const double rate = run.valid_bytes / derived.span_s;
+    if (f.span_s > 0.0) {
+        const double rate = f.valid_bytes / f.span_s;
         put_format(file, "Average Data Rate:  %.1f B/s (%.1f KB/s)\r\n\r\n", rate, rate / 1024.0);
     }
 }
 
-void PutReceiver(OutputFile& file, double heading_offset_deg, const STATS_Derived& derived, const ReceiverInfo& rx_info)
+void PutReceiver(OutputFile& file, const StatsFigures& f)
 {
+    const ReceiverInfo& rx_info = f.receiver;
     struct Field {
         const char* label;
         const char* text;
@@ -185,20 +98,21 @@ void PutReceiver(OutputFile& file, double heading_offset_deg, const STATS_Derive
         char buf[GTM_RX_INFO_LEN];
         put_format(file, "%s%s\r\n", field.label, TextOrNa(field.text, buf, sizeof buf));
     }
-    put_format(file, "Solution Frequency: %.1f Hz %s\r\n", derived.frequency_hz, derived.frequency_label);
-    put_format(file, "Heading Offset:     %.1f deg\r\n\r\n", heading_offset_deg);
+    put_format(file, "Solution Frequency: %.1f Hz %s\r\n", f.frequency_hz, stats_frequency_label(f.frequency_source));
+    put_format(file, "Heading Offset:     %.1f deg\r\n\r\n", f.heading_offset_deg);
 }
 
-void PutTime(OutputFile& file, const STATS_Data& data, const STATS_Derived& derived)
+void PutTime(OutputFile& file, const StatsFigures& f)
 {
+    const STATS_Data& data = f.data;
     put_format(file, "GPS TOW:\r\n");
     put_format(file, "  Start:            %10.3f s\r\n", data.first_tow_ms / 1000.0);
     put_format(file, "  End:              %10.3f s\r\n\r\n", data.last_tow_ms / 1000.0);
 
-    put_format(file, "Duration:           %.3f s", derived.duration_s);
-    if (derived.duration_s > 60.0 && derived.duration_s < dhms_max_s) {
+    put_format(file, "Duration:           %.3f s", f.duration_s);
+    if (f.duration_s > 60.0 && f.duration_s < dhms_max_s) {
         char dhms[dhms_len];
-        GT_UTIL_SecToDHMS(dhms, sizeof dhms, derived.duration_s);
+        GT_UTIL_SecToDHMS(dhms, sizeof dhms, f.duration_s);
         put_format(file, " (%s)", dhms);
     }
     file.write("\r\n");
@@ -210,19 +124,16 @@ void PutTime(OutputFile& file, const STATS_Data& data, const STATS_Derived& deri
 
 void PutModeCount(OutputFile& file, const char* label, uint32_t count, uint32_t expected_epochs)
 {
-    put_format(file, "%s%7u  (%6.2f %%)\r\n", label, count, EpochPercent(count, expected_epochs));
+    put_format(file, "%s%7u  (%6.2f %%)\r\n", label, count, stats_epoch_percent(count, expected_epochs));
 }
 
 // All fixes, RTK fixes, no fix and one row per mode of the table.
 void PutModeSection(OutputFile& file, const char* title, const uint32_t (&mode_cnt)[STATS_MODE_CODES],
                     const ModeRow* rows, size_t row_count, uint32_t expected_epochs)
 {
-    uint32_t all_fixes = 0;
-    for (uint32_t code = 1; code < STATS_MODE_CODES; ++code) {
-        all_fixes += mode_cnt[code];
-    }
-    const uint32_t rtk_fixes = mode_cnt[GTM_MODE_RTK_FLOAT] + mode_cnt[GTM_MODE_RTK_FIXED];
-    const uint32_t no_fix = all_fixes > expected_epochs ? 0 : expected_epochs - all_fixes;
+    const uint32_t all_fixes = stats_all_fixes(mode_cnt);
+    const uint32_t rtk_fixes = stats_rtk_fixes(mode_cnt);
+    const uint32_t no_fix = stats_no_fix(all_fixes, expected_epochs);
 
     put_format(file, "%s\r\n", title);
     PutModeCount(file, "    All Fixes: ", all_fixes, expected_epochs);
@@ -234,7 +145,7 @@ void PutModeSection(OutputFile& file, const char* title, const uint32_t (&mode_c
             continue;
         }
         put_format(file, "   %10s: %7u  (%6.2f %%)\r\n", GT_UTIL_GnssModeToString(rows[i].code), count,
-                     EpochPercent(count, expected_epochs));
+                     stats_epoch_percent(count, expected_epochs));
     }
     file.write("\r\n");
 }
@@ -279,9 +190,9 @@ void PutSpeedLine(OutputFile& file, const char* label, double mps)
 void PutEpochSections(OutputFile& file, const STATS_Data& data, uint32_t expected_epochs)
 {
     file.write("Messages Count:\r\n");
-    put_format(file, "  Position:     %6u  (%6.2f %%)\r\n", data.pos_cnt, EpochPercent(data.pos_cnt, expected_epochs));
-    put_format(file, "  Speed:        %6u  (%6.2f %%)\r\n", data.spd_cnt, EpochPercent(data.spd_cnt, expected_epochs));
-    put_format(file, "  Heading:      %6u  (%6.2f %%)\r\n", data.hdg_cnt, EpochPercent(data.hdg_cnt, expected_epochs));
+    put_format(file, "  Position:     %6u  (%6.2f %%)\r\n", data.pos_cnt, stats_epoch_percent(data.pos_cnt, expected_epochs));
+    put_format(file, "  Speed:        %6u  (%6.2f %%)\r\n", data.spd_cnt, stats_epoch_percent(data.spd_cnt, expected_epochs));
+    put_format(file, "  Heading:      %6u  (%6.2f %%)\r\n", data.hdg_cnt, stats_epoch_percent(data.hdg_cnt, expected_epochs));
     if (data.msgs_before_valid_tow > 0) {
         put_format(file, "Messages Before Valid TOW: %u\r\n", data.msgs_before_valid_tow);
     }
@@ -342,26 +253,21 @@ void PutFooter(OutputFile& file, const char* program)
 
 }  // namespace
 
-STATS_Derived StatisticsReport::derived(const RunSummary& run) const
-{
-    return Derive(data_, run, SolutionFrequency(rate_override_, rate_hz_, run.receiver));
-}
-
 void StatisticsReport::finish(const RunSummary& run)
 {
     if (!file_.is_open()) return;
-    const STATS_Derived derived = this->derived(run);
+    const StatsFigures f = stats_figures(stats_->data(), run, options_);
 
-    put_format(file_, "%sGNSS Statistic Report\r\n", title_.c_str());
-    put_format(file_, "  File Name:        %s\r\n", run.input_path);
-    PutVolume(file_, derived, run);
-    PutReceiver(file_, heading_offset_deg_, derived, run.receiver);
-    PutTime(file_, data_, derived);
-    if (derived.duration_s > 0.0) {
-        PutEpochSections(file_, data_, derived.expected_epochs);
+    put_format(file_, "%sGNSS Statistic Report\r\n", f.title.c_str());
+    put_format(file_, "  File Name:        %s\r\n", f.input_path);
+    PutVolume(file_, f);
+    PutReceiver(file_, f);
+    PutTime(file_, f);
+    if (f.duration_s > 0.0) {
+        PutEpochSections(file_, f.data, f.expected_epochs);
     }
-    PutMessageTable(file_, run.messages, run.valid_bytes);
-    PutFooter(file_, run.program);
+    PutMessageTable(file_, f.messages, f.valid_bytes);
+    PutFooter(file_, f.program);
 }
 
 }  // namespace navdigest

@@ -58,8 +58,20 @@ const std::string usage =
     "  filename-stats.txt    General statistic information.\n"
     "\n"
     "More options:\n"
-    "  --html                Also write filename.html: the log's charts in one self-contained page (no network\n"
-    "                        needed). With several files also index.html, which links every page.\n"
+    "  --                    Every later argument is a file name, even one that starts with -.\n"
+    "  -h, --help            Print this text and exit.\n"
+    "  --version             Print the version and exit.\n"
+    "  -o dir                Save the output files in dir (created if missing); -tow sub-directories go inside it.\n"
+    "  -j jobs               Convert up to jobs files at once. Default 1; 0 is one per processor core.\n"
+    "  --stats-json          Also save the statistics as JSON: filename-stats.json.\n"
+    "  --html                Also save the log's charts as one self-contained page: filename.html (no network\n"
+    "                        needed); with several files also index.html, which links every page.\n"
+    "  --summary file        After the batch, save one CSV line per file into file.\n"
+    "  --from-stats          With --summary: the file names are filename-stats.json files or directories holding\n"
+    "                        them; the summary is made from them without converting anything.\n"
+    "\n"
+    "Exit status: 0 all files converted; 1 usage error, no file found or stopped by ESC; 2 a file failed or was\n"
+    "skipped; 128+N stopped by signal N.\n"
     "\n";
 
 const std::string press_esc = " Press ESC to stop.\n";
@@ -176,9 +188,12 @@ TEST(CliFiles, NameWithoutDotSearchesJsonThenBinary)
     write_file(dir.file("run.qbp"), "");
     write_file(dir.file("run.qbp.json"), "");
     write_file(dir.file("run"), "");
+    // Both logs would write run-msg.csv and the rest: the second is skipped.
     const RunResult r = run_navdigest({"run"}, dir.path());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(WithoutProgress(r.output), Converted({"./run.qbp.json", "./run.qbp"}));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(WithoutProgress(r.output),
+              banner + press_esc + "navdigest: ./run.qbp: skipped: its reports would overwrite those of ./run.qbp.json\n" +
+                  "./run.qbp.json      \n");
 
     // "./run" holds a dot: it is searched as it is, and "run" is no log.
     const RunResult plain = run_navdigest({"./run"}, dir.path());
@@ -192,11 +207,18 @@ TEST(CliFiles, NoMatchAndSymbolicLinksAreSkipped)
     write_file(dir.file("real.dat"), "");
     ASSERT_EQ(symlink("real.dat", dir.file("link.qbp").c_str()), 0);
     ASSERT_EQ(mkdir(dir.file("folder.qbp").c_str(), 0755), 0);
-    for (const char* name : {"link", "folder", "none", "*.qbp"}) {
+    for (const char* name : {"folder", "none"}) {
         SCOPED_TRACE(name);
         const RunResult r = run_navdigest({name}, dir.path());
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.output, banner + not_found);
+    }
+    // A link that the search skips says so.
+    for (const char* name : {"link", "*.qbp"}) {
+        SCOPED_TRACE(name);
+        const RunResult r = run_navdigest({name}, dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.output, banner + "\nnavdigest: ./link.qbp: symbolic link, skipped\n" + not_found);
     }
 }
 
@@ -215,33 +237,64 @@ TEST(CliFiles, DirectoryPartIsListedForBothPatterns)
     EXPECT_FALSE(file_exists(dir.file("data/run1-errors.bin")));
 }
 
-TEST(CliFiles, UnknownOptionIsTheFileNameAndTheLastNameWins)
+TEST(CliFiles, UnknownOptionIsAnErrorAndEveryNameIsSearched)
 {
     TempDir dir;
     write_file(dir.file("-x.qbp"), "x");
     write_file(dir.file("a.qbp"), "a");
     write_file(dir.file("b.qbp"), "b");
-    RunResult r = run_navdigest({"-x"}, dir.path());
+    for (const char* word : {"-x", "-y", "--stats", "-J"}) {
+        const RunResult r = run_navdigest({"a", word}, dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.output, banner + "\nERROR: unknown option " + word + ".\n\n" + usage);
+    }
+    EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"-x.qbp", "a.qbp", "b.qbp"}));
+
+    RunResult r = run_navdigest({"--", "-x"}, dir.path());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(WithoutProgress(r.output), Converted({"./-x.qbp"}));
-    r = run_navdigest({"a", "-b", "b"}, dir.path());
-    EXPECT_EQ(WithoutProgress(r.output), Converted({"./b.qbp"}));
-    r = run_navdigest({"-y"}, dir.path());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, banner + not_found);
+    // Every name in order, options anywhere; a file named twice is converted once.
+    r = run_navdigest({"b", "-b", "a", "./b.qbp", "*.qbp", "--", "-x"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    const std::string converted = WithoutProgress(r.output);
+    const std::string head = banner + press_esc + "./b.qbp      \n./a.qbp      \n";
+    ASSERT_EQ(converted.substr(0, head.size()), head);
+    EXPECT_EQ(converted.size(), head.size() + std::string("./-x.qbp      \n").size());  // from *.qbp
 }
 
-TEST(CliFiles, FailedConversionStillCountsAsConverted)
+TEST(CliFiles, NameMatchingNothingAmongOthersMakesStatusTwo)
+{
+    TempDir dir;
+    write_file(dir.file("a.qbp"), "a");
+    const RunResult r = run_navdigest({"a.qbp", "missing.qbp"}, dir.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(WithoutProgress(r.output), banner + press_esc + "navdigest: no file matches missing.qbp\n./a.qbp      \n");
+}
+
+TEST(CliHelp, HelpAndVersionPrintAndSucceed)
+{
+    TempDir dir;
+    for (const char* word : {"-h", "--help"}) {
+        const RunResult r = run_navdigest({"-b", word, "-x"}, dir.path());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.output, banner + "\n" + usage);
+    }
+    const RunResult r = run_navdigest({"--version"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, banner + "\n");
+}
+
+TEST(CliFiles, FailedConversionIsReportedOnStandardErrorWithStatusTwo)
 {
     TempDir dir;
     write_file(dir.file("run.txt"), "");
-    write_file(dir.file("run.QBP"), "");
-    for (const char* name : {"run.txt", "run.QBP"}) {
-        const RunResult r = run_navdigest({name}, dir.path());
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.output, Converted({std::string("./") + name}));  // no progress drawn at all
-    }
-    EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"run.QBP", "run.txt"}));
+    const RunResult r = run_navdigest({"run.txt"}, dir.path());
+    EXPECT_EQ(r.status, 2);
+    // No progress drawn at all; the reason follows the file's line.
+    const std::string head = Converted({"./run.txt"}) + "navdigest: ";
+    EXPECT_EQ(r.output.substr(0, head.size()), head);
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 3);
+    EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"run.txt"}));
 }
 
 TEST(CliProgress, EveryFileEndsByErasingItsPercentage)

@@ -146,6 +146,26 @@ TEST(HtmlBatchIndex, SeveralLogsGetAnIndexThatLinksEachPage)
     EXPECT_NE(data.find(page.substr(from, to - from) + "}"), std::string::npos);
 }
 
+// Where the reports go: the index links the pages from there, into a TOW
+// sub-directory too; converted at once or one by one, the same index.
+TEST(HtmlBatchIndex, TheIndexGoesWhereTheReportsGo)
+{
+    TempDir dir;
+    CopyDrive(dir, "a.qbp");
+    CopyDrive(dir, "b.qbp");
+    const RunResult one = run_navdigest({"--html", "-o", "out", "-tow", "302410", "302420", "a.qbp", "b.qbp"}, dir.path());
+    ASSERT_EQ(one.status, 0) << one.output;
+    const std::string index = read_file(dir.file("out/index.html"));
+    EXPECT_NE(index.find("{\"page\":\"a-%5B302410-302420%5D/a-%5B302410-302420%5D.html\","), std::string::npos);
+    EXPECT_NE(index.find("{\"page\":\"b-%5B302410-302420%5D/b-%5B302410-302420%5D.html\","), std::string::npos);
+    EXPECT_TRUE(file_exists(dir.file("out/a-[302410-302420]/a-[302410-302420].html")));
+
+    const RunResult two = run_navdigest({"--html", "-j", "2", "-o", "out2", "-tow", "302410", "302420", "a.qbp", "b.qbp"},
+                                        dir.path());
+    ASSERT_EQ(two.status, 0) << two.output;
+    EXPECT_TRUE(read_file(dir.file("out2/index.html")) == index);
+}
+
 TEST(HtmlBatchIndex, OneLogOrNoOptionGetsNoIndex)
 {
     TempDir one, plain;
@@ -165,6 +185,7 @@ TEST(HtmlBatchIndex, APageNamedIndexIsNotOverwritten)
     CopyDrive(dir, "index.qbp");
     CopyDrive(dir, "other.qbp");
     const RunResult r = run_navdigest({"--html", "*.qbp"}, dir.path());
+    EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.output.find("navdigest: index.html: not written: a log's page has that name\n"), std::string::npos)
         << r.output;
     const std::string page = read_file(dir.file("index.html"));

@@ -122,9 +122,12 @@ TEST(LongPathTest, EntryNamePushingThePathOverTheLimit)
     const std::string deep = make_deep_dir(dir, 900);
     write_bytes(dir.file(deep + "/" + std::string(200, 'r') + ".qbp"), small_log());
 
-    // The path of the listed entry is longer than 1023 characters; its cut
-    // form names no file, which fails that file only.
-    expect_clean_exit(run_navdigest({deep + "/*.qbp"}, dir.path()), 0);
+    // The path of the listed entry is longer than 1023 characters: it is
+    // reported and skipped, never cut to another file's path.
+    const RunResult r = run_navdigest({deep + "/*.qbp"}, dir.path());
+    expect_clean_exit(r, 2);
+    EXPECT_NE(r.output.find(".qbp: path longer than 1023 characters, skipped\n"), std::string::npos) << r.output;
+    EXPECT_EQ(list_dir(dir.path()).size(), 1u);
 }
 
 TEST(LongPathTest, LongBaseNamesWithTowDirectory)
@@ -135,7 +138,8 @@ TEST(LongPathTest, LongBaseNamesWithTowDirectory)
     write_bytes(dir.file(fits + ".qbp"), small_log());
     write_bytes(dir.file(too_long + ".qbp"), small_log());
 
-    expect_clean_exit(run_navdigest({"-tow", "0", "604799", "*.qbp"}, dir.path()), 0);
+    // The one that fails makes the status 2; the other is converted.
+    expect_clean_exit(run_navdigest({"-tow", "0", "604799", "*.qbp"}, dir.path()), 2);
     const std::string sub = fits + "-[000000-604799]";
     EXPECT_TRUE(file_exists(dir.file(sub + "/" + sub + "-stats.txt")));
 }

@@ -61,19 +61,15 @@ TEST_F(ProgressIndicatorTest, PercentageIsRoundedDownInFiveCharacters)
     }
 }
 
-TEST_F(ProgressIndicatorTest, EscStopsAndOtherKeysAreConsumed)
+// Standard input that is no terminal is never read: a loop that feeds the
+// program's standard input from a list keeps every line of it.
+TEST_F(ProgressIndicatorTest, KeysOnAPipeAreNeverRead)
 {
     uint8_t result = 9;
-    Type("a");
-    EXPECT_EQ(Draw(50.0, &result), "\b\b\b\b\b(50%)");
+    Type("\x1b");
+    EXPECT_EQ(Draw(51.0, &result), "\b\b\b\b\b(51%)");
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(GT_PLM_OS_SYS_KbHit(), 0);  // the key was read
-    Type("\x1b");
-    EXPECT_EQ(Draw(51.0, &result), "\b\b\b\b\b(51%) - aborted\n");
-    EXPECT_EQ(result, 1);
-    Type("\x1b");
-    EXPECT_EQ(Draw(100.0, &result), "\b\b\b\b\b     \b\b\b\b\b - aborted\n");
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(GT_PLM_OS_SYS_KbHit(), 1);  // the key is still there
 }
 
 }  // namespace

@@ -48,10 +48,9 @@ Options options_of(const MatrixCase& c)
     args.insert(args.end(), rest.begin(), rest.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
-    Options options;
-    char file_name[1024];
-    parse_command_line(static_cast<int>(argv.size()), argv.data(), options, file_name, sizeof file_name);
-    return options;
+    CommandLine command_line;
+    parse_command_line(static_cast<int>(argv.size()), argv.data(), command_line);
+    return command_line.options;
 }
 
 struct CaseResult {
@@ -84,8 +83,9 @@ CaseResult convert_case(const MatrixCase& c, const std::string& dir)
     if ((expected.status == 1) != (outcome == Outcome::Stopped))
         result.differences.push_back("outcome does not match status " + std::to_string(expected.status));
     // The program prints its banner, the file's name and a line end around
-    // what the conversion tells.
-    const std::string console = "navdigest v2.3.6. Press ESC to stop.\n./" + c.input + "      " + lines.text() + "\n";
+    // what the conversion tells, then the reason of a failure.
+    std::string console = "navdigest v2.3.6. Press ESC to stop.\n./" + c.input + "      " + lines.text() + "\n";
+    if (outcome == Outcome::Failed) console += "navdigest: " + conversion.summary().failure + "\n";
     if (!c.stop && normalise_console(console) != expected.console)
         result.differences.push_back("console: " + lines.text());
     return result;

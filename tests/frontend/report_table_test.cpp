@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,13 +13,14 @@ namespace {
 
 // Output names
 
-// Every name a conversion forms: the reports in the table's order, then the
-// errors file.
-std::vector<std::string> AllNames(const NameParts& n)
+// Every name a conversion forms: the reports the options enable in the
+// table's order, then the errors file.
+std::vector<std::string> AllNames(const NameParts& n, const Options& o = Options{})
 {
     std::vector<std::string> names;
     char path[GT_TEXT_LEN];
     for (const ReportRow& row : report_table()) {
+        if (!row.enabled(o)) continue;
         report_path(row, n, path);
         names.push_back(path);
     }
@@ -38,8 +40,7 @@ TEST(ConvertNames, PlainRunWritesEverythingBesideTheWorkingDirectory)
     const std::vector<std::string> expected = {
         "run-msg.csv", "run.csv",     "run-trk.csv",      "run-ins.csv", "run.kml",
         "run-stats.txt", "run-trj.plt", "run-alt.plt",    "run-bsln.plt", "run-bsln-trj.plt",
-        "run-spd.plt", "run-svs.plt", "run-corr-age.plt", "run.html",    "run-trk",
-        "run-errors.bin"};
+        "run-spd.plt", "run-svs.plt", "run-corr-age.plt", "run-trk",     "run-errors.bin"};
     EXPECT_EQ(AllNames(n), expected);
 }
 
@@ -51,6 +52,7 @@ TEST(ConvertNames, TowRangeHeadingModeAndKmlRate)
     o.tow_range.end_s = 200;
     o.heading_mode = true;
     o.kml_rate_hz = 5;
+    o.html = true;
     NameParts n;
     ASSERT_EQ(name_parts("run.qbp", o, n), InputKind::Binary);
     EXPECT_STREQ(n.sub_dir, "run-[000100-000200]/");
@@ -60,7 +62,29 @@ TEST(ConvertNames, TowRangeHeadingModeAndKmlRate)
         d + "-r5.kml",     d + "-stats.txt",    d + "-trj-hm.plt",   d + "-alt-hm.plt",
         d + "-bsln.plt",   d + "-bsln-trj.plt", d + "-spd-hm.plt",   d + "-svs-hm.plt",
         d + "-corr-age-hm.plt", d + ".html",    d + "-trk",          "run-[000100-000200]/run-errors.bin"};
-    EXPECT_EQ(AllNames(n), expected);
+    EXPECT_EQ(AllNames(n, o), expected);
+}
+
+TEST(ConvertNames, OutputDirectoryComesFirstAndHoldsTheTowDirectory)
+{
+    Options o;
+    o.output_dir = "out/day1";  // a separator is added
+    o.stats_json = true;
+    NameParts n;
+    ASSERT_EQ(name_parts("logs/run.qbp", o, n), InputKind::Binary);
+    EXPECT_STREQ(n.out_dir, "out/day1/");
+    const std::vector<std::string> names = AllNames(n, o);
+    EXPECT_EQ(names[0], "out/day1/run-msg.csv");
+    EXPECT_EQ(names[6], "out/day1/run-stats.json");  // right after the text statistics
+    EXPECT_EQ(names.back(), "out/day1/run-errors.bin");
+
+    o.output_dir = "/tmp/out/";
+    o.tow_range.enabled = true;
+    o.tow_range.begin_s = 1;
+    o.tow_range.end_s = 2;
+    ASSERT_EQ(name_parts("run.qbp", o, n), InputKind::Binary);
+    EXPECT_EQ(AllNames(n, o)[1], "/tmp/out/run-[000001-000002]/run-[000001-000002].csv");
+    EXPECT_EQ(AllNames(n, o).back(), "/tmp/out/run-[000001-000002]/run-errors.bin");
 }
 
 TEST(ConvertNames, SixDigitTowSuffixWrappingTheWeek)
@@ -120,7 +144,7 @@ TEST(ConvertNames, LongNamesAreCutNeverOverrun)
 }
 
 // The reports a conversion writes without options, and those an option asks for.
-const char* const opt_in_reports[] = {"HTML page"};
+const char* const opt_in_reports[] = {"statistics JSON", "HTML page"};
 
 bool IsOptIn(const ReportRow& row)
 {

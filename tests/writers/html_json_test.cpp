@@ -28,7 +28,7 @@ TEST(HtmlJson, StringsAreSafeInsideAScriptElement)
         {"</script><!--", "\\u003c/script\\u003e\\u003c!--"},
         {"a&b", "a\\u0026b"},
         {"say \"hi\" \\ there", "say \\\"hi\\\" \\\\ there"},
-        {"tab\tline\r\nend", "tab\\tline\\r\\nend"},
+        {"tab\tline\r\nend", "tab\\u0009line\\u000d\\u000aend"},
         {std::string_view("nul\0bell\x07", 9), "nul\\u0000bell\\u0007"},
         {"K\xC3\xB6ln \xE2\x80\x93 \xF0\x9F\x9B\xB0", "K\xC3\xB6ln \xE2\x80\x93 \xF0\x9F\x9B\xB0"},  // kept as UTF-8
         {"line\xE2\x80\xA8sep\xE2\x80\xA9", "line\\u2028sep\\u2029"},
@@ -36,27 +36,26 @@ TEST(HtmlJson, StringsAreSafeInsideAScriptElement)
     for (const Case& c : cases) EXPECT_EQ(escaped(c.in), c.out) << c.in;
 }
 
-// Receiver settings are bytes: what is not well-formed UTF-8 becomes U+FFFD, byte by byte.
-TEST(HtmlJson, BytesThatAreNotUtf8BecomeReplacementCharacters)
+// Receiver settings are bytes: what is not well-formed UTF-8 is read as Latin-1, byte by byte.
+TEST(HtmlJson, BytesThatAreNotUtf8AreReadAsLatin1)
 {
     struct Case {
         std::string_view in;
         const char* out;
     };
     const Case cases[] = {
-        {"caf\xE9", "caf\\ufffd"},                           // Latin-1
-        {"\xC0\xAF", "\\ufffd\\ufffd"},                      // overlong
-        {"\xED\xA0\x80", "\\ufffd\\ufffd\\ufffd"},           // a surrogate
-        {"\xF4\x90\x80\x80", "\\ufffd\\ufffd\\ufffd\\ufffd"},  // above U+10FFFF
-        {"\xE2\x82", "\\ufffd\\ufffd"},                      // cut short at the end
-        {"\x80x", "\\ufffdx"},                               // a lone continuation byte
+        {"caf\xE9", "caf\\u00e9"},
+        {"\xC0\xAF", "\\u00c0\\u00af"},                  // overlong
+        {"\xED\xA0\x80", "\\u00ed\\u00a0\\u0080"},       // a surrogate
+        {"\xE2\x82", "\\u00e2\\u0082"},                  // cut short at the end
+        {"\x80<", "\\u0080\\u003c"},                     // a lone continuation byte
     };
     for (const Case& c : cases) EXPECT_EQ(escaped(c.in), c.out);
 }
 
 TEST(HtmlJson, WritesNestedValuesWithTheirCommas)
 {
-    JsonWriter w;
+    HtmlJsonWriter w;
     w.begin_object();
     w.key("a").u64(18446744073709551615u);
     w.key("b").begin_array().fixed(-0.004, 2).fixed(2.675, 2).fixed(1.0 / 0.0, 1).null().end_array();

@@ -1,9 +1,9 @@
-#include "sha256.h"
+#include "util/sha256.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace testsupport {
+namespace navdigest {
 
 namespace {
 
@@ -106,4 +106,4 @@ std::string sha256_hex(const std::string& bytes)
     return Sha256().update(bytes).hex();
 }
 
-}  // namespace testsupport
+}  // namespace navdigest

@@ -1,0 +1,53 @@
+// The campaign summary: one CSV line per log, made from the figures of its
+// conversion or from its statistics JSON ("-stats.json") without converting
+// again. Both ways read the same figures, so they give the same lines.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "writers/stats_figures.h"
+
+namespace navdigest {
+
+struct SummaryRow {
+    std::string input;
+    std::string receiver;  // name (hardware revision)
+    std::string product_id;
+    std::string serial_number;
+    std::string start_utc;  // of the first and last epoch with a UTC time; empty without
+    std::string end_utc;
+    bool has_figures = false;  // false: only the input and the status are known
+    double duration_s = 0.0;
+    uint64_t epochs = 0;
+    // Epochs per position mode code 0..8 in per cent of the expected epochs;
+    // absent when the log spans no time.
+    std::optional<double> mode_share_percent[9];
+    double distance_m = 0.0;
+    uint64_t valid_bytes = 0;
+    uint64_t invalid_bytes = 0;
+    std::optional<double> error_rate_percent;
+    std::optional<double> corrections_age_max_s;
+    std::string status;
+};
+
+SummaryRow summary_row(const StatsFigures& figures);
+
+// The header line and one line per row, each ending in CR LF.
+std::string summary_csv(const std::vector<SummaryRow>& rows);
+
+// Writes the summary; false (errno set) when it cannot be written whole.
+bool write_summary(const std::string& path, const std::vector<SummaryRow>& rows);
+
+// One row per statistics JSON: each name is such a file, or a directory whose
+// "*-stats.json" files (and those of its sub-directories, one level down)
+// are read in name order. Problems go to notes, one line each.
+std::vector<SummaryRow> summary_rows_from_stats(const std::vector<std::string>& names,
+                                                std::vector<std::string>& notes);
+
+// Reads one statistics JSON document; false with the reason when it is none.
+bool summary_row_from_json(const std::string& text, SummaryRow& row, std::string& reason);
+
+}  // namespace navdigest
