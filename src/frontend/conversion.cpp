@@ -222,6 +222,7 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
         reports.close();
         return outcome;
     }
+    assembler.provide(reports.detail_streams());
 
     input_size = input.size();
     summary.input_bytes = input_size;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ class ReportSet : public EpochSink {
 public:
     // Makes the report of every row that the options enable.
     void make(const ReportContext& context, const NameParts& parts);
+    // The same from other rows, which must outlive the set.
+    void make(std::span<const ReportRow> rows, const ReportContext& context, const NameParts& parts);
 
     // Opens the reports that are not made at the end, in the table's order,
     // and stops at the first that cannot be created: returns its path, or
@@ -29,6 +32,12 @@ public:
     void epoch(const Epoch& epoch) override;
     void base_position(const BasePosition& base) override;
     void inertial(const InertialSample& sample) override;
+    void epoch_detail(const Epoch& epoch, const EpochDetail& detail) override;
+    void inertial_detail(const InertialSample& sample, const RecordTime& time) override;
+
+    // The detail streams (STREAM_DETAIL) that the reports listening so far
+    // ask for: what the assembler is to provide.
+    uint32_t detail_streams() const { return detail_streams_; }
 
     // The input is over: every opened report writes what depends on the whole run.
     void finish(const RunSummary& summary);
@@ -52,14 +61,18 @@ private:
         bool reached = false;  // open() was called for it
     };
     void note_error(int error, const Entry& entry);
+    void listen_to_epochs(Report* report);
 
     std::vector<Entry> entries_;
     StatsAccumulator* stats_ = nullptr;
     // Who listens to what; the epochs go to every opened report and to the
     // ones made at the end, which gather what they need meanwhile.
     std::vector<Report*> epoch_listeners_;
+    std::vector<Report*> detail_listeners_;  // epochs through epoch_detail()
     std::vector<Report*> base_listeners_;
     std::vector<Report*> inertial_listeners_;
+    std::vector<Report*> timed_inertial_listeners_;  // through inertial_detail()
+    uint32_t detail_streams_ = 0;
     uint64_t epochs_ = 0;
     int first_error_ = 0;
     std::string first_error_path_;

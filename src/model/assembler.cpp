@@ -4,7 +4,9 @@
 #include <cstring>
 #include <numbers>
 
+#include "model/assembler_detail.h"
 #include "model/assembler_internal.h"
+#include "model/report.h"
 
 namespace navdigest {
 
@@ -65,6 +67,21 @@ EpochAssembler::EpochAssembler(const Options& options, EpochSink& sink)
       ignore_ins_set_(options.ignore_ins_set),
       sink_(sink)
 {
+}
+
+EpochAssembler::~EpochAssembler() = default;
+
+void EpochAssembler::provide(uint32_t streams)
+{
+    if ((streams & STREAM_DETAIL) == 0) return;
+    details_ = std::make_unique<EpochDetails>((streams & STREAM_SIGNALS) != 0, (streams & STREAM_SKY) != 0, epoch_, sink_);
+}
+
+// The inertial lines get their time on the way when a report asked for it.
+EpochSink& EpochAssembler::inertial_sink()
+{
+    if (details_) return *details_;
+    return sink_;
 }
 
 // -ig drops inertial mode 0, -ii drops inertial mode 1; modes 2 and 3 pass.
@@ -262,9 +279,18 @@ bool EpochAssembler::message(uint32_t gtm_id, const void* record)
 {
     if ((gtm_id & GTM_FAMILY_MASK) != GTM_QBP_FAMILY || record == nullptr) return false;
     switch (gtm_id & GTM_TYPE_MASK) {
-    case QBP_MSG_TRK_STATE_DEP_B: merge_trk_state_dep_b(epoch_, as<QBP_TrkStateDepB>(record)); return true;
-    case QBP_MSG_TRK_STATE: merge_trk_state(epoch_, as<QBP_TrkState>(record)); return true;
-    case QBP_MSG_MEAS_STATE: merge_meas_state(epoch_, as<QBP_MeasState>(record)); return true;
+    case QBP_MSG_TRK_STATE_DEP_B:
+        merge_trk_state_dep_b(epoch_, as<QBP_TrkStateDepB>(record));
+        if (details_) details_->trk_state_dep_b(as<QBP_TrkStateDepB>(record));
+        return true;
+    case QBP_MSG_TRK_STATE:
+        merge_trk_state(epoch_, as<QBP_TrkState>(record));
+        if (details_) details_->trk_state(as<QBP_TrkState>(record));
+        return true;
+    case QBP_MSG_MEAS_STATE:
+        merge_meas_state(epoch_, as<QBP_MeasState>(record));
+        if (details_) details_->meas_state(as<QBP_MeasState>(record));
+        return true;
     case QBP_MSG_BASE_POS_ECEF: on_base_pos_ecef(as<QBP_BasePosEcef>(record)); return true;
     case QBP_MSG_SETTINGS_READ_RESP:
     case QBP_MSG_SETTINGS_READ_BY_IDX_RESP: on_setting(as<QBP_Settings>(record)); return true;
@@ -277,31 +303,39 @@ bool EpochAssembler::message(uint32_t gtm_id, const void* record)
     case QBP_MSG_BASELINE_HDG: on_baseline_hdg(as<QBP_BaselineHdg>(record)); return true;
     case QBP_MSG_CORR_AGE: on_corr_age(as<QBP_CorrAge>(record)); return true;
     case QBP_MSG_ORIENT_EULER: on_orient_euler(as<QBP_OrientEuler>(record)); return true;
-    case QBP_MSG_IMU_RAW: ins_imu_raw(inertial_, as<QBP_ImuRaw>(record), tow_range_, sink_); return true;
+    case QBP_MSG_IMU_RAW: ins_imu_raw(inertial_, as<QBP_ImuRaw>(record), tow_range_, inertial_sink()); return true;
     case QBP_MSG_IMU_AUX: ins_imu_aux(inertial_, as<QBP_ImuAux>(record)); return true;
-    case QBP_MSG_MAG_RAW: ins_mag_raw(inertial_, as<QBP_MagRaw>(record), tow_range_, sink_); return true;
-    default: return false;
+    case QBP_MSG_MAG_RAW: ins_mag_raw(inertial_, as<QBP_MagRaw>(record), tow_range_, inertial_sink()); return true;
+    // Only the epoch detail's sky view takes SV AZ EL; kept out of the
+    // switch, which then stays as it is without the detail.
+    default:
+        if (details_ && (gtm_id & GTM_TYPE_MASK) == QBP_MSG_SV_AZ_EL) return details_->sv_az_el(as<QBP_SvAzEl>(record));
+        return false;
     }
+}
+
+// An epoch without a time of week keeps the verdict of the last one.
+bool EpochAssembler::epoch_in_tow_range()
+{
+    if (!tow_range_.enabled) return true;
+    if (epoch_.gps_tow_ms_valid) epoch_in_tow_range_ = tow_in_range(tow_range_, epoch_.gps_tow_ms);
+    return epoch_in_tow_range_;
 }
 
 void EpochAssembler::dispatch()
 {
-    if (tow_range_.enabled) {
-        // An epoch without a time of week keeps the verdict of the last one.
-        if (epoch_.gps_tow_ms_valid) epoch_in_tow_range_ = tow_in_range(tow_range_, epoch_.gps_tow_ms);
-        if (!epoch_in_tow_range_) {
-            epoch_ = {};
-            return;
-        }
-    }
-    sink_.epoch(epoch_);
+    const bool write = epoch_in_tow_range();
+    if (details_)
+        details_->finish_epoch(epoch_, write);
+    else if (write)
+        sink_.epoch(epoch_);
     epoch_ = {};
 }
 
 void EpochAssembler::end()
 {
     dispatch();
-    ins_emit(inertial_, tow_range_, sink_);
+    ins_emit(inertial_, tow_range_, inertial_sink());
 }
 
 }  // namespace navdigest

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "model/epoch_sink.h"
 #include "model/options.h"
@@ -12,10 +13,22 @@
 
 namespace navdigest {
 
+namespace assembly {
+class EpochDetails;
+}
+
 class EpochAssembler {
 public:
     // Reads the TOW range and the inertial-mode filters of the options.
     EpochAssembler(const Options& options, EpochSink& sink);
+    ~EpochAssembler();
+
+    // Gathers the epoch detail that the report streams ask for (STREAM_TIME,
+    // STREAM_SIGNALS, STREAM_SKY of model/report.h; none: nothing is
+    // gathered) and from now on hands every epoch and inertial line to the
+    // sink through epoch_detail() and inertial_detail(). Called once, before
+    // the first message.
+    void provide(uint32_t streams);
 
     // Merges one decoded record (model/qbp_records.h) given under its
     // identifier, the message type plus the family tag. Returns whether the
@@ -30,6 +43,8 @@ public:
 
 private:
     void dispatch();
+    bool epoch_in_tow_range();
+    EpochSink& inertial_sink();
     void repeat_test(uint32_t bit);
     void time_test(uint32_t tow_ms);
     void take_time(uint32_t bit, uint32_t tow_ms);
@@ -57,6 +72,8 @@ private:
     ReceiverInfo receiver_{};
     // Verdict of the TOW range for the last epoch that had a time of week.
     bool epoch_in_tow_range_ = false;
+    // Only when a report asked for the epoch detail.
+    std::unique_ptr<assembly::EpochDetails> details_;
 };
 
 }  // namespace navdigest

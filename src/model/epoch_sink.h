@@ -2,6 +2,7 @@
 // listener but this interface.
 #pragma once
 
+#include "model/epoch_detail.h"
 #include "model/records.h"
 
 namespace navdigest {
@@ -15,6 +16,12 @@ public:
     virtual void base_position(const BasePosition&) {}
     // A finished line of inertial samples.
     virtual void inertial(const InertialSample&) {}
+
+    // Once the assembler is asked for the epoch detail
+    // (EpochAssembler::provide), it hands on every finished epoch and
+    // inertial line through these instead, with what it added to them.
+    virtual void epoch_detail(const Epoch& epoch, const EpochDetail&) { this->epoch(epoch); }
+    virtual void inertial_detail(const InertialSample& sample, const RecordTime&) { inertial(sample); }
 };
 
 }  // namespace navdigest

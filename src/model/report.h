@@ -44,11 +44,21 @@ struct PageHeadline {
 };
 
 // Which streams of the assembler a report listens to, besides the epochs.
+// The last three ask for the epoch detail (model/epoch_detail.h), which is
+// gathered only when some report asks: such a report gets every epoch
+// through epoch_detail() instead of epoch(), and with STREAM_TIME its
+// inertial lines (if it asks for them) through inertial_detail() instead of
+// inertial(). The detail's time is always there; signals and sky are null
+// unless some report of the conversion asked for them.
 enum ReportStreams : uint32_t {
     STREAM_EPOCHS = 1u << 0,
     STREAM_BASE_POSITIONS = 1u << 1,
     STREAM_INERTIAL = 1u << 2,
+    STREAM_TIME = 1u << 3,     // RecordTime of every epoch and inertial line
+    STREAM_SIGNALS = 1u << 4,  // TrackedSignals of every epoch
+    STREAM_SKY = 1u << 5,      // SkyView with every epoch
 };
+constexpr uint32_t STREAM_DETAIL = STREAM_TIME | STREAM_SIGNALS | STREAM_SKY;
 
 class Report : public EpochSink {
 public:

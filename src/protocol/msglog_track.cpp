@@ -3,22 +3,14 @@
 
 #include "model/qbp_records.h"
 #include "protocol/msglog_render.h"
+#include "util/gnss_signals.h"
 
 namespace navdigest {
 
 namespace {
 
-constexpr char constellation_name_chr[] = "GGSRRGGGGGGGBBEEEEEEE";
-constexpr const char* signal_name_txt[21] = {"L1C", "L2C", "L1C", "G1C", "G2C", "L1P", "L2P",
-                                             "L2C", "L2C", "L5I", "L5Q", "L5X", "B1",  "B2",
-                                             "E1B", "E1C", "E1X", "E6B", "E6C", "E6X", "E7I"};
-constexpr uint32_t SIGNAL_CODE_MAX = 20;
-
 // An entry counts towards the signal counts only above this C/N0 (dB-Hz).
 constexpr float CN0_COUNT_MIN = 10.0f;
-
-char constellation_letter(uint8_t code) { return code <= SIGNAL_CODE_MAX ? constellation_name_chr[code] : '?'; }
-const char* signal_name(uint8_t code) { return code <= SIGNAL_CODE_MAX ? signal_name_txt[code] : "?"; }
 
 template <typename Count>
 uint32_t clamp_entries(Count n, uint32_t max)
@@ -40,7 +32,8 @@ void obs(const QBP_Obs& r, MessageText& t)
     // " [%c%u-%s:%c%c%c%c%c:%.1f]" per entry
     for (uint32_t i = 0; i < n && !t.data.full(); ++i) {
         const QBP_ObsEntry& e = r.entries[i];
-        d.text(" [").chr(constellation_letter(e.code)).u32(e.sat).chr('-').text(signal_name(e.code)).chr(':');
+        d.text(" [").chr(gnss_constellation_letter(e.code)).u32(e.sat).chr('-');
+        d.text(gnss_signal_name(e.code)).chr(':');
         d.chr(flag_letter(e.flags, 0, 'P')).chr(flag_letter(e.flags, 1, 'C')).chr(flag_letter(e.flags, 3, 'D'));
         d.chr(flag_letter(e.flags, 2, 'A')).chr(flag_letter(e.flags, 7, 'R'));
         d.chr(':').fixed(e.cn0, 1).chr(']');
@@ -189,7 +182,7 @@ void sv_az_el(const QBP_SvAzEl& r, MessageText& t)
     t.data.format("(%u)", r.n_entries);
     for (uint32_t i = 0; i < n && !t.data.full(); ++i) {
         const QBP_SvAzElEntry& e = r.entries[i];
-        t.data.format(" [%c%u %u %d]", constellation_letter(e.code), e.sat, e.az_deg, e.el_deg);
+        t.data.format(" [%c%u %u %d]", gnss_constellation_letter(e.code), e.sat, e.az_deg, e.el_deg);
     }
 }
 

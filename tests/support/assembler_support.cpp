@@ -1,6 +1,12 @@
 #include "assembler_support.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
+
+#include "protocol/counters.h"
+#include "protocol/frame_scanner.h"
+#include "protocol/message_hub.h"
 
 namespace testsupport {
 
@@ -16,6 +22,31 @@ void AssemblyRun::end()
     assembler_.end();
     nav_.close();
     ins_.close();
+}
+
+void feed_log(const std::vector<uint8_t>& log, navdigest::EpochAssembler& assembler)
+{
+    using namespace navdigest;
+    const Options options;
+    MessageCounters counters;
+    MessageHub hub(options, assembler, counters);
+    FrameScanner scanner;
+    ScanItem item;
+    size_t pos = 0;
+    while (pos < log.size()) {
+        const std::span<uint8_t> space = scanner.space();
+        const size_t n = std::min(space.size(), log.size() - pos);
+        std::memcpy(space.data(), log.data() + pos, n);
+        pos += n;
+        scanner.add(static_cast<uint32_t>(n));
+        while (scanner.next(item)) {
+            if (item.kind == ScanItem::Kind::Frame) hub.frame(item.msg, item.msg_len, item.length);
+        }
+    }
+    while (scanner.next_at_end(item)) {
+        if (item.kind == ScanItem::Kind::Frame) hub.frame(item.msg, item.msg_len, item.length);
+    }
+    assembler.end();
 }
 
 std::vector<std::string> csv_fields(const std::string& line)

@@ -38,6 +38,10 @@ private:
     navdigest::EpochAssembler assembler_;
 };
 
+// Runs a whole binary log through the frame scanner and the message hub
+// into the assembler, as a conversion does, and ends the input.
+void feed_log(const std::vector<uint8_t>& log, navdigest::EpochAssembler& assembler);
+
 // The fields of one CSV line (no quoting).
 std::vector<std::string> csv_fields(const std::string& line);
 // The lines of a CR LF file without its header line, each split into fields.
