@@ -40,7 +40,7 @@ struct ReportContext {
     MessageHub& hub;  // the message log attaches itself
     // The statistics of every epoch, gathered once for all the reports that print them.
     StatsAccumulator& stats;
-    PageHeadline* page_headline;  // what the HTML page tells the batch's index
+    PageHeadline* page_headline = nullptr;  // what the HTML page tells the batch's index
 };
 
 // Which of the optional name parts follow a report's suffix, in this order.

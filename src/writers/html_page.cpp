@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "util/geodesy.h"
+#include "util/gnss_signals.h"
 #include "util/version.h"
 #include "writers/html/html_assets.h"
 
@@ -92,25 +93,44 @@ const InsColumn ins_columns[] = {
     {"gyr_y_dps", 5}, {"gyr_z_dps", 5}, {"mag_x_mt", 3},  {"mag_y_mt", 3},  {"mag_z_mt", 3},
 };
 
-// The C/N0 arrays of the epoch record: constellation, band, and the array
-// (index 0 is satellite 1).
-struct CnoBlock {
-    const char* sys;
-    const char* band;
-    std::span<const float> (*values)(const Epoch& e);
-};
-const CnoBlock cno_blocks[] = {
-    {"GPS", "L1", [](const Epoch& e) { return std::span<const float>(e.cno_gps_l1); }},
-    {"GPS", "L2", [](const Epoch& e) { return std::span<const float>(e.cno_gps_l2); }},
-    {"GLONASS", "G1", [](const Epoch& e) { return std::span<const float>(e.cno_glo_g1); }},
-    {"GLONASS", "G2", [](const Epoch& e) { return std::span<const float>(e.cno_glo_g2); }},
-    {"Galileo", "E1", [](const Epoch& e) { return std::span<const float>(e.cno_gal_e1); }},
-    {"Galileo", "E2", [](const Epoch& e) { return std::span<const float>(e.cno_gal_e2); }},
-    {"BeiDou", "B1", [](const Epoch& e) { return std::span<const float>(e.cno_bds_b1); }},
-    {"BeiDou", "B2", [](const Epoch& e) { return std::span<const float>(e.cno_bds_b2); }},
-};
-// SBAS sorts after the arrays' constellations.
-constexpr uint32_t SBAS_ORDER = std::size(cno_blocks);
+// Constellations in the page's order, by GnssSystem (GPS, SBAS, GLONASS,
+// BeiDou, Galileo, unknown): GPS, GLONASS, Galileo, BeiDou, SBAS, others.
+constexpr uint32_t system_rank[] = {0, 4, 1, 3, 2, 5};
+constexpr uint32_t SYSTEM_RANKS = std::size(system_rank);
+// Bands in the page's order within a constellation.
+constexpr std::string_view band_order[] = {"L1", "L2", "L5", "G1", "G2", "E1", "E2", "E6", "B1", "B2"};
+constexpr uint32_t BAND_RANKS = std::size(band_order) + 1;
+// Satellite numbers are one byte.
+constexpr uint32_t SV_COUNT = 256;
+
+uint32_t rank_of(GnssSystem system)
+{
+    const auto index = static_cast<uint32_t>(system);
+    return system_rank[index < SYSTEM_RANKS ? index : SYSTEM_RANKS - 1];
+}
+
+// The order of a signal's constellation and band: its chart.
+uint32_t signal_order(const TrackedSignal& signal)
+{
+    const std::string_view band = gnss_band_name(signal.code);
+    uint32_t band_rank = 0;
+    while (band_rank < std::size(band_order) && band_order[band_rank] != band) ++band_rank;
+    return rank_of(signal.system) * BAND_RANKS + band_rank;
+}
+
+// GLONASS satellites by the tracking CSV's slot where they have one; 0 for none.
+uint32_t signal_sv(const TrackedSignal& signal)
+{
+    if (signal.system == GnssSystem::Glonass && signal.glo_slot != 0) return signal.glo_slot;
+    return signal.sat;
+}
+
+// SV AZ EL numbers GLONASS as MEAS STATE does (93-106): the slots of the C/N0 charts.
+uint32_t sky_sv(const SkyPosition& position)
+{
+    if (position.system == GnssSystem::Glonass && position.sat >= 93 && position.sat <= 106) return position.sat - 92u;
+    return position.sat;
+}
 
 // The -t title as given: the option holds it as "<title> - ".
 std::string title_as_given(const std::string& option)
@@ -147,8 +167,6 @@ HtmlReport::HtmlReport(const Options& options, const StatsAccumulator& stats, Pa
     for (const NavColumn& column : nav_columns) nav_.add_column(column.kind);
     for (uint32_t i = 0; i < 3; ++i) track_.add_column();
     for (size_t i = 0; i < std::size(ins_columns); ++i) ins_.add_column();
-    array_column_.fill(-1);
-    sbas_column_.fill(-1);
     if (options.solution_rate_override && options.solution_rate_hz > 0.0)
         solution_interval_ms_ = 1000.0 / options.solution_rate_hz;
 }
@@ -159,30 +177,25 @@ bool HtmlReport::open(const char* path)
     return file_.create(path);
 }
 
-void HtmlReport::epoch(const Epoch& e)
+void HtmlReport::epoch_detail(const Epoch& e, const EpochDetail& detail)
 {
-    RecordClock::Placed placed{};
-    const bool has_time = clock_.epoch(e, placed);
+    const RecordTime& time = *detail.time;
     // The statistics report's time span runs over the epochs with a time of week.
     if (e.gps_tow_ms_valid) {
-        const GpsMark mark{has_time && placed.week_known, placed.week};
+        const GpsMark mark{time.gps_week_valid, time.gps_week};
         if (!tow_seen_) gps_first_ = mark;
         gps_last_ = mark;
         tow_seen_ = true;
     }
-    if (!has_time) return;
-    if (!waiting_inertial_.empty() && placed.week_known) {
-        for (const InertialSample& s : waiting_inertial_) add_inertial(s);
-        waiting_inertial_.clear();
-        waiting_inertial_.shrink_to_fit();
-    }
-    if (!utc_seen_) utc_first_ms_ = placed.utc_ms;
-    utc_last_ms_ = placed.utc_ms;
+    if (detail.sky != nullptr) add_sky(*detail.sky);
+    if (!time.utc_valid) return;
+    if (!utc_seen_) utc_first_ms_ = time.utc_ms;
+    utc_last_ms_ = time.utc_ms;
     utc_seen_ = true;
 
-    add_nav(e, placed.utc_ms);
-    add_track(e, placed.utc_ms);
-    add_cn0(e, placed.utc_ms);
+    add_nav(e, time.utc_ms);
+    add_track(e, time.utc_ms);
+    if (e.svs_tracked_valid && detail.signals != nullptr) add_cn0(*detail.signals, time.utc_ms);
 }
 
 void HtmlReport::add_nav(const Epoch& e, int64_t t_ms)
@@ -225,55 +238,57 @@ void HtmlReport::add_track(const Epoch& e, int64_t t_ms)
     track_broken_ = false;
 }
 
-uint32_t HtmlReport::signal_column(int32_t& column, const char* sys, const char* band, uint32_t sv, uint32_t order)
+uint32_t HtmlReport::signal_column(const TrackedSignal& signal)
 {
-    if (column < 0) {
-        column = static_cast<int32_t>(cn0_.add_column());
-        signals_.push_back({sys, band, sv, order});
+    const uint32_t order = signal_order(signal);
+    const uint32_t sv = signal_sv(signal);
+    const size_t key = static_cast<size_t>(order) * SV_COUNT + sv;
+    if (key >= signal_columns_.size()) signal_columns_.resize(key + 1, 0);
+    if (signal_columns_[key] == 0) {
+        signal_columns_[key] = cn0_.add_column() + 1;
+        signals_.push_back({gnss_system_name(signal.system), gnss_band_name(signal.code), sv, order});
+        epoch_cn0_.push_back(0.0f);
     }
-    return static_cast<uint32_t>(column);
+    return signal_columns_[key] - 1;
 }
 
-// A signal is tracked where its C/N0 is above zero, as the tracking CSV shows it.
-void HtmlReport::add_cn0(const Epoch& e, int64_t t_ms)
+// One row per epoch with tracking information; a signal without a satellite
+// number (a GLONASS entry without its slot) has no line to go on.
+void HtmlReport::add_cn0(const TrackedSignals& signals, int64_t t_ms)
 {
-    if (!e.svs_tracked_valid || !cn0_.begin_row(t_ms)) return;
+    if (!cn0_.begin_row(t_ms)) return;
     const size_t signals_before = signals_.size();
-    size_t at = 0;
-    for (uint32_t b = 0; b < std::size(cno_blocks); ++b) {
-        const CnoBlock& block = cno_blocks[b];
-        const std::span<const float> values = block.values(e);
-        // Most satellites of an array are not tracked: two at a time past the zeros
-        // (every array has an even length).
-        for (uint32_t i = 0; i < values.size(); i += 2) {
-            uint64_t pair = 0;
-            std::memcpy(&pair, &values[i], sizeof pair);
-            if (pair == 0) continue;
-            for (uint32_t k = i; k < i + 2; ++k) {
-                if (values[k] > 0.0f) cn0_.set(signal_column(array_column_[at + k], block.sys, block.band, k + 1, b), values[k]);
-            }
-        }
-        at += values.size();
+    epoch_columns_.clear();
+    const uint32_t count = std::min<uint32_t>(signals.count, TRACKED_SIGNALS_MAX);
+    for (uint32_t i = 0; i < count; ++i) {
+        const TrackedSignal& signal = signals.signals[i];
+        if (signal_sv(signal) == 0 || !(signal.cn0_dbhz > 0.0f)) continue;
+        const uint32_t column = signal_column(signal);
+        if (epoch_cn0_[column] == 0.0f) epoch_columns_.push_back(column);
+        epoch_cn0_[column] = signal.cn0_dbhz;
     }
-    if (e.sbas_cno > 0.0f) cn0_.set(signal_column(sbas_column_[e.sbas_sv], "SBAS", "L1", e.sbas_sv, SBAS_ORDER), e.sbas_cno);
+    for (const uint32_t column : epoch_columns_) {
+        cn0_.set(column, epoch_cn0_[column]);
+        epoch_cn0_[column] = 0.0f;
+    }
     cn0_.end_row();
     if (signals_.size() != signals_before) cn0_.set_cap(cn0_cap(signals_.size()));
 }
 
-// A line before the first epoch with a week waits for it (the assembler hands
-// on an epoch only when the next one begins).
-void HtmlReport::inertial(const InertialSample& s)
+// The positions that an SV AZ EL of this epoch gave.
+void HtmlReport::add_sky(const SkyView& sky)
 {
-    if (!s.gps_tow_ms_valid) return;
-    if (!add_inertial(s) && waiting_inertial_.size() < WAITING_INERTIAL_MAX) waiting_inertial_.push_back(s);
+    const uint32_t count = std::min<uint32_t>(sky.count, SKY_VIEW_MAX);
+    for (uint32_t i = 0; i < count; ++i) {
+        const SkyPosition& p = sky.sats[i];
+        if (!p.updated || !p.utc_valid) continue;
+        sky_.add(gnss_system_name(p.system), rank_of(p.system), sky_sv(p), p.utc_ms, p.az_deg, p.el_deg);
+    }
 }
 
-// False when no week is known yet.
-bool HtmlReport::add_inertial(const InertialSample& s)
+void HtmlReport::inertial_detail(const InertialSample& s, const RecordTime& time)
 {
-    int64_t t_ms = 0;
-    if (!clock_.sample(s.gps_tow_ms, t_ms)) return false;
-    if (!ins_.begin_row(t_ms)) return true;
+    if (!time.utc_valid || !ins_.begin_row(time.utc_ms)) return;
     if (s.imu_temp_c_valid) ins_.set(0, s.imu_temp_c);
     if (s.acc_gyr_valid) {
         const double values[] = {s.acc_x_g, s.acc_y_g, s.acc_z_g, s.gyr_x_dps, s.gyr_y_dps, s.gyr_z_dps};
@@ -285,7 +300,6 @@ bool HtmlReport::add_inertial(const InertialSample& s)
         ins_.set(9, s.mag_z_mt);
     }
     ins_.end_row();
-    return true;
 }
 
 // Five of the group's usual steps; the solution interval for a group of one row.
@@ -387,6 +401,37 @@ void HtmlReport::write_cn0(HtmlJsonWriter& w)
         w.key("band").string(s.band);
         w.key("v");
         write_column(w, cn0_, column, 1);
+        w.end_object();
+    }
+    w.end_array();
+    w.end_object();
+}
+
+// Per satellite its own time axis; positions of one step or more apart.
+void HtmlReport::write_sky(HtmlJsonWriter& w)
+{
+    w.key("sky");
+    if (sky_.empty()) {
+        w.null();
+        return;
+    }
+    const std::vector<const SkyTracks::Track*> tracks = sky_.finish();
+    w.begin_object();
+    w.key("gap_s").number(sky_.gap_ms() / 1000.0);
+    w.key("sats").begin_array();
+    for (const SkyTracks::Track* track : tracks) {
+        w.begin_object();
+        w.key("sys").string(track->sys);
+        w.key("sv").u64(track->sv);
+        w.key("t").begin_array();
+        for (const SkyTracks::Point& p : track->points) w.millis(p.t_ms);
+        w.end_array();
+        w.key("az_deg").begin_array();
+        for (const SkyTracks::Point& p : track->points) w.fixed(p.az_deg, 0);
+        w.end_array();
+        w.key("el_deg").begin_array();
+        for (const SkyTracks::Point& p : track->points) w.fixed(p.el_deg, 0);
+        w.end_array();
         w.end_object();
     }
     w.end_array();
@@ -500,7 +545,7 @@ void HtmlReport::finish(const RunSummary& run)
     write_nav(w);
     write_track(w);
     write_cn0(w);
-    w.key("sky").null();
+    write_sky(w);
     write_ins(w);
     write_messages(w, run);
     w.end_object();

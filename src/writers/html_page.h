@@ -6,17 +6,17 @@
 // written when the input is over.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "model/epoch_detail.h"
 #include "model/options.h"
 #include "model/report.h"
 #include "platform/output_file.h"
-#include "writers/html_clock.h"
 #include "writers/html_decimator.h"
 #include "writers/html_json.h"
+#include "writers/html_sky.h"
 #include "writers/stats_figures.h"
 
 namespace navdigest {
@@ -27,8 +27,6 @@ public:
     static constexpr uint32_t GROUP_CAP = 8192;
     static constexpr uint32_t CN0_CAP_MAX = 4096;
     static constexpr uint32_t CN0_VALUES_MAX = 300000;
-    // Inertial lines that come before the first epoch with a week wait for it, up to this many.
-    static constexpr size_t WAITING_INERTIAL_MAX = 1024;
 
     // The header shows the statistics' figures that the conversion gathers
     // for all its reports. The headline, when given, receives the page's path
@@ -36,9 +34,12 @@ public:
     HtmlReport(const Options& options, const StatsAccumulator& stats, PageHeadline* headline);
 
     bool open(const char* path) override;
-    uint32_t streams() const override { return STREAM_EPOCHS | STREAM_INERTIAL; }
-    void epoch(const Epoch& e) override;
-    void inertial(const InertialSample& s) override;
+    // Every record with its UTC time, every tracked signal, the sky.
+    uint32_t streams() const override { return STREAM_EPOCHS | STREAM_INERTIAL | STREAM_DETAIL; }
+    // The epochs and inertial lines come with their detail.
+    void epoch(const Epoch&) override {}
+    void epoch_detail(const Epoch& e, const EpochDetail& detail) override;
+    void inertial_detail(const InertialSample& s, const RecordTime& time) override;
     void finish(const RunSummary& run) override;
     int close() override { return file_.close(); }
     void discard() override { file_.discard(); }
@@ -59,14 +60,12 @@ private:
         bool week_known = false;
         uint32_t week = 0;
     };
-    // The epoch record's C/N0 arrays, one after the other.
-    static constexpr size_t CNO_ARRAY_VALUES = 2 * 32 + 2 * 14 + 2 * 36 + 2 * 36;
 
     void add_nav(const Epoch& e, int64_t t_ms);
     void add_track(const Epoch& e, int64_t t_ms);
-    void add_cn0(const Epoch& e, int64_t t_ms);
-    bool add_inertial(const InertialSample& s);
-    uint32_t signal_column(int32_t& column, const char* sys, const char* band, uint32_t sv, uint32_t order);
+    void add_cn0(const TrackedSignals& signals, int64_t t_ms);
+    void add_sky(const SkyView& sky);
+    uint32_t signal_column(const TrackedSignal& signal);
 
     int64_t gap_ms(int64_t usual_step_ms) const;
     void write_headline(HtmlJsonWriter& w, const StatsFigures& figures, bool decimated) const;
@@ -77,6 +76,7 @@ private:
     void write_nav(HtmlJsonWriter& w);
     void write_track(HtmlJsonWriter& w);
     void write_cn0(HtmlJsonWriter& w);
+    void write_sky(HtmlJsonWriter& w);
     void write_ins(HtmlJsonWriter& w);
     void write_messages(HtmlJsonWriter& w, const RunSummary& run) const;
 
@@ -87,7 +87,6 @@ private:
     OutputFile file_;
     std::string path_;
 
-    RecordClock clock_;
     bool utc_seen_ = false;
     int64_t utc_first_ms_ = 0;
     int64_t utc_last_ms_ = 0;
@@ -107,11 +106,15 @@ private:
 
     Decimator<float> cn0_;
     std::vector<Signal> signals_;
-    std::array<int32_t, CNO_ARRAY_VALUES> array_column_;
-    std::array<int32_t, 256> sbas_column_;
+    // 1 + the C/N0 column, by constellation and band (signal_key) and satellite number; 0 for none.
+    std::vector<uint32_t> signal_columns_;
+    // The value of each column in the epoch at hand: a signal that two codes
+    // of one band report takes the later one, as the tracking CSV does.
+    std::vector<float> epoch_cn0_;
+    std::vector<uint32_t> epoch_columns_;
 
+    SkyTracks sky_;
     Decimator<double> ins_;
-    std::vector<InertialSample> waiting_inertial_;
     std::vector<DecimatedRow> rows_;
 };
 

@@ -85,7 +85,8 @@ function shortLog() {
     const breaks = fixes.filter((f, r) => !f && r > 0 && fixes[r - 1]).length;
     checks.equal(track.t.length - points.length, breaks, 'one break in the trajectory per run of epochs without a fix');
 
-    // C/N0: per signal, the tracking CSV's value in each epoch
+    // C/N0: per signal, the tracking CSV's value in each epoch where the CSV has a column for it (it holds
+    // one SBAS satellite per epoch, satellites up to 36 and two bands per constellation)
     const trk = readCsv(run.base + '-trk.csv');
     const c = data.cn0;
     const vcols = c.signals.map(s => s.v);
@@ -93,7 +94,7 @@ function shortLog() {
     const bySignal = new Map(c.signals.map(s => [s.sys + ' ' + s.band + ' ' + s.sv, s.v]));
     const trkDate = column(trk, 'UTC Date'), trkTime = column(trk, 'UTC Time');
     const cnDiffer = [];
-    let values = 0;
+    let values = 0, beyond = 0;
     const bands = [['GPS', 'L1'], ['GPS', 'L2'], ['GLONASS', 'G1'], ['GLONASS', 'G2'], ['Galileo', 'E1'], ['Galileo', 'E2'], ['BeiDou', 'B1'], ['BeiDou', 'B2']];
     trk.rows.forEach((row, r) => {
         const i = cat.get(Math.round(utcSeconds(trkDate[r], trkTime[r]) * 1000));
@@ -101,15 +102,18 @@ function shortLog() {
         for (const [sys, band] of bands) cn0Columns(trk, sys, band).forEach((col, k) => { if (row[col] !== '') expect.set(sys + ' ' + band + ' ' + (k + 1), Number(row[col])); });
         const sbas = row[trk.head.indexOf('SBAS CNo')];
         if (sbas !== '') expect.set('SBAS L1 ' + row[trk.head.indexOf('SBAS SV')], Number(sbas));
+        const inCsv = key => { const [sys, band, sv] = key.split(' '); return sys !== 'SBAS' && Number(sv) <= 36 && bands.some(b => b[0] === sys && b[1] === band); };
         for (const [key, v] of bySignal) {
             const got = i === undefined ? 'no row' : v[i];
             const want = expect.has(key) ? expect.get(key) : null;
+            if (!inCsv(key) && !expect.has(key)) { if (got !== null) beyond++; continue; }
             if (got !== want) cnDiffer.push(trkTime[r] + ' ' + key + ': page ' + got + ', CSV ' + want);
             if (want !== null) values++;
         }
         for (const key of expect.keys()) if (!bySignal.has(key)) cnDiffer.push(key + ' is missing from the page');
     });
     checks.ok(values > 1000, 'the tracking CSV has C/N0 values to compare', values);
+    console.log('       (' + beyond + ' C/N0 values of the page have no column in the tracking CSV: more SBAS satellites)');
     checks.equal(cnDiffer.slice(0, 5), [], 'every C/N0 equals the tracking CSV\'s');
 
     // inertial: the inertial CSV's lines, placed in the week of the epochs around them (the lines

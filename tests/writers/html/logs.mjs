@@ -129,8 +129,9 @@ export function expectedCharts(base) {
     const canvases = [];
     const fix = column(nav, 'Pos Mode').some((m, i) => m !== '' && m !== '0' && nav.rows[i][nav.head.indexOf('Lat [deg]')] !== '');
     (fix ? canvases : empty).push('trajectory');
-    // Satellite positions are not yet in the page's data.
-    empty.push('sky');
+    // The sky plot from the SV AZ EL messages (type 151) of the statistics report's message table.
+    const skyMessages = /^ +151: +[1-9]/m.test(readFileSync(base + '-stats.txt', 'latin1'));
+    (skyMessages ? canvases : empty).push('sky');
     return { drawn, canvases, empty };
 }
 
