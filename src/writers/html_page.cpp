@@ -238,18 +238,22 @@ void HtmlReport::add_track(const Epoch& e, int64_t t_ms)
     track_broken_ = false;
 }
 
-uint32_t HtmlReport::signal_column(const TrackedSignal& signal)
+// The first time a signal code and satellite come: the column of their band
+// and satellite, made when none of the band's codes came before.
+uint32_t HtmlReport::new_signal_column(const TrackedSignal& signal, size_t code_key)
 {
     const uint32_t order = signal_order(signal);
     const uint32_t sv = signal_sv(signal);
-    const size_t key = static_cast<size_t>(order) * SV_COUNT + sv;
-    if (key >= signal_columns_.size()) signal_columns_.resize(key + 1, 0);
-    if (signal_columns_[key] == 0) {
-        signal_columns_[key] = cn0_.add_column() + 1;
+    const size_t band_key = static_cast<size_t>(order) * SV_COUNT + sv;
+    if (band_key >= signal_columns_.size()) signal_columns_.resize(band_key + 1, 0);
+    if (signal_columns_[band_key] == 0) {
+        signal_columns_[band_key] = cn0_.add_column() + 1;
         signals_.push_back({gnss_system_name(signal.system), gnss_band_name(signal.code), sv, order});
         epoch_cn0_.push_back(0.0f);
     }
-    return signal_columns_[key] - 1;
+    if (code_key >= code_columns_.size()) code_columns_.resize(code_key + 1, 0);
+    code_columns_[code_key] = signal_columns_[band_key];
+    return code_columns_[code_key] - 1;
 }
 
 // One row per epoch with tracking information; a signal without a satellite
@@ -262,8 +266,12 @@ void HtmlReport::add_cn0(const TrackedSignals& signals, int64_t t_ms)
     const uint32_t count = std::min<uint32_t>(signals.count, TRACKED_SIGNALS_MAX);
     for (uint32_t i = 0; i < count; ++i) {
         const TrackedSignal& signal = signals.signals[i];
-        if (signal_sv(signal) == 0 || !(signal.cn0_dbhz > 0.0f)) continue;
-        const uint32_t column = signal_column(signal);
+        const uint32_t sv = signal_sv(signal);
+        if (sv == 0 || !(signal.cn0_dbhz > 0.0f)) continue;
+        // By signal code and satellite: the codes of one band share their column.
+        const size_t key = std::min<size_t>(signal.code, GNSS_SIGNAL_CODE_MAX + 1) * SV_COUNT + sv;
+        const uint32_t known = key < code_columns_.size() ? code_columns_[key] : 0;
+        const uint32_t column = known != 0 ? known - 1 : new_signal_column(signal, key);
         if (epoch_cn0_[column] == 0.0f) epoch_columns_.push_back(column);
         epoch_cn0_[column] = signal.cn0_dbhz;
     }

@@ -65,7 +65,7 @@ private:
     void add_track(const Epoch& e, int64_t t_ms);
     void add_cn0(const TrackedSignals& signals, int64_t t_ms);
     void add_sky(const SkyView& sky);
-    uint32_t signal_column(const TrackedSignal& signal);
+    uint32_t new_signal_column(const TrackedSignal& signal, size_t code_key);
 
     int64_t gap_ms(int64_t usual_step_ms) const;
     void write_headline(HtmlJsonWriter& w, const StatsFigures& figures, bool decimated) const;
@@ -106,8 +106,10 @@ private:
 
     Decimator<float> cn0_;
     std::vector<Signal> signals_;
-    // 1 + the C/N0 column, by constellation and band (signal_key) and satellite number; 0 for none.
+    // 1 + the C/N0 column by constellation and band (signal_order) and satellite
+    // number, and the same by signal code and satellite number; 0 for none.
     std::vector<uint32_t> signal_columns_;
+    std::vector<uint32_t> code_columns_;
     // The value of each column in the epoch at hand: a signal that two codes
     // of one band report takes the later one, as the tracking CSV does.
     std::vector<float> epoch_cn0_;
