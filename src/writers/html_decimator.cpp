@@ -1,7 +1,6 @@
 #include "writers/html_decimator.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace navdigest {
@@ -65,26 +64,51 @@ uint32_t Decimator<V>::add_column(ColumnKind kind)
     Column column;
     // A decimator that keeps the last row keeps it whole, codes too.
     column.kind = keep_last_ ? ColumnKind::Extremes : kind;
-    column.extremes = column.kind == ColumnKind::Extremes && !keep_last_;
     const size_t n = slots_.size();
     column.cells.assign(n, EMPTY);
     if (column.kind == ColumnKind::Category) column.counts.assign(n, Counts{});
     columns_.push_back(std::move(column));
+    live_.push_back(EMPTY);
+    extremes_.push_back(kind == ColumnKind::Extremes && !keep_last_ ? 1 : 0);
     if (!slots_.empty()) fit_all();
     return static_cast<uint32_t>(columns_.size() - 1);
+}
+
+template <typename V>
+const typename Decimator<V>::Cell& Decimator<V>::cell(uint32_t column, uint32_t slot) const
+{
+    return slot + 1 == slots_.size() ? live_[column] : columns_[column].cells[slot];
+}
+
+// The last slot's cells into the columns, before the slots are rearranged.
+template <typename V>
+void Decimator<V>::store_live()
+{
+    if (slots_.empty()) return;
+    const size_t last = slots_.size() - 1;
+    for (size_t c = 0; c < columns_.size(); ++c) columns_[c].cells[last] = live_[c];
+}
+
+template <typename V>
+void Decimator<V>::load_live()
+{
+    if (slots_.empty()) return;
+    const size_t last = slots_.size() - 1;
+    for (size_t c = 0; c < columns_.size(); ++c) live_[c] = columns_[c].cells[last];
 }
 
 template <typename V>
 void Decimator<V>::append_slot(int64_t t_ms)
 {
     if (slots_.capacity() == 0) fit_all();
+    store_live();
     const int64_t idx = width_ms_ > 0 ? (t_ms - origin_ms_) / width_ms_ : 0;
     slots_.push_back({idx, t_ms, t_ms, 1});
     for (Column& c : columns_) {
         c.cells.push_back(EMPTY);
         if (c.kind == ColumnKind::Category) c.counts.push_back(Counts{});
     }
-    current_ = static_cast<uint32_t>(slots_.size() - 1);
+    std::fill(live_.begin(), live_.end(), EMPTY);
     fresh_ = true;
 }
 
@@ -100,36 +124,30 @@ bool Decimator<V>::begin_row(int64_t t_ms)
     last_t_ms_ = t_ms;
     in_row_ = true;
 
-    if (width_ms_ == 0 || slots_.empty()) {
+    if (width_ms_ == 0 || slots_.empty() || slots_.back().idx < (t_ms - origin_ms_) / width_ms_) {
         append_slot(t_ms);
         return true;
     }
     Slot& last = slots_.back();
-    if (last.idx < (t_ms - origin_ms_) / width_ms_) {
-        append_slot(t_ms);
-        return true;
-    }
-    current_ = static_cast<uint32_t>(slots_.size() - 1);
     fresh_ = false;
     last.t_last = t_ms;
     ++last.n;
     // The bucket will hold this row alone.
-    if (keep_last_) {
-        for (Column& c : columns_) c.cells[current_] = EMPTY;
-    }
+    if (keep_last_) std::fill(live_.begin(), live_.end(), EMPTY);
     return true;
 }
 
 // A code to count, or a value of the last row.
 template <typename V>
-void Decimator<V>::set_other(Column& c, V value)
+void Decimator<V>::set_other(uint32_t column, V value)
 {
+    Column& c = columns_[column];
     if (c.kind == ColumnKind::Category) {
         const uint32_t code = value < 0 ? 9u : value > 9 ? 9u : static_cast<uint32_t>(value);
-        ++c.counts[current_][code];
+        ++c.counts[slots_.size() - 1][code];
         return;
     }
-    c.cells[current_].lo = value;
+    live_[column] = {value, value, 1};
 }
 
 template <typename V>
@@ -137,9 +155,7 @@ void Decimator<V>::end_row()
 {
     if (!in_row_) return;
     in_row_ = false;
-    if (slots_.size() <= cap_) return;
-    if (width_ms_ == 0) start_buckets();
-    while (slots_.size() > cap_) merge_pairs();
+    if (slots_.size() > cap_) shrink_to_cap();
 }
 
 template <typename V>
@@ -147,9 +163,18 @@ void Decimator<V>::set_cap(uint32_t cap)
 {
     cap_ = std::max(cap, MIN_CAP);
     if (slots_.size() <= cap_) return;
+    shrink_to_cap();
+    fit_all();
+}
+
+// Into buckets, or into wider ones, until the slots fit the cap.
+template <typename V>
+void Decimator<V>::shrink_to_cap()
+{
+    store_live();
     if (width_ms_ == 0) start_buckets();
     while (slots_.size() > cap_) merge_pairs();
-    fit_all();
+    load_live();
 }
 
 // Slot `from`, later than `into`, goes into it.
@@ -168,11 +193,11 @@ void Decimator<V>::fold(uint32_t into, uint32_t from)
         Cell& x = c.cells[into];
         const Cell& y = c.cells[from];
         if (keep_last_) {
-            x.lo = y.lo;
+            x = y;
             continue;
         }
-        if (std::isnan(y.lo)) continue;
-        if (std::isnan(x.lo)) {
+        if (y.empty()) continue;
+        if (x.empty()) {
             x = y;
             continue;
         }
@@ -219,7 +244,6 @@ void Decimator<V>::compact()
         c.cells.resize(n);
         if (c.kind == ColumnKind::Category) c.counts.resize(n);
     }
-    current_ = static_cast<uint32_t>(n - 1);
 }
 
 // The smallest width, the usual step times a power of two, at which the span
@@ -255,6 +279,22 @@ void Decimator<V>::fit_all()
         fit(c.cells, n);
         if (c.kind == ColumnKind::Category) fit(c.counts, n);
     }
+}
+
+template <typename V>
+bool Decimator<V>::seen(uint32_t column) const
+{
+    const Column& c = columns_[column];
+    for (uint32_t i = 0; i < slots_.size(); ++i) {
+        if (c.kind == ColumnKind::Category) {
+            for (const uint32_t n : c.counts[i]) {
+                if (n != 0) return true;
+            }
+        } else if (!cell(column, i).empty()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 template <typename V>
@@ -296,13 +336,13 @@ bool Decimator<V>::value(uint32_t column, const DecimatedRow& row, V& value) con
         value = static_cast<V>(best);
         return true;
     }
-    const Cell& cell = c.cells[i];
-    if (std::isnan(cell.lo)) return false;
+    const Cell& x = cell(column, i);
+    if (x.empty()) return false;
     if (keep_last_) {
-        value = cell.lo;
+        value = x.lo;
         return true;
     }
-    value = (row.kind == DecimatedRow::First) == (cell.lo_first != 0) ? cell.lo : cell.hi;
+    value = (row.kind == DecimatedRow::First) == (x.lo_first != 0) ? x.lo : x.hi;
     return true;
 }
 

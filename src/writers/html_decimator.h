@@ -72,23 +72,27 @@ public:
     void set(uint32_t column, V value)
     {
         if (!in_row_ || value != value) return;
-        Column& c = columns_[column];
-        c.seen = true;
-        if (!c.extremes) {
-            set_other(c, value);
+        if (!extremes_[column]) {
+            set_other(column, value);
             return;
         }
-        Cell& cell = c.cells[current_];
-        if (cell.lo != cell.lo) {
-            cell = {value, value, 1};
-        } else if (value < cell.lo) {
-            // A new extreme is the later of the two.
-            cell.lo = value;
-            cell.lo_first = 0;
-        } else if (value > cell.hi) {
-            cell.hi = value;
-            cell.lo_first = 1;
-        }
+        // Without branches on the values: noisy data would make them
+        // unpredictable. A new extreme is the later of the two; the first
+        // value is both (their order does not matter while they are equal).
+        Cell& cell = live_[column];
+        const bool below = value < cell.lo;
+        const bool above = value > cell.hi;
+        cell.lo = below ? value : cell.lo;
+        cell.hi = above ? value : cell.hi;
+        cell.lo_first = below ? 0 : above ? 1 : cell.lo_first;
+    }
+    // A second value of the same column in the current row, which replaces the
+    // first where the row is alone in its slot (in a bucket of several rows
+    // both are values that came).
+    void replace(uint32_t column, V value)
+    {
+        if (in_row_ && fresh_ && extremes_[column]) live_[column] = EMPTY;
+        set(column, value);
     }
     void end_row();
 
@@ -100,8 +104,8 @@ public:
     // 0 while every row is kept, else the bucket width.
     int64_t bucket_ms() const { return width_ms_; }
     int64_t usual_step_ms() const { return steps_.usual_ms(); }
-    // Whether the column ever had a value.
-    bool seen(uint32_t column) const { return columns_[column].seen; }
+    // Whether the column has a value in any row.
+    bool seen(uint32_t column) const;
 
     // The output rows, with a break between two rows more than gap_ms apart
     // and, once decimated, between buckets that are not neighbours.
@@ -118,39 +122,46 @@ private:
     };
     using Counts = std::array<uint32_t, 10>;
     // A column's value in a slot: the minimum and the maximum (or the value,
-    // or the last value) and whether the minimum came before the maximum.
+    // or the last value) and whether the minimum came before the maximum. An
+    // empty cell has its minimum above its maximum.
     struct Cell {
         V lo;
         V hi;
         uint8_t lo_first;
+        bool empty() const { return lo > hi; }
     };
     struct Column {
         ColumnKind kind;
-        bool extremes;  // minimum and maximum (not a category, not the last row)
-        bool seen = false;
-        std::vector<Cell> cells;
-        std::vector<Counts> counts;  // Category only
+        std::vector<Cell> cells;     // per slot; the last slot's is in live_
+        std::vector<Counts> counts;  // Category only, per slot
     };
 
-    static constexpr Cell EMPTY = {std::numeric_limits<V>::quiet_NaN(), std::numeric_limits<V>::quiet_NaN(), 1};
+    static constexpr Cell EMPTY = {std::numeric_limits<V>::infinity(), -std::numeric_limits<V>::infinity(), 1};
 
-    void set_other(Column& c, V value);
+    void set_other(uint32_t column, V value);
+    const Cell& cell(uint32_t column, uint32_t slot) const;
+    void store_live();
+    void load_live();
     void append_slot(int64_t t_ms);
     void fold(uint32_t into, uint32_t from);
     void move_slot(uint32_t to, uint32_t from);
     void compact();
     void start_buckets();
     void merge_pairs();
+    void shrink_to_cap();
     void fit_all();
 
     uint32_t cap_;
     const bool keep_last_;
     std::vector<Slot> slots_;
     std::vector<Column> columns_;
+    // The last slot's cells, one per column side by side, and which columns
+    // take extremes: what the rows touch, kept together.
+    std::vector<Cell> live_;
+    std::vector<uint8_t> extremes_;
     int64_t width_ms_ = 0;
     int64_t origin_ms_ = 0;
-    // The slot the current row goes to, and whether the row opened it.
-    uint32_t current_ = 0;
+    // Whether the current row opened the last slot.
     bool fresh_ = false;
     bool in_row_ = false;
     bool have_last_t_ = false;

@@ -249,7 +249,7 @@ uint32_t HtmlReport::new_signal_column(const TrackedSignal& signal, size_t code_
     if (signal_columns_[band_key] == 0) {
         signal_columns_[band_key] = cn0_.add_column() + 1;
         signals_.push_back({gnss_system_name(signal.system), gnss_band_name(signal.code), sv, order});
-        epoch_cn0_.push_back(0.0f);
+        column_row_.push_back(0);
     }
     if (code_key >= code_columns_.size()) code_columns_.resize(code_key + 1, 0);
     code_columns_[code_key] = signal_columns_[band_key];
@@ -262,7 +262,7 @@ void HtmlReport::add_cn0(const TrackedSignals& signals, int64_t t_ms)
 {
     if (!cn0_.begin_row(t_ms)) return;
     const size_t signals_before = signals_.size();
-    epoch_columns_.clear();
+    ++cn0_rows_;
     const uint32_t count = std::min<uint32_t>(signals.count, TRACKED_SIGNALS_MAX);
     for (uint32_t i = 0; i < count; ++i) {
         const TrackedSignal& signal = signals.signals[i];
@@ -272,12 +272,13 @@ void HtmlReport::add_cn0(const TrackedSignals& signals, int64_t t_ms)
         const size_t key = std::min<size_t>(signal.code, GNSS_SIGNAL_CODE_MAX + 1) * SV_COUNT + sv;
         const uint32_t known = key < code_columns_.size() ? code_columns_[key] : 0;
         const uint32_t column = known != 0 ? known - 1 : new_signal_column(signal, key);
-        if (epoch_cn0_[column] == 0.0f) epoch_columns_.push_back(column);
-        epoch_cn0_[column] = signal.cn0_dbhz;
-    }
-    for (const uint32_t column : epoch_columns_) {
-        cn0_.set(column, epoch_cn0_[column]);
-        epoch_cn0_[column] = 0.0f;
+        // Two codes of one band in one epoch (GPS L1 C/A and P): the one listed last, as in the tracking CSV.
+        if (column_row_[column] == cn0_rows_) {
+            cn0_.replace(column, signal.cn0_dbhz);
+        } else {
+            column_row_[column] = cn0_rows_;
+            cn0_.set(column, signal.cn0_dbhz);
+        }
     }
     cn0_.end_row();
     if (signals_.size() != signals_before) cn0_.set_cap(cn0_cap(signals_.size()));

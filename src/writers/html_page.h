@@ -110,10 +110,9 @@ private:
     // number, and the same by signal code and satellite number; 0 for none.
     std::vector<uint32_t> signal_columns_;
     std::vector<uint32_t> code_columns_;
-    // The value of each column in the epoch at hand: a signal that two codes
-    // of one band report takes the later one, as the tracking CSV does.
-    std::vector<float> epoch_cn0_;
-    std::vector<uint32_t> epoch_columns_;
+    // The C/N0 rows so far, and per column the last row that set it.
+    uint32_t cn0_rows_ = 0;
+    std::vector<uint32_t> column_row_;
 
     SkyTracks sky_;
     Decimator<double> ins_;
