@@ -11,7 +11,8 @@
 #      user time and the ratio of each pair;
 #   2. converts the large log once with and once without --html (reports on
 #      the disk, in bench/work/: they are about six times the log) and prints
-#      the page's size, the peak memory of both runs and their time.
+#      the page's size, the peak memory of both runs and their time, and how
+#      long the page takes to open in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -77,7 +78,12 @@ echo "$large_mb MB log, reports in $out"
 read -r pw _ pk < <(one plain "$large")
 rm -rf "${out:?}/plain"
 read -r hw _ hk < <(one html "$large" --html)
-page=$(stat -c %s "$out/html/$(basename "${large%.qbp}").html")
-rm -rf "$out"
+page_file="$out/html/$(basename "${large%.qbp}").html"
+page=$(stat -c %s "$page_file")
 printf 'plain: %.1f s, peak %.1f MB; --html: %.1f s, peak %.1f MB; page %.2f MB\n' \
     "$pw" "$(echo "$pk / 1024" | bc -l)" "$hw" "$(echo "$hk / 1024" | bc -l)" "$(echo "$page / 1048576" | bc -l)"
+# The page in headless Chromium, when the browser tests' packages are installed.
+if command -v chromium >/dev/null && [ -d node_modules/puppeteer-core ]; then
+    node bench/html_page.mjs --page "$page_file"
+fi
+rm -rf "$out"
