@@ -9,8 +9,9 @@
 #      turn (the order alternating), the reports on a RAM disk (/dev/shm) so
 #      that the disk does not set the pace, and prints the medians of wall and
 #      user time and the ratio of each pair;
-#   2. converts the large log once with and once without --html (reports on
-#      the disk, in bench/work/: they are about six times the log) and prints
+#   2. synthesises the large log on the disk under /tmp (removed with its
+#      reports at the end: they are about six times the log), converts it
+#      once with and once without --html and prints
 #      the page's size, the peak memory of both runs and their time, and how
 #      long the page takes to open in headless Chromium.
 set -euo pipefail
@@ -28,8 +29,6 @@ work="$root/bench/work"
 mkdir -p "$work"
 log100="$work/drive-100mb.qbp"
 [ -f "$log100" ] || "$root/build-release/qbpsynth" --rate 10 --size-mb 100 -o "$log100" 2>/dev/null
-large="$work/drive-${large_mb}mb.qbp"
-[ "$large_mb" = 0 ] || [ -f "$large" ] || "$root/build-release/qbpsynth" --rate 10 --size-mb "$large_mb" -o "$large" 2>/dev/null
 
 shm=/dev/shm/navdigest-html-bench
 rm -rf "$shm"
@@ -73,7 +72,10 @@ rm -rf "$shm"
 [ "$large_mb" != 0 ] || exit 0
 
 echo
-out="$work/html-cost"
+out=$(mktemp -d /tmp/navdigest-html-cost.XXXXXX)
+trap 'rm -rf "$out"' EXIT
+large="$out/drive-${large_mb}mb.qbp"
+"$root/build-release/qbpsynth" --rate 10 --size-mb "$large_mb" -o "$large" 2>/dev/null
 echo "$large_mb MB log, reports in $out"
 read -r pw _ pk < <(one plain "$large")
 rm -rf "${out:?}/plain"
@@ -86,4 +88,3 @@ printf 'plain: %.1f s, peak %.1f MB; --html: %.1f s, peak %.1f MB; page %.2f MB\
 if command -v chromium >/dev/null && [ -d node_modules/puppeteer-core ]; then
     node bench/html_page.mjs --page "$page_file"
 fi
-rm -rf "$out"

@@ -28,10 +28,14 @@
 
 namespace navdigest {
 
+// A conversion writes every report under a temporary name and puts them all
+// in place only when it is Done: after Failed or Stopped the reports of an
+// earlier conversion of the log are as they were, and nothing of this one is
+// left.
 enum class Outcome {
-    Done,     // the input was converted to its end
-    Failed,   // it could not start: unsupported input name, an input or output that cannot be opened
-    Stopped,  // asked to stop; the reports were removed, the errors file was kept
+    Done,     // the input was converted to its end and every report is in place
+    Failed,   // not a QBP log, or an input, output or directory that could not be read or written
+    Stopped,  // asked to stop
 };
 
 // What a conversion has to tell while it runs. The program prints these
@@ -48,7 +52,9 @@ public:
 // Figures of a conversion that has run.
 struct Summary {
     Outcome outcome = Outcome::Failed;
-    std::string failure;           // why it failed, when it did
+    // Why it failed, when it did: one line naming the file and the reason,
+    // "run.csv: cannot write: No space left on device".
+    std::string failure;
     uint64_t input_bytes = 0;      // the input's size
     uint64_t valid_bytes = 0;      // bytes of the messages counted
     uint64_t error_bytes = 0;      // bytes that formed no frame
@@ -58,10 +64,6 @@ struct Summary {
     std::vector<MessageTableEntry> message_table;
     uint64_t epochs = 0;           // epochs handed to the reports
     ReceiverInfo receiver{};       // the receiver's identity as the log told it
-    // The first report whose file could not be written whole (errno and
-    // path); the outcome does not depend on it yet.
-    int report_error = 0;
-    std::string report_error_path;
     // The HTML page (Options::html): its path and headline figures, for an
     // index of the pages of a batch. Empty when no page was written.
     PageHeadline html_page;

@@ -2,6 +2,7 @@
 // the input through the frame scanner or the JSON-line reader into the
 // message hub, and finishes, closes or discards the reports.
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "frontend/progress.h"
@@ -9,6 +10,8 @@
 #include "frontend/report_table.h"
 #include "model/assembler.h"
 #include "navdigest.h"
+#include "platform/directory_lock.h"
+#include "platform/error_text.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
 #include "platform/plm.h"
@@ -50,9 +53,10 @@ struct Conversion::State {
     }
 
     Outcome run(const Progress& progress, const std::atomic<bool>* stop);
-    Outcome fail(std::string_view what, const char* name);
+    Outcome fail(std::string failure, std::string_view console_what = {}, const char* console_name = "");
+    Outcome discard(Outcome outcome, std::string failure = {});
     bool progress_stop(uint64_t bytes_read);
-    void read_binary(const char* errors_path);
+    void read_binary();
     void read_json();
     void report_line(std::string_view what, uint32_t line_number);
     void take(const ScanItem& item);
@@ -65,6 +69,8 @@ struct Conversion::State {
     const std::atomic<bool>* stop = nullptr;
     bool ran = false;
     bool stopped = false;
+    bool read_failed = false;
+    bool binary = false;
 
     MessageCounters counters;
     StatsAccumulator stats;
@@ -87,12 +93,26 @@ struct Conversion::State {
     Summary summary;
 };
 
-// "\nERROR: <what><name>\n" goes to the observer; "<what><name>" is the reason.
-Outcome Conversion::State::fail(std::string_view what, const char* name)
+// The conversion failed: failure says why in one line. Where the console has
+// its own message for the failure, "\nERROR: <what><name>\n" goes to the
+// observer.
+Outcome Conversion::State::fail(std::string failure, std::string_view console_what, const char* console_name)
 {
-    summary.failure.assign(what).append(name);
-    if (observer != nullptr) observer->message("\nERROR: " + summary.failure + "\n");
+    summary.failure = std::move(failure);
+    if (observer != nullptr && !console_what.empty()) {
+        observer->message("\nERROR: " + std::string(console_what) + console_name + "\n");
+    }
     return Outcome::Failed;
+}
+
+// Removes every file of this conversion that was not published: the
+// previous reports of the log stay as they were.
+Outcome Conversion::State::discard(Outcome outcome, std::string failure)
+{
+    reports.discard();
+    errors.discard();
+    if (outcome == Outcome::Failed) summary.failure = std::move(failure);
+    return outcome;
 }
 
 // Adds the bytes just read and, at most once per 100 clock ticks, reports the
@@ -122,10 +142,8 @@ void Conversion::State::take(const ScanItem& item)
     }
 }
 
-void Conversion::State::read_binary(const char* errors_path)
+void Conversion::State::read_binary()
 {
-    // Without an errors file the bad bytes are still logged and counted.
-    errors.create(errors_path);
     ScanItem item;
     for (;;) {
         const std::span<uint8_t> space = scanner.space();
@@ -138,12 +156,14 @@ void Conversion::State::read_binary(const char* errors_path)
         }
         while (scanner.next(item)) take(item);
     }
+    // After a read error the input is incomplete: nothing of it is published.
+    read_failed = input.error() != 0;
+    if (read_failed) return;
     if (stopped) {
         if (scanner.take_tail(item)) take(item);
     } else {
         while (scanner.next_at_end(item)) take(item);
     }
-    errors.close();
 }
 
 // "<what><line number>\n" to the observer.
@@ -176,6 +196,7 @@ void Conversion::State::read_json()
             break;
         }
     }
+    read_failed = input.error() != 0;
 }
 
 // The message table in ascending identifier order, with the names looked
@@ -200,27 +221,47 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
     progress = &progress_callback;
     stop = stop_flag;
 
+    // Only a log that is known by its name is read: anything else would be
+    // converted as an empty log over the reports of another.
     const InputKind kind = name_parts(input_path.c_str(), options, names);
-    if (kind == InputKind::Unsupported) {
-        summary.failure = "the input is neither a .qbp nor a .qbp.json log";
-        return Outcome::Failed;
+    if (kind != InputKind::Binary && kind != InputKind::Json)
+        return fail(input_path + ": not a QBP log (the name ends in neither .qbp nor .qbp.json)");
+    binary = kind == InputKind::Binary;
+    if (names.out_dir[0] != '\0') {
+        if (const int error = make_directories(names.out_dir); error != 0) {
+            return fail(std::string(names.out_dir) + ": cannot create directory: " + error_text(error),
+                        "Cannot create directory ", names.out_dir);
+        }
     }
-    if (names.out_dir[0] != '\0' && GT_PLM_FS_DIR_CreateAll(names.out_dir) != 0)
-        return fail("Cannot create directory ", names.out_dir);
     if (names.sub_dir[0] != '\0') {
         char sub_dir[GT_TEXT_LEN];
         TextBuilder path(sub_dir, sub_dir + sizeof sub_dir - 1);
         *path.text(names.out_dir).text(names.sub_dir).pos() = '\0';
-        if (GT_PLM_FS_DIR_Create(sub_dir) != 0) return fail("Cannot create directory ", sub_dir);
+        if (const int error = make_directory(sub_dir); error != 0) {
+            return fail(std::string(sub_dir) + ": cannot create directory: " + error_text(error),
+                        "Cannot create directory ", sub_dir);
+        }
     }
-    if (!input.open(input_path.c_str())) return fail("Cannot open input file ", input_path.c_str());
+    if (!input.open(input_path.c_str())) return fail(input.failure(), "Cannot open input file ", input_path.c_str());
 
     reports.make({options, input_path.c_str(), hub, stats, &summary.html_page}, names);
-    if (const char* failed = reports.open()) {
-        const Outcome outcome = fail("Cannot create output file ", failed);
+    if (!reports.open()) {
+        fail(reports.failure(), "Cannot create output file ", reports.failed_path().c_str());
         input.close();
         reports.close();
-        return outcome;
+        return discard(Outcome::Failed, summary.failure);
+    }
+    // The errors file of a binary log is an output like the reports.
+    if (binary) {
+        char path[GT_TEXT_LEN];
+        const bool whole_name = errors_path(names, path);
+        if (!whole_name || !errors.create(path)) {
+            fail(whole_name ? errors.failure() : std::string(path) + ": cannot create: " + error_text(ENAMETOOLONG),
+                 "Cannot create output file ", path);
+            input.close();
+            reports.close();
+            return discard(Outcome::Failed, summary.failure);
+        }
     }
     assembler.provide(reports.detail_streams());
 
@@ -229,11 +270,9 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
     // Hashed as the bytes are read: the digest costs no second read.
     if (options.stats_json) input.digest_into(&digest);
     last_progress_time = clock_ticks();
-    if (kind == InputKind::Binary) {
-        char path[GT_TEXT_LEN];
-        errors_path(names, path);
-        read_binary(path);
-    } else if (kind == InputKind::Json) {
+    if (binary) {
+        read_binary();
+    } else {
         read_json();
     }
 
@@ -245,7 +284,8 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
     finished = true;
     reports.finish(run);
     input.close();
-    reports.close();
+    const bool reports_whole = reports.close();
+    const bool errors_whole = errors.close() == 0;
 
     summary.valid_bytes = run.valid_bytes;
     summary.error_bytes = run.error_bytes;
@@ -255,13 +295,20 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
     summary.epochs = reports.epochs();
     summary.receiver = run.receiver;
 
-    if (stopped) {
-        reports.discard();
-        return Outcome::Stopped;
-    }
-    reports.make_at_end();
-    summary.report_error = reports.first_error();
-    summary.report_error_path = reports.first_error_path();
+    if (stopped) return discard(Outcome::Stopped);
+    if (read_failed) return discard(Outcome::Failed, input.failure());
+    if (!reports_whole) return discard(Outcome::Failed, reports.failure());
+    if (!errors_whole) return discard(Outcome::Failed, errors.failure());
+    if (!reports.make_at_end()) return discard(Outcome::Failed, reports.failure());
+    // Every file is whole: now, and only now, they replace the previous ones,
+    // one conversion at a time in the directory.
+    char path[GT_TEXT_LEN];
+    errors_path(names, path);
+    const std::string_view reports_path(path);
+    const size_t slash = reports_path.rfind('/');
+    const DirectoryLock lock{std::string(slash == std::string_view::npos ? "" : reports_path.substr(0, slash + 1))};
+    if (!reports.publish()) return discard(Outcome::Failed, reports.failure());
+    if (errors.publish() != 0) return discard(Outcome::Failed, errors.failure());
     return Outcome::Done;
 }
 

@@ -1,5 +1,9 @@
 #include "frontend/report_set.h"
 
+#include <cerrno>
+
+#include "platform/error_text.h"
+
 namespace navdigest {
 
 void ReportSet::make(const ReportContext& context, const NameParts& parts)
@@ -13,8 +17,8 @@ void ReportSet::make(std::span<const ReportRow> rows, const ReportContext& conte
     for (const ReportRow& row : rows) {
         if (!row.enabled(context.options)) continue;
         char path[GT_TEXT_LEN];
-        report_path(row, parts, path);
-        entries_.push_back({&row, row.make(context), path});
+        const bool whole_name = report_path(row, parts, path);
+        entries_.push_back({&row, row.make(context), path, whole_name});
     }
     for (Entry& entry : entries_) {
         if (entry.row->made_at_end) listen_to_epochs(entry.report.get());
@@ -33,12 +37,32 @@ void ReportSet::listen_to_epochs(Report* report)
     }
 }
 
-const char* ReportSet::open()
+bool ReportSet::note(int error, const Entry& entry, const char* what)
+{
+    if (error == 0) return true;
+    if (failure_.empty()) {
+        failure_ = entry.report->failure();
+        if (failure_.empty()) failure_ = entry.path + ": " + what + ": " + error_text(error);
+    }
+    return false;
+}
+
+bool ReportSet::open()
 {
     for (Entry& entry : entries_) {
         if (entry.row->made_at_end) continue;
+        // A cut name would be another file's: such a report is never created.
+        if (!entry.whole_name) {
+            failed_path_ = entry.path;
+            failure_ = entry.path + ": cannot create: " + error_text(ENAMETOOLONG);
+            return false;
+        }
         entry.reached = true;
-        if (!entry.report->open(entry.path.c_str())) return entry.path.c_str();
+        if (!entry.report->open(entry.path.c_str())) {
+            failed_path_ = entry.path;
+            note(entry.report->close(), entry, "cannot create");
+            return false;
+        }
         Report* const report = entry.report.get();
         const uint32_t streams = report->streams();
         listen_to_epochs(report);
@@ -46,7 +70,7 @@ const char* ReportSet::open()
         if (streams & STREAM_INERTIAL)
             ((streams & STREAM_TIME) ? timed_inertial_listeners_ : inertial_listeners_).push_back(report);
     }
-    return nullptr;
+    return true;
 }
 
 void ReportSet::epoch(const Epoch& epoch)
@@ -87,34 +111,43 @@ void ReportSet::finish(const RunSummary& summary)
     }
 }
 
-void ReportSet::note_error(int error, const Entry& entry)
+bool ReportSet::close()
 {
-    if (error == 0 || first_error_ != 0) return;
-    first_error_ = error;
-    first_error_path_ = entry.path;
+    bool whole = true;
+    for (Entry& entry : entries_) {
+        if (entry.reached) whole = note(entry.report->close(), entry, "cannot write") && whole;
+    }
+    return whole;
 }
 
-void ReportSet::close()
+bool ReportSet::make_at_end()
+{
+    bool whole = true;
+    for (Entry& entry : entries_) {
+        if (!entry.row->made_at_end) continue;
+        entry.reached = true;
+        entry.report->open(entry.path.c_str());
+        whole = note(entry.report->close(), entry, "cannot write") && whole;
+    }
+    return whole;
+}
+
+bool ReportSet::publish()
 {
     for (Entry& entry : entries_) {
-        if (entry.reached) note_error(entry.report->close(), entry);
+        if (!entry.reached) continue;
+        if (!note(entry.report->publish(), entry, "cannot rename into place")) {
+            discard();
+            return false;
+        }
     }
+    return true;
 }
 
 void ReportSet::discard()
 {
     for (Entry& entry : entries_) {
         if (entry.reached) entry.report->discard();
-    }
-}
-
-void ReportSet::make_at_end()
-{
-    for (Entry& entry : entries_) {
-        if (!entry.row->made_at_end) continue;
-        entry.reached = true;
-        entry.report->open(entry.path.c_str());
-        note_error(entry.report->close(), entry);
     }
 }
 

@@ -1,8 +1,8 @@
 // The reports of one conversion, made from the report table: opened in the
 // table's order, fed every epoch (and, those that ask, the base positions
-// and inertial lines), finished, closed, and discarded when the conversion
-// is stopped. The reports share no state, so the order in which one epoch
-// reaches them changes no output.
+// and inertial lines), finished, closed, and then either put in place under
+// their names, all of them, or discarded, all of them. The reports share no
+// state, so the order in which one epoch reaches them changes no output.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +25,9 @@ public:
     void make(std::span<const ReportRow> rows, const ReportContext& context, const NameParts& parts);
 
     // Opens the reports that are not made at the end, in the table's order,
-    // and stops at the first that cannot be created: returns its path, or
-    // null when all were opened.
-    const char* open();
+    // and stops at the first that cannot be created: false, with
+    // failed_path() and failure() telling which and why.
+    bool open();
 
     void epoch(const Epoch& epoch) override;
     void base_position(const BasePosition& base) override;
@@ -41,26 +41,34 @@ public:
 
     // The input is over: every opened report writes what depends on the whole run.
     void finish(const RunSummary& summary);
-    // Closes every report that open() reached; the first error and the path
-    // of its report are kept.
-    void close();
-    // Removes the files of the opened reports.
+    // Closes every report that open() reached; false when one of them could
+    // not be written whole.
+    bool close();
+    // Makes the reports that come at the end (the tracking plot scripts);
+    // false when they could not be written whole.
+    bool make_at_end();
+    // Puts every report in place under its name; false at the first that
+    // cannot be, and the rest are discarded.
+    bool publish();
+    // Removes every report file that was not published.
     void discard();
-    // Makes the reports that come at the end (the tracking plot scripts).
-    void make_at_end();
 
     uint64_t epochs() const { return epochs_; }
-    int first_error() const { return first_error_; }
-    const std::string& first_error_path() const { return first_error_path_; }
+    // The first failure: "run.csv: cannot write: No space left on device".
+    const std::string& failure() const { return failure_; }
+    // The path of the report that could not be created.
+    const std::string& failed_path() const { return failed_path_; }
 
 private:
     struct Entry {
         const ReportRow* row;
         std::unique_ptr<Report> report;
         std::string path;
+        bool whole_name;       // the path was not cut
         bool reached = false;  // open() was called for it
     };
-    void note_error(int error, const Entry& entry);
+    // Keeps the first failure; false when error is one.
+    bool note(int error, const Entry& entry, const char* what);
     void listen_to_epochs(Report* report);
 
     std::vector<Entry> entries_;
@@ -74,8 +82,8 @@ private:
     std::vector<Report*> timed_inertial_listeners_;  // through inertial_detail()
     uint32_t detail_streams_ = 0;
     uint64_t epochs_ = 0;
-    int first_error_ = 0;
-    std::string first_error_path_;
+    std::string failure_;
+    std::string failed_path_;
 };
 
 }  // namespace navdigest

@@ -1,6 +1,8 @@
 #include "frontend/report_table.h"
 
 #include <cstring>
+#include <string_view>
+#include <strings.h>
 
 #include "platform/plm.h"
 #include "protocol/message_hub.h"
@@ -80,19 +82,22 @@ const ReportRow rows[] = {
      }},
 };
 
-// Cuts the extension off the base name and tells the input kind by it.
+// Cuts the extension off the base name and tells the input kind by it. The
+// extension's words are compared without regard to case ("DRIVE.QBP",
+// "Run.Qbp.Json", as receivers name files on their cards); the base name
+// keeps its own.
 InputKind cut_extension(char* base)
 {
     char* dot = std::strrchr(base, '.');
     if (dot == nullptr) return InputKind::None;
-    if (std::strcmp(dot, ".qbp") == 0) {
+    if (strcasecmp(dot, ".qbp") == 0) {
         *dot = '\0';
         return InputKind::Binary;
     }
-    if (std::strcmp(dot, ".json") != 0) return InputKind::Unsupported;
+    if (strcasecmp(dot, ".json") != 0) return InputKind::Unsupported;
     *dot = '\0';
     char* inner = std::strrchr(base, '.');
-    if (inner == nullptr || std::strcmp(inner, ".qbp") != 0) return InputKind::None;
+    if (inner == nullptr || strcasecmp(inner, ".qbp") != 0) return InputKind::None;
     *inner = '\0';
     return InputKind::Json;
 }
@@ -141,20 +146,37 @@ InputKind name_parts(const char* input_path, const Options& options, NameParts& 
     return kind;
 }
 
-void report_path(const ReportRow& row, const NameParts& parts, char (&path)[GT_TEXT_LEN])
+bool report_path(const ReportRow& row, const NameParts& parts, char (&path)[GT_TEXT_LEN])
 {
+    const std::string_view pieces[] = {
+        parts.out_dir,
+        parts.sub_dir,
+        parts.base,
+        (row.name_parts & NAME_TOW) ? parts.tow : "",
+        row.suffix,
+        (row.name_parts & NAME_KML_RATE) ? parts.rate : "",
+        (row.name_parts & NAME_HEADING) ? parts.heading : "",
+        row.extension,
+    };
     Text name(path);
-    name.text(parts.out_dir).text(parts.sub_dir).text(parts.base);
-    if (row.name_parts & NAME_TOW) name.text(parts.tow);
-    name.text(row.suffix);
-    if (row.name_parts & NAME_KML_RATE) name.text(parts.rate);
-    if (row.name_parts & NAME_HEADING) name.text(parts.heading);
-    name.text(row.extension);
+    size_t length = 0;
+    for (const std::string_view piece : pieces) {
+        name.text(piece);
+        length += piece.size();
+    }
+    return length < GT_TEXT_LEN;
 }
 
-void errors_path(const NameParts& parts, char (&path)[GT_TEXT_LEN])
+bool errors_path(const NameParts& parts, char (&path)[GT_TEXT_LEN])
 {
-    Text(path).text(parts.out_dir).text(parts.sub_dir).text(parts.base).text("-errors.bin");
+    const std::string_view pieces[] = {parts.out_dir, parts.sub_dir, parts.base, "-errors.bin"};
+    Text name(path);
+    size_t length = 0;
+    for (const std::string_view piece : pieces) {
+        name.text(piece);
+        length += piece.size();
+    }
+    return length < GT_TEXT_LEN;
 }
 
 }  // namespace navdigest

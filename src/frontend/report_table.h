@@ -17,6 +17,8 @@ class MessageHub;
 
 constexpr int GT_TEXT_LEN = 1024;  // paths and names: 1023 characters and the terminator
 
+// None: no extension, or ".json" without ".qbp" before it; Unsupported: any
+// other extension. Neither is a QBP log.
 enum class InputKind { None, Binary, Json, Unsupported };
 
 // The parts every output name is made of.
@@ -62,9 +64,11 @@ struct ReportRow {
 
 std::span<const ReportRow> report_table();
 
-// O D B [T] suffix [R] [H] extension, cut to 1023 characters.
-void report_path(const ReportRow& row, const NameParts& parts, char (&path)[GT_TEXT_LEN]);
-// The errors file of a binary input: O D B "-errors.bin", without T.
-void errors_path(const NameParts& parts, char (&path)[GT_TEXT_LEN]);
+// O D B [T] suffix [R] [H] extension, cut to 1023 characters. False when it
+// was cut: the cut name would be another file's.
+bool report_path(const ReportRow& row, const NameParts& parts, char (&path)[GT_TEXT_LEN]);
+// The errors file of a binary input: O D B "-errors.bin", without T. False
+// when it was cut.
+bool errors_path(const NameParts& parts, char (&path)[GT_TEXT_LEN]);
 
 }  // namespace navdigest

@@ -1,6 +1,16 @@
 #include "model/records.h"
 
+#include <cmath>
+
 namespace navdigest {
+
+bool usable_position(const Epoch& e)
+{
+    if (!e.lat_lon_deg_valid) return false;
+    // The comparisons are false for NaN, so NaN is out of range too.
+    if (!(std::fabs(e.lat_deg) <= 90.0) || !(std::fabs(e.lon_deg) <= 180.0)) return false;
+    return !e.alt_ellips_m_valid || std::isfinite(e.alt_ellips_m);
+}
 
 uint32_t tracked_constellations(const Epoch& e)
 {

@@ -187,6 +187,13 @@ constexpr uint32_t GT_CONST_GALILEO = 1u << 2;
 constexpr uint32_t GT_CONST_BEIDOU = 1u << 3;
 constexpr uint32_t GT_CONST_SBAS = 1u << 4;
 
+// A position that can be measured, drawn and compared: latitude and
+// longitude finite and on the globe (|lat| <= 90, |lon| <= 180), and the
+// altitude, when there is one, finite. A receiver may send anything; the
+// CSV and the message log show it as received, but a position that is not
+// usable enters no distance, track, origin or plot.
+bool usable_position(const Epoch& epoch);
+
 // The constellations whose signals an epoch with a fix shows as tracked;
 // 0 for an epoch without a fix or without tracking information.
 uint32_t tracked_constellations(const Epoch& epoch);

@@ -62,19 +62,30 @@ constexpr uint32_t STREAM_DETAIL = STREAM_TIME | STREAM_SIGNALS | STREAM_SKY;
 
 class Report : public EpochSink {
 public:
-    // Creates the report's file at path and writes what comes before the
-    // first epoch. False when it cannot be created.
+    // Starts the report's file for path (under a temporary name: see
+    // OutputFile) and writes what comes before the first epoch. False when
+    // it cannot be created.
     virtual bool open(const char* path) = 0;
     virtual uint32_t streams() const { return STREAM_EPOCHS; }
     // The input is over (read to its end or stopped): writes what depends
     // on the whole run. Not called when the conversion failed to start.
     virtual void finish(const RunSummary&) {}
-    // Completes the file and closes it; safe when open() failed or was never
-    // called. Returns 0, or the errno of the file's failed creation or of
-    // its first failed write, flush or close.
+    // Completes the file and closes it, still under its temporary name;
+    // safe when open() failed or was never called. Returns 0, or the errno
+    // of the file's failed creation or of its first failed write, flush or
+    // close.
     virtual int close() = 0;
-    // Removes what was written (a stopped conversion keeps no report).
+    // Puts the closed file(s) in place under their final names; called only
+    // when every report of the conversion closed without error. Returns 0 or
+    // the errno of the first that could not be put in place.
+    virtual int publish() = 0;
+    // Removes what was written and not published (a stopped or failed
+    // conversion changes no report on disk).
     virtual void discard() = 0;
+    // The first failure as one line naming the file and the reason, for a
+    // report whose files say more than its path and the errno (a scratch
+    // file, one script of several); empty otherwise.
+    virtual std::string failure() const { return std::string(); }
 };
 
 }  // namespace navdigest

@@ -1,7 +1,13 @@
 #include "platform/input_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/error_text.h"
 
 namespace navdigest {
 
@@ -9,52 +15,117 @@ bool InputFile::open(const char* path)
 {
     close();
     error_ = 0;
-    file_ = std::fopen(path, "rb");
-    if (file_ == nullptr) error_ = errno;
-    return file_ != nullptr;
+    at_end_ = false;
+    line_start_ = line_end_ = 0;
+    path_ = path;
+    fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+    opened_ = fd_ >= 0;
+    if (fd_ < 0) error_ = errno;
+    return fd_ >= 0;
 }
 
 void InputFile::close()
 {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 uint64_t InputFile::size() const
 {
     struct stat st;
-    if (file_ == nullptr || fstat(fileno(file_), &st) != 0 || st.st_size < 0) return 0;
+    if (fd_ < 0 || fstat(fd_, &st) != 0 || st.st_size < 0) return 0;
     return static_cast<uint64_t>(st.st_size);
 }
 
-void InputFile::note_error()
+// As many bytes as the file gives, up to n: a short count only at the end
+// of the input or at an error, which is kept and ends the reading.
+size_t InputFile::read_some(char* buffer, size_t n)
 {
-    if (error_ == 0 && std::ferror(file_)) error_ = errno != 0 ? errno : EIO;
+    size_t got = 0;
+    while (got < n && fd_ >= 0 && error_ == 0 && !at_end_) {
+        const ssize_t r = ::read(fd_, buffer + got, n - got);
+        if (r > 0) {
+            got += static_cast<size_t>(r);
+        } else if (r == 0) {
+            at_end_ = true;
+        } else if (errno != EINTR) {
+            error_ = errno;
+        }
+    }
+    return got;
 }
 
 size_t InputFile::read(void* buffer, size_t n)
 {
-    if (file_ == nullptr) return 0;
-    const size_t got = std::fread(buffer, 1, n, file_);
-    if (got < n) note_error();
-    if (digest_ != nullptr) digest_->update(buffer, got);
+    // Bytes a line read left behind come first.
+    auto* out = static_cast<char*>(buffer);
+    size_t got = 0;
+    if (line_end_ > line_start_) {
+        got = std::min(n, line_end_ - line_start_);
+        std::memcpy(out, line_buffer_.get() + line_start_, got);
+        line_start_ += got;
+    }
+    got += read_some(out + got, n - got);
+    if (error_ != 0) return 0;
+    if (digest_ != nullptr) digest_->update(out, got);
     return got;
+}
+
+// Moves the unread bytes to the front and reads behind them; false when no
+// byte came.
+bool InputFile::fill()
+{
+    if (!line_buffer_) line_buffer_ = std::make_unique<char[]>(LINE_BUFFER_SIZE);
+    const size_t left = line_end_ - line_start_;
+    std::memmove(line_buffer_.get(), line_buffer_.get() + line_start_, left);
+    line_start_ = 0;
+    line_end_ = left;
+    if (error_ != 0 || at_end_ || fd_ < 0) return false;
+    ssize_t r;
+    do {
+        r = ::read(fd_, line_buffer_.get() + line_end_, LINE_BUFFER_SIZE - line_end_);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) {
+        error_ = errno;
+        return false;
+    }
+    if (r == 0) {
+        at_end_ = true;
+        return false;
+    }
+    line_end_ += static_cast<size_t>(r);
+    return true;
 }
 
 bool InputFile::read_line(char* buffer, int size)
 {
-    if (file_ == nullptr) return false;
-    // The line may hold NUL bytes: what was read is told by the position.
-    const long before = digest_ != nullptr ? std::ftell(file_) : 0;
-    if (std::fgets(buffer, size, file_) != nullptr) {
-        if (digest_ != nullptr) {
-            const long after = std::ftell(file_);
-            if (before >= 0 && after >= before) digest_->update(buffer, static_cast<size_t>(after - before));
-        }
-        return true;
+    if (size <= 1 || fd_ < 0) return false;
+    const size_t max = static_cast<size_t>(size) - 1;
+    size_t out = 0;
+    for (;;) {
+        const char* start = line_buffer_ ? line_buffer_.get() + line_start_ : nullptr;
+        const size_t available = line_end_ - line_start_;
+        const size_t want = std::min(available, max - out);
+        const void* nl = want > 0 ? std::memchr(start, '\n', want) : nullptr;
+        const size_t take = nl ? static_cast<size_t>(static_cast<const char*>(nl) - start) + 1 : want;
+        if (take > 0) std::memcpy(buffer + out, start, take);
+        out += take;
+        line_start_ += take;
+        if (nl || out == max) break;
+        if (!fill()) break;
     }
-    note_error();
-    return false;
+    // A read error loses the line it cut; the input is incomplete anyway.
+    if (error_ != 0 || out == 0) return false;
+    buffer[out] = '\0';
+    // The line may hold NUL bytes: all of them count.
+    if (digest_ != nullptr) digest_->update(buffer, out);
+    return true;
+}
+
+std::string InputFile::failure() const
+{
+    if (error_ == 0) return std::string();
+    return path_ + (opened_ ? ": read error: " : ": cannot open: ") + error_text(error_);
 }
 
 }  // namespace navdigest

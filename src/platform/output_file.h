@@ -1,17 +1,25 @@
-// A report file: created, written through one buffer that is allocated with
-// the object (never per line), and closed. The reports are hundreds of
-// megabytes of short lines, so the text is built in place in that buffer and
-// goes to the file in large writes.
+// A report file: written through one buffer that is allocated with the
+// object (never per line), under a temporary name, and put in place under
+// its own name only when the whole conversion has succeeded. The reports are
+// hundreds of megabytes of short lines, so the text is built in place in
+// that buffer and goes to the file in large writes.
 //
-// The first error of any write, flush or close is kept (its errno), so that
-// the step that finishes the report can tell that the file is incomplete.
-// Creating and closing are separate steps from writing: close() is where a
-// finished file would be published under its final name, and discard()
-// removes what was written.
+// create() makes a new file next to the final one, named
+// ".<name>.navdigest-unfinished-XXXXXX" (six random characters), created
+// exclusively and never through a symbolic link; nothing at the final name
+// changes. close() completes it and keeps it under that name; publish()
+// renames it over the final name in one step, so that whoever reads the
+// final name sees the previous file or the new one, whole, and never a part;
+// discard() removes it. A file that is neither published nor discarded is
+// removed when the object goes; only a killed process leaves one behind.
+//
+// The first error of any step is kept (its errno and what failed), so that
+// the step that finishes the report can tell that the file is incomplete,
+// and failure() says it in one line naming the file.
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,19 +31,25 @@ namespace navdigest {
 class OutputFile {
 public:
     static constexpr size_t DEFAULT_BUFFER_SIZE = 64 * 1024;
+    // What stands between the report's name and the random characters of
+    // its temporary file.
+    static constexpr std::string_view UNFINISHED_MARK = ".navdigest-unfinished-";
 
     explicit OutputFile(size_t buffer_size = DEFAULT_BUFFER_SIZE);
-    // Closes the file if it is still open; never removes it.
+    // Closes the file and removes it unless it was published.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates (or truncates) the file at path for writing, as fopen "wb"
-    // does. A file still open is closed first. False when it cannot be
-    // created; error() then holds the reason.
+    // Starts a new file that is to replace whatever is at path. Unpublished
+    // text of an earlier create() is discarded. False when it cannot be
+    // created (the directory cannot be written, a directory has that name,
+    // the name is too long for the file system); error() then holds why.
     bool create(const char* path);
-    // An anonymous temporary file, gone when it is closed.
-    bool create_temporary();
+    // An anonymous scratch file in the directory of near_path (the file it
+    // serves), readable and writable, gone when it is closed. Its failures
+    // name near_path.
+    bool create_scratch(const char* near_path);
     bool is_open() const { return fd_ >= 0; }
 
     void write(const void* data, size_t size);
@@ -62,31 +76,44 @@ public:
 
     // Writes the buffered text to the file.
     void flush();
-    // Appends the whole content of this file (a temporary one) to dest.
+    // Appends the whole content of this file (a scratch one) to dest.
     void copy_to(OutputFile& dest);
 
-    // Flushes and closes. Returns 0, or the errno of the first failed
-    // write, flush or close since the file was created.
+    // Flushes and closes; the file keeps its temporary name. Returns 0, or
+    // the errno of the first failed step since the file was created.
     int close();
-    // Closes the file if it is open and removes it from the file system
-    // (anonymous files vanish by themselves).
+    // Closes the file if it is open and, unless a step failed, renames it
+    // over its final name. Returns 0, or the errno of the first failed step
+    // (the file is then removed). Nothing to do for a scratch file or when
+    // nothing was created.
+    int publish();
+    // Closes the file if it is open and removes it unless it was published.
     void discard();
 
     int error() const { return error_; }
-    // The path given to create(); empty for a temporary file.
+    // "run.csv: cannot write: No space left on device"; empty without error.
+    std::string failure() const;
+    // The path given to create() (for a scratch file, the file it serves).
     const std::string& path() const { return path_; }
+    // Where the text goes until it is published; empty when there is none.
+    const std::string& temporary_path() const { return temporary_path_; }
 
 private:
+    enum class Step : uint8_t { None, Create, Write, Publish };
+    void reset();
     void write_out(const char* data, size_t size);
-    void fail(int error);
+    void fail(Step step, int error);
+    int open_unique(const std::string& dir, std::string_view name, std::string_view mark, int flags, int mode);
 
     std::unique_ptr<char[]> buffer_;
     size_t capacity_;
     size_t used_ = 0;
     int fd_ = -1;
-    std::FILE* temporary_ = nullptr;  // owns fd_ for a temporary file
     int error_ = 0;
+    Step failed_step_ = Step::None;
+    bool scratch_ = false;
     std::string path_;
+    std::string temporary_path_;
 };
 
 }  // namespace navdigest

@@ -27,27 +27,32 @@ char GT_PLM_FS_DIR_Separator()
     return '/';
 }
 
-uint32_t GT_PLM_FS_DIR_Create(const char* path)
+int make_directory(const char* path)
 {
     if (mkdir(path, 0755) == 0) return 0;
-    if (errno != EEXIST) return 1;
+    if (errno != EEXIST) return errno;
     // An existing file of another kind is no directory to write into.
     struct stat st;
     if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return 0;
-    return 1;
+    return EEXIST;
 }
 
-uint32_t GT_PLM_FS_DIR_CreateAll(const char* path)
+uint32_t GT_PLM_FS_DIR_Create(const char* path)
 {
-    if (GT_PLM_FS_DIR_Create(path) == 0) return 0;
-    if (errno != ENOENT) return 1;
+    return make_directory(path) == 0 ? 0 : 1;
+}
+
+int make_directories(const char* path)
+{
+    const int error = make_directory(path);
+    if (error != ENOENT) return error;
     std::string parent(path);
     while (!parent.empty() && parent.back() == '/') parent.pop_back();
     const size_t slash = parent.rfind('/');
-    if (slash == std::string::npos || slash == 0) return 1;
+    if (slash == std::string::npos || slash == 0) return error;
     parent.resize(slash);
-    if (GT_PLM_FS_DIR_CreateAll(parent.c_str()) != 0) return 1;
-    return GT_PLM_FS_DIR_Create(path);
+    if (const int parent_error = make_directories(parent.c_str()); parent_error != 0) return parent_error;
+    return make_directory(path);
 }
 
 uint32_t GT_PLM_FS_FILE_Delete(const char* path)

@@ -8,8 +8,11 @@ namespace navdigest {
 char GT_PLM_FS_DIR_Separator();
 // 0 when the directory exists afterwards (created or already there), else 1.
 uint32_t GT_PLM_FS_DIR_Create(const char* path);
-// As GT_PLM_FS_DIR_Create, with every missing parent created first.
-uint32_t GT_PLM_FS_DIR_CreateAll(const char* path);
+// The same with the reason: 0, or the errno of the failure (EEXIST when
+// something other than a directory has that name).
+int make_directory(const char* path);
+// As make_directory, with every missing parent created first.
+int make_directories(const char* path);
 // Always 0; a missing file is not an error.
 uint32_t GT_PLM_FS_FILE_Delete(const char* path);
 // on != 0: standard input without echo and line buffering; on == 0: restore.

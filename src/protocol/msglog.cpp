@@ -5,6 +5,7 @@
 #include "protocol/catalog.h"
 #include "protocol/parser.h"
 #include "util/fmt.h"
+#include "util/text.h"
 
 namespace navdigest {
 
@@ -140,13 +141,7 @@ void MessageLog::message(uint32_t sender, uint32_t key, const void* record, uint
 
 void GT_PROTO_QBP_CSV_Printable(char* dst, size_t dst_size, const char* src, size_t src_max)
 {
-    if (dst_size == 0) return;
-    size_t out = 0;
-    for (size_t i = 0; i < src_max && src[i] != '\0' && out + 1 < dst_size; ++i) {
-        const unsigned char c = static_cast<unsigned char>(src[i]);
-        if (c >= 0x20 && c <= 0x7E) dst[out++] = static_cast<char>(c);
-    }
-    dst[out] = '\0';
+    copy_printable(dst, dst_size, src, src_max);
 }
 
 }  // namespace navdigest

@@ -19,6 +19,7 @@ public:
     uint32_t streams() const override { return 0; }
     void epoch(const Epoch&) override {}
     int close() override { return file_.close(); }
+    int publish() override { return file_.publish(); }
     void discard() override { file_.discard(); }
 
     // A message: its sender, its counter key (the identifier), the decoded

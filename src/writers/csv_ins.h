@@ -13,6 +13,7 @@ public:
     void epoch(const Epoch&) override {}
     void inertial(const InertialSample& sample) override;
     int close() override { return file_.close(); }
+    int publish() override { return file_.publish(); }
     void discard() override { file_.discard(); }
 
 private:

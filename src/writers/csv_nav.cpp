@@ -80,9 +80,11 @@ void NavCsvReport::put_delta_tow(TextBuilder& l, const Epoch& e)
     l.chr(',');
 }
 
+// A position off the globe counts as none here: it is printed as received,
+// but no distance is measured to or from it.
 void NavCsvReport::put_delta_pos(TextBuilder& l, const Epoch& e) const
 {
-    if (!e.lat_lon_deg_valid || !prev_lat_lon_deg_valid_) {
+    if (!usable_position(e) || !prev_lat_lon_deg_valid_) {
         l.chr(',');
         return;
     }
@@ -96,8 +98,8 @@ void NavCsvReport::put_delta_pos(TextBuilder& l, const Epoch& e) const
 
 void NavCsvReport::store_position(const Epoch& e)
 {
-    prev_lat_lon_deg_valid_ = e.lat_lon_deg_valid;
-    if (e.lat_lon_deg_valid) {
+    prev_lat_lon_deg_valid_ = usable_position(e);
+    if (prev_lat_lon_deg_valid_) {
         prev_lat_deg_ = e.lat_deg;
         prev_lon_deg_ = e.lon_deg;
     }

@@ -12,6 +12,7 @@ public:
     bool open(const char* path) override;
     void epoch(const Epoch& epoch) override;
     int close() override { return file_.close(); }
+    int publish() override { return file_.publish(); }
     void discard() override { file_.discard(); }
 
 private:

@@ -50,7 +50,9 @@ int write_html_index(const char* path, std::span<const IndexEntry> entries)
     json += "]}";
     file.write(json);
     file.write(html::index_tail);
-    return file.close();
+    // Unpublished, the temporary file goes with the object: no part of an index is ever left.
+    if (const int error = file.close(); error != 0) return error;
+    return file.publish();
 }
 
 }  // namespace navdigest

@@ -20,8 +20,9 @@ struct IndexEntry {
 // percent-encoded.
 std::string relative_url(std::string_view path);
 
-// Writes the index at path. Returns 0, or the errno of its creation or of its
-// first failed write.
+// Writes the index at path, whole or not at all: under a temporary name,
+// renamed over path once complete. Returns 0, or the errno of its creation,
+// of its first failed write or of the rename.
 int write_html_index(const char* path, std::span<const IndexEntry> entries);
 
 }  // namespace navdigest

@@ -42,7 +42,9 @@ public:
     void inertial_detail(const InertialSample& s, const RecordTime& time) override;
     void finish(const RunSummary& run) override;
     int close() override { return file_.close(); }
+    int publish() override { return file_.publish(); }
     void discard() override { file_.discard(); }
+    std::string failure() const override { return file_.failure(); }
 
     // The C/N0 rows kept with this many signals: the largest power of two
     // that keeps their values under CN0_VALUES_MAX, at most CN0_CAP_MAX.

@@ -76,18 +76,27 @@ size_t xml_char_length(const unsigned char* s, size_t left)
     return n;
 }
 
-// Writes a receiver text inside a CDATA section. A "]]>" in it would end the
-// section, so it is split over two sections; bytes that XML does not allow
-// there (control characters, broken UTF-8) become '?'.
-void put_cdata_text(OutputFile& f, const char* value)
+// Writes a receiver text into the balloon HTML inside a CDATA section: the
+// HTML's own characters are escaped, so that no text from the log becomes
+// markup (and, without '>', none can end the section); bytes that XML does
+// not allow there (control characters, broken UTF-8) become '?'.
+void put_html_text(OutputFile& f, const char* value)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(value);
     size_t left = strnlen(value, GTM_RX_INFO_LEN);
     while (left != 0) {
-        if (left >= 3 && s[0] == ']' && s[1] == ']' && s[2] == '>') {
-            put_format(f, "]]]]><![CDATA[>");
-            s += 3;
-            left -= 3;
+        const char* entity = nullptr;
+        switch (s[0]) {
+        case '&': entity = "&amp;"; break;
+        case '<': entity = "&lt;"; break;
+        case '>': entity = "&gt;"; break;
+        case '"': entity = "&quot;"; break;
+        default: break;
+        }
+        if (entity != nullptr) {
+            f.write(std::string_view(entity));
+            ++s;
+            --left;
             continue;
         }
         const size_t n = xml_char_length(s, left);
@@ -106,7 +115,7 @@ void put_cdata_text(OutputFile& f, const char* value)
 void put_receiver_item(OutputFile& f, const char* label, const char* value, const char* unit)
 {
     put_format(f, "%s: <b>", label);
-    put_cdata_text(f, value[0] != 0 ? value : "n/a");
+    put_html_text(f, value[0] != 0 ? value : "n/a");
     put_format(f, "%s</b><br>", unit);
 }
 
@@ -254,10 +263,8 @@ bool KmlReport::rate_keeps(const Epoch& e) const
 bool KmlReport::open(const char* path)
 {
     if (!file_.create(path)) return false;
-    if (!track_.create_temporary() || !bases_.create_temporary()) {
-        file_.close();
-        track_.close();
-        bases_.close();
+    if (!track_.create_scratch(path) || !bases_.create_scratch(path)) {
+        discard();
         return false;
     }
     put_head(file_);
@@ -267,6 +274,8 @@ bool KmlReport::open(const char* path)
 void KmlReport::epoch(const Epoch& e)
 {
     if (!e.pos_mode_valid || !e.lat_lon_deg_valid || e.pos_mode == GTM_MODE_NO_FIX) return;
+    // A position off the globe is no placemark and ends no segment.
+    if (!usable_position(e)) return;
     if (!rate_keeps(e)) return;
 
     const char* color_name = GT_UTIL_ColorToString(static_cast<int32_t>(GT_UTIL_GnssModeToColor(e.pos_mode)));
@@ -295,6 +304,7 @@ void KmlReport::epoch(const Epoch& e)
 void KmlReport::base_position(const BasePosition& base)
 {
     if (!show_base_ || !base.base_pos_valid) return;
+    if (!std::isfinite(base.ecef_x_m) || !std::isfinite(base.ecef_y_m) || !std::isfinite(base.ecef_z_m)) return;
     // A new placemark only when every coordinate moved.
     if (base.ecef_x_m == last_base_pos_[0] || base.ecef_y_m == last_base_pos_[1] ||
         base.ecef_z_m == last_base_pos_[2]) {
@@ -330,7 +340,10 @@ void KmlReport::append_folder(OutputFile& part, const char* folder_name)
 
 int KmlReport::close()
 {
-    if (!file_.is_open()) return file_.close();
+    if (!file_.is_open()) {
+        const OutputFile* failed = failed_file();
+        return failed != nullptr ? failed->error() : 0;
+    }
     file_.write("  </Folder>\r\n");
     append_folder(track_, "GNSS Track");
     if (base_index_ != 0) append_folder(bases_, "Base Station");
@@ -346,18 +359,32 @@ int KmlReport::close()
         put_format(file_, "]]></description>\r\n");
     }
     file_.write(" </Document>\r\n</kml>\r\n");
-    // The temporary files' own errors make the document incomplete too.
-    const int track_error = track_.close();
-    const int bases_error = bases_.close();
-    const int error = file_.close();
-    if (error != 0) return error;
-    return track_error != 0 ? track_error : bases_error;
+    // The scratch files' own errors make the document incomplete too.
+    track_.close();
+    bases_.close();
+    file_.close();
+    const OutputFile* failed = failed_file();
+    return failed != nullptr ? failed->error() : 0;
+}
+
+const OutputFile* KmlReport::failed_file() const
+{
+    for (const OutputFile* f : {&file_, &track_, &bases_}) {
+        if (f->error() != 0) return f;
+    }
+    return nullptr;
+}
+
+std::string KmlReport::failure() const
+{
+    const OutputFile* failed = failed_file();
+    return failed != nullptr ? failed->failure() : std::string();
 }
 
 void KmlReport::discard()
 {
-    track_.close();
-    bases_.close();
+    track_.discard();
+    bases_.discard();
     file_.discard();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "model/options.h"
 #include "model/report.h"
@@ -21,7 +22,9 @@ public:
     // Keeps the receiver identity for the document's description.
     void finish(const RunSummary& summary) override { receiver_ = summary.receiver; }
     int close() override;
+    int publish() override { return file_.publish(); }
     void discard() override;
+    std::string failure() const override;
 
 private:
     void put_head(OutputFile& f);
@@ -29,15 +32,17 @@ private:
     void put_balloon(OutputFile& f, const Epoch& e);
     bool rate_keeps(const Epoch& e) const;
     void append_folder(OutputFile& part, const char* folder_name);
+    const OutputFile* failed_file() const;
 
     const uint32_t output_rate_hz_;  // 0 = every epoch, else 1, 2, 5 or 10
     const double heading_offset_deg_;
     const bool show_base_;
     const bool viewer_icons_;  // the globe viewer's own icon sets
     OutputFile file_;
-    // Line segments and base-station placemarks wait in anonymous temporary
-    // files until close() joins them to the document: nothing named is left
-    // in the working directory, and two conversions never share them.
+    // Line segments and base-station placemarks wait in anonymous scratch
+    // files in the document's own directory until close() joins them to the
+    // document: nothing named is left behind, and two conversions never
+    // share them.
     OutputFile track_;
     OutputFile bases_;
     bool first_placemark_ = false;

@@ -1,5 +1,7 @@
 #include "writers/plt_series.h"
 
+#include <cmath>
+
 #include "util/present.h"
 #include "writers/plot_text.h"
 
@@ -131,7 +133,8 @@ void SeriesPlot::epoch(const Epoch& e)
     double value = 0.0;
     if (!e.gps_tow_ms_valid) return;
     if (spec_.needs_pos_mode && !e.pos_mode_valid) return;
-    if (!spec_.value(e, &value)) return;
+    // A value that is no number draws nothing and stretches no axis.
+    if (!spec_.value(e, &value) || !std::isfinite(value)) return;
 
     // Counted before the heading-mode test: a dropped epoch still moves the time axis on.
     if (prev_gps_tow_ms_valid_ && e.gps_tow_ms < prev_gps_tow_ms_) tow_increment_ms_ = true;

@@ -56,6 +56,8 @@ bool TrajectoryPlot::open(const char* path)
 void TrajectoryPlot::epoch(const Epoch& e)
 {
     if (!e.pos_mode_valid || !e.lat_lon_deg_valid || e.pos_mode == 0) return;
+    // Nor the origin nor a point from a position off the globe.
+    if (!usable_position(e)) return;
 
     const double lat_rad = e.lat_deg * pi / 180;
     const double lon_rad = e.lon_deg * pi / 180;
@@ -110,6 +112,7 @@ bool BaselineTrajectoryPlot::open(const char* path)
 void BaselineTrajectoryPlot::epoch(const Epoch& e)
 {
     if (!e.baseline_valid || e.baseline_mode == 0) return;
+    if (!std::isfinite(e.baseline_e_m) || !std::isfinite(e.baseline_n_m)) return;
     plt_data(file_, e.baseline_e_m, 4, e.baseline_n_m, 4, GT_UTIL_GnssModeToColor(e.baseline_mode));
 }
 

@@ -17,6 +17,7 @@ public:
     bool open(const char* path) override;
     void epoch(const Epoch& epoch) override;
     int close() override;
+    int publish() override { return file_.publish(); }
     void discard() override { file_.discard(); }
 
 private:
@@ -36,6 +37,7 @@ public:
     bool open(const char* path) override;
     void epoch(const Epoch& epoch) override;
     int close() override;
+    int publish() override { return file_.publish(); }
     void discard() override { file_.discard(); }
 
 private:

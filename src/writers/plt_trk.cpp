@@ -1,16 +1,19 @@
 #include "writers/plt_trk.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 
+#include "platform/error_text.h"
 #include "writers/plot_text.h"
 
 namespace navdigest {
 
 namespace {
 
-constexpr int PATH_LEN = 1024;
+constexpr size_t PATH_LEN = 1024;
+// A script is a few lines; its buffer holds the longest line.
+constexpr size_t SCRIPT_BUFFER_SIZE = 16 * 1024;
 constexpr uint32_t TOW_COLUMN = 2;
 constexpr uint32_t SBAS_SV_COLUMN = 250;
 constexpr uint32_t SBAS_CNO_COLUMN = 251;
@@ -47,34 +50,23 @@ TrackingPlots::TrackingPlots(const Options& options, const char* input_path)
 {
 }
 
-// A path that would not fit is not created at all: a cut name would be another file.
-bool TrackingPlots::create_script(const char* trk_base, const char* suffix)
+// A path that would not fit is not created at all: a cut name would be
+// another file.
+OutputFile* TrackingPlots::create_script(const char* trk_base, const char* suffix)
 {
-    char path[PATH_LEN];
-    TextBuilder name(path, path + sizeof path);
-    name.text(trk_base).text(suffix).text(".plt");
-    if (name.full()) return false;
-    *name.pos() = '\0';
-    if (!plt_create(file_, path)) return false;
-    for (std::string& created : created_) {
-        if (created.empty()) {
-            created = path;
-            break;
-        }
+    std::string path = std::string(trk_base) + suffix + ".plt";
+    if (path.size() >= PATH_LEN) {
+        if (too_long_.empty()) too_long_ = std::move(path);
+        return nullptr;
     }
-    return true;
+    auto file = std::make_unique<OutputFile>(SCRIPT_BUFFER_SIZE);
+    const bool created = plt_create(*file, path.c_str());
+    scripts_.push_back(std::move(file));
+    return created ? scripts_.back().get() : nullptr;
 }
 
-void TrackingPlots::finish_script()
+void TrackingPlots::write_signals_script(OutputFile& file, const char* base)
 {
-    plt_finish_no_data(file_);
-    const int error = file_.close();
-    if (error_ == 0) error_ = error;
-}
-
-void TrackingPlots::write_signals_script(const char* base)
-{
-    OutputFile& file = file_;
     plt_text_line(file, "set term wxt size 1400,800");
     plt_text_line(file, "set size 1,1");
     TextBuilder title = plt_line(file);
@@ -97,12 +89,12 @@ void TrackingPlots::write_signals_script(const char* base)
     plt_quoted_file_name(plot, base);
     plot.text(".csv' u ").u32(TOW_COLUMN).text(":col with lines");
     plt_end_line(file, plot);
-    finish_script();
+    plt_finish_no_data(file);
+    file.close();
 }
 
-void TrackingPlots::write_constellation_script(size_t row, const char* base)
+void TrackingPlots::write_constellation_script(OutputFile& file, size_t row, const char* base)
 {
-    OutputFile& file = file_;
     const Constellation& c = constellations[row];
     plt_text_line(file, "set term wxt size 1400,800");
     plt_text_line(file, "set size 1,1");
@@ -151,37 +143,57 @@ void TrackingPlots::write_constellation_script(size_t row, const char* base)
         plot.text(".csv' u ").u32(TOW_COLUMN).text(":col with lines");
         plt_end_line(file, plot);
     }
-    finish_script();
+    plt_finish_no_data(file);
+    file.close();
 }
 
 bool TrackingPlots::write(const char* trk_base, uint32_t constellation_mask)
 {
     const char* base = base_name(trk_base);
-    if (!create_script(trk_base, "")) return false;
-    write_signals_script(base);
+    OutputFile* signals = create_script(trk_base, "");
+    if (signals == nullptr) return false;
+    write_signals_script(*signals, base);
 
     for (size_t row = 0; row < std::size(constellations); ++row) {
         if (!(constellation_mask & (1u << row))) continue;
         char suffix[1 + sizeof constellations[row].name];
         suffix[0] = '-';
         std::memcpy(suffix + 1, constellations[row].name, sizeof constellations[row].name);
-        if (!create_script(trk_base, suffix)) continue;
-        write_constellation_script(row, base);
+        OutputFile* script = create_script(trk_base, suffix);
+        if (script == nullptr) return false;
+        write_constellation_script(*script, row, base);
     }
     return true;
 }
 
 int TrackingPlots::close()
 {
-    return error_;
+    for (const std::unique_ptr<OutputFile>& script : scripts_) {
+        if (script->close() != 0) return script->error();
+    }
+    return too_long_.empty() ? 0 : ENAMETOOLONG;
+}
+
+int TrackingPlots::publish()
+{
+    for (const std::unique_ptr<OutputFile>& script : scripts_) {
+        if (script->publish() != 0) return script->error();
+    }
+    return 0;
 }
 
 void TrackingPlots::discard()
 {
-    for (std::string& created : created_) {
-        if (!created.empty()) std::remove(created.c_str());
-        created.clear();
+    for (const std::unique_ptr<OutputFile>& script : scripts_) script->discard();
+}
+
+std::string TrackingPlots::failure() const
+{
+    for (const std::unique_ptr<OutputFile>& script : scripts_) {
+        if (script->error() != 0) return script->failure();
     }
+    if (!too_long_.empty()) return too_long_ + ": cannot create: " + error_text(ENAMETOOLONG);
+    return std::string();
 }
 
 }  // namespace navdigest

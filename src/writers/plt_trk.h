@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "model/options.h"
 #include "model/report.h"
@@ -22,25 +24,27 @@ public:
     // Gathers the constellations to make scripts for.
     void epoch(const Epoch& epoch) override { constellation_mask_ |= tracked_constellations(epoch); }
     int close() override;
+    int publish() override;
     void discard() override;
+    std::string failure() const override;
 
     uint32_t constellation_mask() const { return constellation_mask_; }
     // Writes the signals script and one script per constellation of the
-    // mask (GT_CONST_* bits); false when the first cannot be created.
+    // mask (GT_CONST_* bits), each closed when written; false when one
+    // cannot be created.
     bool write(const char* trk_base, uint32_t constellation_mask);
 
 private:
-    bool create_script(const char* trk_base, const char* suffix);
-    void finish_script();
-    void write_signals_script(const char* base);
-    void write_constellation_script(size_t row, const char* base);
+    OutputFile* create_script(const char* trk_base, const char* suffix);
+    void write_signals_script(OutputFile& file, const char* base);
+    void write_constellation_script(OutputFile& file, size_t row, const char* base);
 
     const std::string title_;
     const std::string input_path_;
     uint32_t constellation_mask_ = 0;
-    OutputFile file_;
-    int error_ = 0;
-    std::string created_[6];
+    // One file per script, the one that could not be created included.
+    std::vector<std::unique_ptr<OutputFile>> scripts_;
+    std::string too_long_;  // a script path that would not fit
 };
 
 }  // namespace navdigest

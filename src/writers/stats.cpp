@@ -52,14 +52,17 @@ void StatsAccumulator::add_position(const Epoch& epoch)
     if (epoch.pos_mode == GTM_MODE_NO_FIX) return;
 
     // The previous position goes second: the step is scaled by the cosine of
-    // the previous latitude.
-    if (data.prev_position_valid) {
-        data.distance_traveled_m +=
-            GT_UTIL_Distance_LL(epoch.lat_deg, epoch.lon_deg, data.prev_lat_deg, data.prev_lon_deg);
+    // the previous latitude. A position off the globe is skipped: the next
+    // step starts from the last usable one.
+    if (usable_position(epoch)) {
+        if (data.prev_position_valid) {
+            data.distance_traveled_m +=
+                GT_UTIL_Distance_LL(epoch.lat_deg, epoch.lon_deg, data.prev_lat_deg, data.prev_lon_deg);
+        }
+        data.prev_lat_deg = epoch.lat_deg;
+        data.prev_lon_deg = epoch.lon_deg;
+        data.prev_position_valid = true;
     }
-    data.prev_lat_deg = epoch.lat_deg;
-    data.prev_lon_deg = epoch.lon_deg;
-    data.prev_position_valid = true;
 
     if (epoch.svs_tracked_valid) add_tracked_satellites(epoch);
     if (epoch.svs_used_valid) {
@@ -99,9 +102,12 @@ void StatsAccumulator::epoch(const Epoch& epoch)
 
     if (epoch.sog_mps_valid) {
         ++data.spd_cnt;
-        if (epoch.sog_mps < data.sog_min_mps) data.sog_min_mps = epoch.sog_mps;
-        if (epoch.sog_mps > data.sog_max_mps) data.sog_max_mps = epoch.sog_mps;
-        data.sog_valid = true;
+        // An infinite speed is counted as a message but is no extreme.
+        if (std::isfinite(epoch.sog_mps)) {
+            if (epoch.sog_mps < data.sog_min_mps) data.sog_min_mps = epoch.sog_mps;
+            if (epoch.sog_mps > data.sog_max_mps) data.sog_max_mps = epoch.sog_mps;
+            data.sog_valid = true;
+        }
     }
 
     if (epoch.utc_date_valid && epoch.utc_time_valid) {

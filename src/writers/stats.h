@@ -25,6 +25,7 @@ public:
     void epoch(const Epoch& epoch) override;
     void finish(const RunSummary& summary) override;
     int close() override { return file_.close(); }
+    int publish() override { return file_.publish(); }
     void discard() override { file_.discard(); }
 
     const STATS_Data& figures() const { return stats_->data(); }

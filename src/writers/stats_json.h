@@ -21,6 +21,7 @@ public:
     void epoch(const Epoch&) override {}  // the conversion gathers the figures
     void finish(const RunSummary& summary) override;
     int close() override { return file_.close(); }
+    int publish() override { return file_.publish(); }
     void discard() override { file_.discard(); }
 
 private:

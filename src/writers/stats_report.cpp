@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "util/present.h"
+#include "util/text.h"
 #include "util/version.h"
 #include "writers/report_text.h"
 #include "writers/stats.h"
@@ -55,10 +56,11 @@ void PutByteCount(OutputFile& file, const char* label, uint64_t bytes)
     }
 }
 
-const char* TextOrNa(const char* text, char* buf, size_t size)
+// A receiver text keeps only its printable characters (a line end in it
+// would forge report lines); "n/a" when none is left.
+const char* PrintableOrNa(const char* text, char* buf, size_t size)
 {
-    std::memcpy(buf, text, size - 1);
-    buf[size - 1] = '\0';
+    copy_printable(buf, size, text, GTM_RX_INFO_LEN);
     return buf[0] != '\0' ? buf : "n/a";
 }
 
@@ -96,7 +98,7 @@ void PutReceiver(OutputFile& file, const StatsFigures& f)
     };
     for (const Field& field : fields) {
         char buf[GTM_RX_INFO_LEN];
-        put_format(file, "%s%s\r\n", field.label, TextOrNa(field.text, buf, sizeof buf));
+        put_format(file, "%s%s\r\n", field.label, PrintableOrNa(field.text, buf, sizeof buf));
     }
     put_format(file, "Solution Frequency: %.1f Hz %s\r\n", f.frequency_hz, stats_frequency_label(f.frequency_source));
     put_format(file, "Heading Offset:     %.1f deg\r\n\r\n", f.heading_offset_deg);
@@ -258,8 +260,9 @@ void StatisticsReport::finish(const RunSummary& run)
     if (!file_.is_open()) return;
     const StatsFigures f = stats_figures(stats_->data(), run, options_);
 
-    put_format(file_, "%sGNSS Statistic Report\r\n", f.title.c_str());
-    put_format(file_, "  File Name:        %s\r\n", f.input_path);
+    // The title and the file name stay on their lines whatever they hold.
+    put_format(file_, "%sGNSS Statistic Report\r\n", without_controls(f.title.c_str()).c_str());
+    put_format(file_, "  File Name:        %s\r\n", without_controls(f.input_path).c_str());
     PutVolume(file_, f);
     PutReceiver(file_, f);
     PutTime(file_, f);

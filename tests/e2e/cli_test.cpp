@@ -195,10 +195,13 @@ TEST(CliFiles, NameWithoutDotSearchesJsonThenBinary)
               banner + press_esc + "navdigest: ./run.qbp: skipped: its reports would overwrite those of ./run.qbp.json\n" +
                   "./run.qbp.json      \n");
 
-    // "./run" holds a dot: it is searched as it is, and "run" is no log.
+    // "./run" holds a dot: it is searched as it is, and "run" is no QBP log: it writes nothing.
+    const std::vector<std::string> before = list_dir(dir.path());
     const RunResult plain = run_navdigest({"./run"}, dir.path());
-    EXPECT_EQ(plain.status, 0);
-    EXPECT_EQ(WithoutProgress(plain.output), Converted({"./run"}));
+    EXPECT_EQ(plain.status, 2);
+    EXPECT_EQ(WithoutProgress(plain.output),
+              Converted({"./run"}) + "navdigest: ./run: not a QBP log (the name ends in neither .qbp nor .qbp.json)\n");
+    EXPECT_EQ(list_dir(dir.path()), before);
 }
 
 TEST(CliFiles, NoMatchAndSymbolicLinksAreSkipped)
@@ -260,6 +263,32 @@ TEST(CliFiles, UnknownOptionIsAnErrorAndEveryNameIsSearched)
     const std::string head = banner + press_esc + "./b.qbp      \n./a.qbp      \n";
     ASSERT_EQ(converted.substr(0, head.size()), head);
     EXPECT_EQ(converted.size(), head.size() + std::string("./-x.qbp      \n").size());  // from *.qbp
+}
+
+// A file that is no QBP log by its name is reported and writes nothing; the
+// batch goes on. The upper-case extension of a receiver's card is a log.
+TEST(CliFiles, FileOfNoKnownKindWritesNothingAndUpperCaseExtensionsAreLogs)
+{
+    TempDir dir;
+    write_file(dir.file("run.txt"), "");
+    write_file(dir.file("run.json"), "");
+    for (const char* name : {"run.txt", "run.json"}) {
+        const RunResult r = run_navdigest({name}, dir.path());
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.output.find(std::string("./") + name + "      "), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(std::string("navdigest: ./") + name +
+                                ": not a QBP log (the name ends in neither .qbp nor .qbp.json)\n"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.output.find("%)"), std::string::npos) << r.output;  // no progress drawn at all
+    }
+    EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"run.json", "run.txt"}));
+
+    write_file(dir.file("DRIVE.QBP"), "");
+    const RunResult r = run_navdigest({"DRIVE.QBP"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(file_exists(dir.file("DRIVE-stats.txt")));
+    EXPECT_TRUE(file_exists(dir.file("DRIVE-errors.bin")));
 }
 
 TEST(CliFiles, NameMatchingNothingAmongOthersMakesStatusTwo)
@@ -359,16 +388,16 @@ TEST_F(CliOutputs, TowHeadingModeAndKmlRate)
                                                "run-errors.bin"}));
 }
 
-TEST_F(CliOutputs, JsonKindsAndTheBackslashBaseName)
+TEST_F(CliOutputs, JsonLogAndTheBackslashBaseName)
 {
     TempDir dir;
-    write_file(dir.file("run.json"), "");
+    write_file(dir.file("run.qbp.json"), "");
     write_file(dir.file("x\\run.qbp.json"), "");
-    ASSERT_EQ(run_navdigest({"run.json"}, dir.path()).status, 0);
-    // A JSON log has no errors file; a plain .json file is an empty log.
+    ASSERT_EQ(run_navdigest({"run.qbp.json"}, dir.path()).status, 0);
+    // A JSON log has no errors file.
     std::vector<std::string> names = list_dir(dir.path());
     std::erase_if(names, [](const std::string& n) { return n.rfind("run-trk", 0) == 0 && n.ends_with(".plt"); });
-    EXPECT_EQ(names, With(With(Without(plain_outputs, "run-errors.bin"), "run.json"), "x\\run.qbp.json"));
+    EXPECT_EQ(names, With(With(Without(plain_outputs, "run-errors.bin"), "run.qbp.json"), "x\\run.qbp.json"));
     // A backslash in a pattern escapes the next character, so match it with a wildcard.
     ASSERT_EQ(run_navdigest({"x*run.qbp.json"}, dir.path()).status, 0);
     EXPECT_FALSE(file_exists(dir.file("x\\run-msg.csv")));

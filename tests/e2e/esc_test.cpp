@@ -50,10 +50,8 @@ TEST(CliEscape, EscStopsTheBatchWithStatusOne)
         stopped = name;
     }
     ASSERT_EQ(started, 1) << r.output;
-    // Only the errors file of the stopped log is left; no report survives.
-    std::vector<std::string> expected = {stopped + "-errors.bin", "a1.qbp", "a2.qbp", "a3.qbp"};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(testsupport::list_dir(dir.path()), expected);
+    // Nothing of the stopped conversion is left, not even its errors file.
+    EXPECT_EQ(testsupport::list_dir(dir.path()), (std::vector<std::string>{"a1.qbp", "a2.qbp", "a3.qbp"}));
 }
 
 }  // namespace

@@ -192,6 +192,42 @@ TEST(HtmlBatchIndex, APageNamedIndexIsNotOverwritten)
     EXPECT_EQ(page.rfind(html::page_head, 0), 0u);
 }
 
+// The index is put in place whole or not at all; when it cannot be, the batch
+// says so in one line and ends with status 2, the pages in place.
+TEST(HtmlBatchIndex, AnIndexThatCannotBeWrittenFailsTheBatch)
+{
+    TempDir dir;
+    CopyDrive(dir, "a.qbp");
+    CopyDrive(dir, "b.qbp");
+    ASSERT_EQ(mkdir(dir.file("index.html").c_str(), 0755), 0);
+    const RunResult r = run_navdigest({"--html", "a.qbp", "b.qbp"}, dir.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(Count(r.output, "navdigest: "), 1u) << r.output;
+    EXPECT_NE(r.output.find("navdigest: index.html: cannot write: Is a directory\n"), std::string::npos) << r.output;
+    EXPECT_TRUE(file_exists(dir.file("a.html")));
+    EXPECT_TRUE(file_exists(dir.file("b.html")));
+    for (const std::string& name : list_dir(dir.path())) EXPECT_EQ(name.find("unfinished"), std::string::npos) << name;
+}
+
+// A file name with markup in it stays text in the page and in the index.
+TEST(HtmlBatchIndex, MarkupInAFileNameStaysText)
+{
+    TempDir dir;
+    const std::string name = "<b>&\"x<!--";
+    CopyDrive(dir, name + ".qbp");
+    CopyDrive(dir, "plain.qbp");
+    const RunResult r = run_navdigest({"--html", name + ".qbp", "plain.qbp"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string page = DataOf(read_file(dir.file(name + ".html")), html::page_head, html::page_tail);
+    const std::string index = DataOf(read_file(dir.file("index.html")), html::index_head, html::index_tail);
+    for (const std::string* data : {&page, &index}) {
+        EXPECT_EQ(data->find('<'), std::string::npos);
+        EXPECT_EQ(data->find('&'), std::string::npos);
+        EXPECT_NE(data->find("\"name\":\"./\\u003cb\\u003e\\u0026\\\"x\\u003c!--.qbp\""), std::string::npos);
+    }
+    EXPECT_NE(index.find("{\"page\":\"%3Cb%3E%26%22x%3C%21--.html\""), std::string::npos);
+}
+
 // Large enough that the progress check comes long before the end of the file.
 void WriteLongLog(const std::string& path)
 {
@@ -209,7 +245,7 @@ TEST(HtmlOption, AStoppedConversionLeavesNoPage)
     WriteLongLog(dir.file("long.qbp"));
     const RunResult r = testsupport::run_navdigest_on_terminal({"--html", "long.qbp"}, dir.path(), "\x1b");
     EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"long-errors.bin", "long.qbp"}));
+    EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"long.qbp"}));
 }
 
 }  // namespace

@@ -81,17 +81,36 @@ const std::vector<std::string> report_files = {
     "run-stats.txt", "run-trj.plt", "run-alt.plt",    "run-bsln.plt", "run-bsln-trj.plt",
     "run-spd.plt", "run-svs.plt", "run-corr-age.plt"};
 
-TEST_F(ConvertRunTest, UnsupportedExtensionsCreateNothing)
+// A name of no known kind is not read at all: converted as an empty log, it
+// would replace the reports of the log whose base name it shares.
+TEST_F(ConvertRunTest, FileOfNoKnownKindIsNotAQbpLogAndWritesNothing)
 {
-    for (const char* name : {"run.txt", "run.QBP", "run.qbp.bak"}) {
-        testsupport::write_file(name, "");
+    testsupport::write_file("run.csv", "previous");
+    for (const char* name : {"run.txt", "run.qbp.bak", "run.json", "run.v2.json", "run"}) {
+        testsupport::write_file(name, "{\"msg_type\":258,\"payload\":\"AAAA\"}\n");
         testing::internal::CaptureStdout();
         EXPECT_EQ(Convert(name, RecordProgress), Outcome::Failed) << name;
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(summary_.failure, std::string(name) + ": not a QBP log (the name ends in neither .qbp nor .qbp.json)");
         ASSERT_EQ(unlink(name), 0);
     }
-    EXPECT_TRUE(Files().empty());
+    EXPECT_EQ(Files(), std::vector<std::string>{"run.csv"});
+    EXPECT_EQ(testsupport::read_file("run.csv"), "previous");
     EXPECT_TRUE(progress_calls.empty());
+}
+
+// Receivers write upper-case names on their cards; the extension's words
+// count without regard to case, the base name keeps its own.
+TEST_F(ConvertRunTest, ExtensionsInAnyCase)
+{
+    testsupport::write_file("DRIVE.QBP", "junk but not framed");
+    testsupport::write_file("Run.Qbp.Json", "");
+    EXPECT_EQ(Convert("DRIVE.QBP"), Outcome::Done);
+    EXPECT_EQ(testsupport::read_file("DRIVE-errors.bin"), "junk but not framed");
+    EXPECT_TRUE(testsupport::file_exists("DRIVE-stats.txt"));
+    EXPECT_EQ(Convert("Run.Qbp.Json"), Outcome::Done);
+    EXPECT_TRUE(testsupport::file_exists("Run.csv"));
+    EXPECT_FALSE(testsupport::file_exists("Run-errors.bin"));
 }
 
 TEST_F(ConvertRunTest, EmptyBinaryInputGivesAnEmptyErrorsFile)
@@ -103,14 +122,11 @@ TEST_F(ConvertRunTest, EmptyBinaryInputGivesAnEmptyErrorsFile)
     EXPECT_EQ(progress_calls, std::vector<double>{100.0});
 }
 
-TEST_F(ConvertRunTest, JsonWithoutQbpIsAnEmptyLogAndEmptyJsonHasNoErrorsFile)
+TEST_F(ConvertRunTest, EmptyJsonHasNoErrorsFile)
 {
-    testsupport::write_file("run.json", "{\"msg_type\":258,\"payload\":\"AAAA\"}\n");
     testsupport::write_file("log.qbp.json", "");
-    EXPECT_EQ(Convert("run.json"), Outcome::Done);
-    EXPECT_EQ(summary_.valid_bytes, 0u);  // never read
     EXPECT_EQ(Convert("log.qbp.json"), Outcome::Done);
-    EXPECT_FALSE(testsupport::file_exists("run-errors.bin"));
+    EXPECT_TRUE(testsupport::file_exists("log.csv"));
     EXPECT_FALSE(testsupport::file_exists("log-errors.bin"));
 }
 
@@ -119,6 +135,7 @@ TEST_F(ConvertRunTest, InputThatCannotBeOpened)
     testing::internal::CaptureStdout();
     EXPECT_EQ(Convert("missing.qbp"), Outcome::Failed);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nERROR: Cannot open input file missing.qbp\n");
+    EXPECT_EQ(summary_.failure, "missing.qbp: cannot open: No such file or directory");
     EXPECT_TRUE(Files().empty());
 }
 
@@ -130,6 +147,7 @@ TEST_F(ConvertRunTest, SubDirectoryThatCannotBeCreated)
     testing::internal::CaptureStdout();
     EXPECT_EQ(Convert("run.qbp"), Outcome::Failed);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nERROR: Cannot create directory run-[000001-000002]/\n");
+    EXPECT_EQ(summary_.failure, "run-[000001-000002]/: cannot create directory: File exists");
 }
 
 TEST_F(ConvertRunTest, TowRunWritesIntoItsSubDirectory)
@@ -262,21 +280,25 @@ TEST_F(ConvertRunTest, ProgressRisesAndEndsAtOneHundred)
     }
 }
 
-TEST_F(ConvertRunTest, StopThroughTheCallbackKeepsOnlyTheErrorsFile)
+// A stop leaves the reports of the previous conversion, the errors file
+// included, as they were, and nothing of this one.
+TEST_F(ConvertRunTest, StopThroughTheCallbackLeavesThePreviousReports)
 {
     std::vector<uint8_t> log = Junk(100);
     const std::vector<uint8_t> rest = LongLog();
     log.insert(log.end(), rest.begin(), rest.end());
     testsupport::write_bytes("run.qbp", log);
+    testsupport::write_file("run.csv", "previous");
+    testsupport::write_file("run-errors.bin", "previous");
     stop_answer = true;
     EXPECT_EQ(Convert("run.qbp", RecordProgress), Outcome::Stopped);
+    EXPECT_EQ(summary_.failure, "");
     ASSERT_GE(progress_calls.size(), 2u);
     EXPECT_LT(progress_calls.front(), 100.0);
     EXPECT_EQ(progress_calls.back(), 100.0);  // the end is still reported, its answer ignored
-    EXPECT_EQ(Files(), (std::vector<std::string>{"run-errors.bin", "run.qbp"}));
-    // Whether the first block was parsed before the first check depends on the clock.
-    const std::vector<uint8_t> errors = testsupport::read_bytes("run-errors.bin");
-    EXPECT_TRUE(errors.empty() || errors == Junk(100));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"run-errors.bin", "run.csv", "run.qbp"}));
+    EXPECT_EQ(testsupport::read_file("run.csv"), "previous");
+    EXPECT_EQ(testsupport::read_file("run-errors.bin"), "previous");
 }
 
 TEST_F(ConvertRunTest, StoppedJsonRunReturnsEight)
@@ -489,10 +511,13 @@ TEST_F(ConvertReportsTest, OutputThatCannotBeCreatedStopsTheOpening)
 {
     ASSERT_EQ(mkdir("run.csv", 0755), 0);  // in the way of the navigation CSV
     testsupport::write_file("run.qbp", "");
+    testsupport::write_file("run-msg.csv", "previous");
     testing::internal::CaptureStdout();
     EXPECT_EQ(Convert("run.qbp", RecordProgress), Outcome::Failed);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nERROR: Cannot create output file run.csv\n");
-    EXPECT_EQ(MsgLog(), std::vector<std::string>{msg_header});  // opened before, closed with its header
+    EXPECT_EQ(summary_.failure, "run.csv: cannot create: Is a directory");
+    // The message log, opened before, is not put in place.
+    EXPECT_EQ(testsupport::read_file("run-msg.csv"), "previous");
     EXPECT_EQ(Files(), (std::vector<std::string>{"run-msg.csv", "run.csv", "run.qbp"}));
     EXPECT_TRUE(progress_calls.empty());
 }

@@ -38,6 +38,7 @@ public:
     void inertial(const InertialSample&) override { ++calls.lines; }
     void inertial_detail(const InertialSample&, const RecordTime&) override { ++calls.timed_lines; }
     int close() override { return 0; }
+    int publish() override { return 0; }
     void discard() override {}
 };
 
@@ -68,7 +69,7 @@ TEST(ReportSet, DetailGoesToTheReportsThatAskForIt)
     set.make(rows, {options, "run.qbp", hub, stats}, parts);
     // The report made at the end listens from the start.
     EXPECT_EQ(set.detail_streams(), STREAM_SKY);
-    ASSERT_EQ(set.open(), nullptr);
+    ASSERT_TRUE(set.open()) << set.failure();
     EXPECT_EQ(set.detail_streams(), STREAM_SIGNALS | STREAM_TIME | STREAM_SKY);
 
     const Epoch epoch{};

@@ -116,9 +116,15 @@ TEST(ConvertNames, BaseNameAndExtension)
         {"dir\\sub\\run.qbp", InputKind::Binary, "run"},
         // The last backslash wins even when a slash comes after it.
         {"c:\\x/y/run.qbp", InputKind::Binary, "x/y/run"},
+        // The extension's words in any case; the base name keeps its own.
+        {"DRIVE.QBP", InputKind::Binary, "DRIVE"},
+        {"RUN.QBP.JSON", InputKind::Json, "RUN"},
+        {"Run.Qbp.Json", InputKind::Json, "Run"},
+        {"run.qbp.JSON", InputKind::Json, "run"},
+        {"run.JSON", InputKind::None, "run"},
         {"run.txt", InputKind::Unsupported, ""},
-        {"run.QBP", InputKind::Unsupported, ""},
         {"run.qbp.bak", InputKind::Unsupported, ""},
+        {"run.qbpx", InputKind::Unsupported, ""},
     };
     for (const BaseCase& c : cases) {
         SCOPED_TRACE(c.path);
@@ -141,6 +147,35 @@ TEST(ConvertNames, LongNamesAreCutNeverOverrun)
     ASSERT_EQ(name_parts(path.c_str(), o, n), InputKind::None);
     EXPECT_EQ(std::strlen(n.base), 1023u);
     for (const std::string& name : AllNames(n)) EXPECT_EQ(name.size(), 1023u);
+}
+
+// A name that does not fit is cut, and said to be: a cut name would be
+// another file's (run-corr-age.p), so such a report is never created.
+TEST(ConvertNames, NamesThatDoNotFitAreSaidToBeCut)
+{
+    Options o;
+    o.heading_mode = true;
+    const std::string base(1023 - std::strlen("-corr-age-hm.plt"), 'n');
+    NameParts n;
+    ASSERT_EQ(name_parts((base + ".qbp").c_str(), o, n), InputKind::Binary);
+    char path[GT_TEXT_LEN];
+    for (const ReportRow& row : report_table()) {
+        const bool fits = std::strlen(n.base) + std::strlen(row.suffix) + std::strlen(row.extension) +
+                              ((row.name_parts & NAME_HEADING) ? 3 : 0) <=
+                          1023;
+        EXPECT_EQ(report_path(row, n, path), fits) << row.what;
+        EXPECT_LE(std::strlen(path), 1023u);
+    }
+    for (const ReportRow& row : report_table()) {
+        if (std::strcmp(row.suffix, "-corr-age") != 0) continue;
+        EXPECT_TRUE(report_path(row, n, path));  // exactly 1023 characters
+        EXPECT_EQ(std::strlen(path), 1023u);
+    }
+    EXPECT_TRUE(errors_path(n, path));
+    o.tow_range = {true, 1, 2};
+    ASSERT_EQ(name_parts((base + ".qbp").c_str(), o, n), InputKind::Binary);
+    EXPECT_FALSE(errors_path(n, path));
+    EXPECT_EQ(std::strlen(path), 1023u);
 }
 
 // The reports a conversion writes without options, and those an option asks for.

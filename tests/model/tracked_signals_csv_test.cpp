@@ -143,6 +143,7 @@ TEST_P(TrackedSignalsCsv, SameValuesAsTheFixedColumns)
     ASSERT_FALSE(log.empty());
     testsupport::feed_log(log, assembler);
     ASSERT_EQ(csv.close(), 0);
+    ASSERT_EQ(csv.publish(), 0);
 
     const std::vector<std::vector<std::string>> rows = testsupport::csv_rows(csv_path);
     ASSERT_EQ(rows.size(), collector.lines.size());

@@ -71,6 +71,7 @@ TEST(MsgLogDecoded, LinesFromPayloads)
     hub.frame(QBP_MSG_DGNSS_STATUS, 4660, Payload().u8(2).u16(15).u8(5).str("base\r\n", false));
     hub.frame(1026, 4660, Payload().zeros(4));  // FWD: no record
     ASSERT_EQ(log.close(), 0);
+    ASSERT_EQ(log.publish(), 0);
 
     const std::vector<std::string> expected = {
         "Sender ID,Msg ID (dec),Msg ID (hex),Msg Name,Msg Length [B],TOW [s],Data",

@@ -53,6 +53,7 @@ std::vector<std::string> render(const std::vector<Case>& cases)
         log.message(4660, GTM_TAG + c.type, record, c.length);
     }
     EXPECT_EQ(log.close(), 0);
+    EXPECT_EQ(log.publish(), 0);
 
     const std::string content = read_file(path);
     EXPECT_EQ(content.substr(content.size() - 2), "\r\n");
@@ -1013,6 +1014,7 @@ TEST(MsgLogBadData, HexDumpLimits)
         expected.push_back(",,,Bad Data," + std::to_string(c.length) + ",," + data);
     }
     ASSERT_EQ(log.close(), 0);
+    ASSERT_EQ(log.publish(), 0);
 
     const std::vector<std::string> lines = split_lines(read_file(path));
     ASSERT_EQ(lines.size(), expected.size() + 1);
@@ -1030,6 +1032,7 @@ TEST(MsgLogBadData, OneChecksumByte)
     const uint8_t preamble = 0x55;
     log.bad_data(QBP_PARSER_CHECKSUM_ERROR, &preamble, 1);
     log.close();
+    log.publish();
     EXPECT_EQ(read_file(path), header + "\r\n,,,Bad Data,1,,CHECKSUM ERROR | Data (hex): 55\r\n");
 }
 
@@ -1042,7 +1045,10 @@ TEST(MsgLogFile, HeaderAndLifecycle)
         EXPECT_EQ(log.close(), 0);  // never opened
         ASSERT_TRUE(log.open(path.c_str()));
         EXPECT_EQ(log.close(), 0);
+        EXPECT_TRUE(testsupport::list_dir(dir.path()).size() == 1 && !testsupport::file_exists(path));  // not yet in place
+        EXPECT_EQ(log.publish(), 0);
         EXPECT_EQ(log.close(), 0);
+        EXPECT_EQ(log.publish(), 0);
         EXPECT_EQ(read_file(path), header + "\r\n");
     }
 
@@ -1071,7 +1077,7 @@ TEST(MsgLogFile, CommonColumns)
     log.message(65535, GTM_TAG + 1024, record, 264);  // catalogued, no rule
     log.message(66, GTM_TAG + 0x12345, record, 10);  // five hex digits
     log.message(66, 0x7F000000u + QBP_MSG_GPS_TIME, record, 19);  // bits 24-30 ignored
-    log.close();
+    log.publish();
 
     EXPECT_EQ(read_file(path), header +
                                    "\r\n"
@@ -1091,8 +1097,10 @@ TEST(MsgLogFile, OpenStartsAFreshFile)
     ASSERT_TRUE(log.open(path.c_str()));
     log.message(1, GTM_TAG + QBP_MSG_HEARTBEAT, nullptr, 12);
     ASSERT_EQ(log.close(), 0);
+    ASSERT_EQ(log.publish(), 0);
     ASSERT_TRUE(log.open(path.c_str()));
     ASSERT_EQ(log.close(), 0);
+    ASSERT_EQ(log.publish(), 0);
     EXPECT_EQ(read_file(path), header + "\r\n");
 }
 

@@ -22,6 +22,8 @@ void AssemblyRun::end()
     assembler_.end();
     nav_.close();
     ins_.close();
+    nav_.publish();
+    ins_.publish();
 }
 
 void feed_log(const std::vector<uint8_t>& log, navdigest::EpochAssembler& assembler)

@@ -43,8 +43,7 @@ std::vector<MatrixInput> make_inputs()
          std::string("qbpsynth --json ") + long_args},
         {"empty.qbp", Source::empty, "", "empty"},
         {"empty.qbp.json", Source::empty, "", "empty"},
-        // A name of no known kind: the reports are made as for an empty log,
-        // whatever the file holds.
+        // A name of no known kind: not read, nothing written.
         {"run.json", Source::golden_json, "", "the golden run's log as JSON lines"},
     };
 }
@@ -96,13 +95,13 @@ std::vector<MatrixCase> make_cases()
         }
     }
     const std::vector<MatrixCase> failures = {
-        // The fifth report cannot be created: the four before it stay with
-        // their headers.
+        // The fifth report cannot be created: the four opened before it are
+        // removed, nothing is written.
         {"golden-bin-kml-in-the-way", "run.qbp", {}, {"run.kml/"}, false},
         // The last report to be opened cannot be created (under its name
         // with the heading-mode suffix).
         {"drive-json-corr-age-in-the-way", "drive.qbp.json", {"-hm"}, {"drive-corr-age-hm.plt/"}, false},
-        // Without its errors file the conversion goes on.
+        // The errors file is an output like the reports: nothing is written.
         {"golden-bin-errors-in-the-way", "run.qbp", {}, {"run-errors.bin/"}, false},
         // A file where the -tow sub-directory would go.
         {"golden-json-subdir-in-the-way", "run.qbp.json", {"-tow", "101", "103"}, {"run-[000101-000103]"}, false},

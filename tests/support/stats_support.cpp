@@ -115,7 +115,7 @@ StatsReport stats_report(const TempDir& dir, const Options& options, const std::
     run.error_count = inputs->counters.totals().error_count;
     run.messages = inputs->counters.sorted_table(table);
     stats.finish(run);
-    if (stats.close() != 0) {
+    if (stats.close() != 0 || stats.publish() != 0) {
         throw std::runtime_error("cannot write " + path);
     }
 

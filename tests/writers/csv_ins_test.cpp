@@ -23,6 +23,7 @@ std::string write_csv(const TempDir& dir, const std::vector<InertialSample>& rec
     EXPECT_TRUE(ins.open(path.c_str()));
     for (const InertialSample& r : records) ins.inertial(r);
     EXPECT_EQ(ins.close(), 0);
+    EXPECT_EQ(ins.publish(), 0);
     return read_file(path);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -42,6 +44,7 @@ std::string write_file(const TempDir& dir, const std::vector<Epoch>& epochs, dou
     EXPECT_TRUE(nav.open(path.c_str()));
     for (const Epoch& epoch : epochs) nav.epoch(epoch);
     EXPECT_EQ(nav.close(), 0);
+    EXPECT_EQ(nav.publish(), 0);
     return read_file(path);
 }
 
@@ -79,6 +82,7 @@ TEST(CsvNav, CloseWithoutOpenIsHarmless)
 {
     NavCsvReport nav(Options{});
     EXPECT_EQ(nav.close(), 0);
+    EXPECT_EQ(nav.publish(), 0);
 }
 
 TEST(CsvNav, OpenFailureLeavesNothing)
@@ -230,6 +234,23 @@ TEST(CsvNav, EpochWithoutPositionLeavesPositionColumnsEmpty)
     EXPECT_EQ(rows[1][COL_LON], "");
     EXPECT_EQ(rows[1][COL_DELTA_2D], "");
     EXPECT_EQ(rows[1][COL_DELTA_3D], "");
+}
+
+// A position that is no number or lies off the globe is printed as
+// received, but no distance is measured to or from it.
+TEST(CsvNav, PositionOffTheGlobeIsPrintedButMeasuresNoDistance)
+{
+    const auto rows = write_rows({at_position(0, 0, true), at_position(std::nan(""), 0, true),
+                                  at_position(0.001, 0, true), at_position(0.002, 181.0, true),
+                                  at_position(0.003, 0, true, HUGE_VAL), at_position(0.001, 0, true)});
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[1][COL_LAT], "nan");
+    EXPECT_EQ(rows[3][COL_LON], "181.0000000000");
+    EXPECT_EQ(rows[4][11], "inf");
+    for (size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i][COL_DELTA_2D], "") << i;
+        EXPECT_EQ(rows[i][COL_DELTA_3D], "") << i;
+    }
 }
 
 TEST(CsvNav, DeltasDoNotCrossFiles)

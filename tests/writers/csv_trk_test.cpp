@@ -40,6 +40,7 @@ std::vector<std::string> write_csv(const TempDir& dir, const std::vector<Epoch>&
     EXPECT_TRUE(trk.open(path.c_str()));
     for (const Epoch& d : epochs) trk.epoch(d);
     EXPECT_EQ(trk.close(), 0);
+    EXPECT_EQ(trk.publish(), 0);
     const std::string text = read_file(path);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
     return split_lines(text);

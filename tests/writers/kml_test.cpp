@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -142,6 +145,7 @@ protected:
         run.receiver = receiver.info();
         report->finish(run);
         EXPECT_EQ(report->close(), 0);
+        EXPECT_EQ(report->publish(), 0);
         return testsupport::read_file(path);
     }
     void Setting(const char* section, const char* name, const char* value) { receiver.set(section, name, value); }
@@ -178,6 +182,36 @@ TEST_F(KmlTest, EpochsWithoutModeOrPositionOrFixAreSkippedAndTheTrackJoinsTheWri
     EXPECT_EQ(segments[0],
               "   <Placemark><styleUrl>#RedLine</styleUrl><LineString><coordinates>10.00000000,1.00000000,100.00 "
               "20.00000000,5.00000000,200.00</coordinates></LineString></Placemark>");
+}
+
+// A position that is no number or lies off the globe is no placemark and
+// no segment end; the track joins the usable ones. A base position that is
+// no number is no placemark either.
+TEST_F(KmlTest, PositionsOffTheGlobeAreSkipped)
+{
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    options.kml_show_base = 1;
+    Open();
+    report->epoch(Fix(1, 1.0, 10.0, 100.0));
+    for (const Epoch& bad : {Fix(1, nan, 3.0), Fix(1, 3.0, nan), Fix(1, inf, 3.0), Fix(1, 3.0, -inf),
+                             Fix(1, 90.001, 3.0), Fix(1, -90.001, 3.0), Fix(1, 3.0, 180.001), Fix(1, 3.0, -180.001),
+                             Fix(1, 3.0, 3.0, nan), Fix(1, 3.0, 3.0, inf)})
+        report->epoch(bad);
+    report->epoch(Fix(1, 5.0, 20.0, 200.0));
+    report->epoch(Fix(1, -90.0, -180.0, 0.0));  // the edges are on the globe
+    report->base_position(Base(nan, 600000.0, 4900000.0));
+    report->base_position(Base(4000000.0, inf, 4900000.0));
+    const std::string doc = Close();
+
+    EXPECT_EQ(Placemarks(doc).size(), 3u);
+    const std::vector<std::string> segments = Segments(doc);
+    ASSERT_EQ(segments.size(), 2u);
+    EXPECT_NE(segments[0].find("<coordinates>10.00000000,1.00000000,100.00 20.00000000,5.00000000,200.00<"),
+              std::string::npos);
+    EXPECT_EQ(doc.find("Base Station"), std::string::npos);
+    EXPECT_EQ(doc.find("nan"), std::string::npos);
+    EXPECT_EQ(doc.find("inf"), std::string::npos);
 }
 
 TEST_F(KmlTest, OnlyTheFirstPlacemarkIsNamedStartAndTheSecondOpensTheTrack)
@@ -365,11 +399,12 @@ TEST_F(KmlTest, BaselineInMetresUpTo1000AndInKilometresAbove)
 }
 
 // Values as wide as a double can print make a placemark longer than the
-// writer's text buffer; it must still come out whole.
+// writer's text buffer; it must still come out whole. (Latitude and
+// longitude that wide are off the globe; the altitude is not.)
 TEST_F(KmlTest, PlacemarksLongerThanTheTextBufferAreWrittenWhole)
 {
     const double huge = 1e300;
-    Epoch d = Fix(1, huge, huge, huge);
+    Epoch d = Fix(1, -90.0, -180.0, huge);
     d.sog_mps_valid = d.vert_vel_mps_valid = d.pdop_valid = d.hdop_valid = true;
     d.ehpe_m_valid = d.evpe_m_valid = d.corr_age_s_valid = true;
     d.sog_mps = d.vert_vel_mps = d.pdop = d.hdop = d.ehpe_m = d.evpe_m = d.corr_age_s = huge;
@@ -382,8 +417,8 @@ TEST_F(KmlTest, PlacemarksLongerThanTheTextBufferAreWrittenWhole)
                   huge, huge, huge);
     const std::string balloon_end =
         std::string(buf.data()) + "</font></p></td></tr></table>]]></description>\r\n   </Placemark>\r\n";
-    std::snprintf(buf.data(), buf.size(), "<coordinates>%.8f,%.8f,%.2f %.8f,%.8f,%.2f</coordinates>", huge, huge,
-                  huge, huge, huge, huge);
+    std::snprintf(buf.data(), buf.size(), "<coordinates>%.8f,%.8f,%.2f %.8f,%.8f,%.2f</coordinates>", -180.0, -90.0,
+                  huge, -180.0, -90.0, huge);
     const std::string segment_coordinates = buf.data();
 
     const std::vector<std::string> placemarks = Placemarks(doc);
@@ -470,9 +505,38 @@ TEST_F(KmlTest, OpenFailsWhenTheFileCannotBeCreatedAndCloseWritesNothing)
 
     Open();
     EXPECT_EQ(report->close(), 0);
+    EXPECT_EQ(report->publish(), 0);
     const std::string doc = testsupport::read_file(path);
     EXPECT_EQ(report->close(), 0);
+    EXPECT_EQ(report->publish(), 0);
     EXPECT_EQ(testsupport::read_file(path), doc);  // a second close adds nothing
+}
+
+// When a scratch file cannot be had (here: no descriptor left after the
+// document's own), opening fails, saying so, and leaves nothing behind.
+TEST_F(KmlTest, ScratchFileThatCannotBeCreatedFailsTheOpening)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Every call made once before the descriptors run out: the sanitizers
+        // need one for their first look at an object's type.
+        KmlReport kml(options);
+        if (kml.close() != 0 || !kml.failure().empty()) _exit(6);
+        const int next = dup(0);
+        close(next);
+        const rlimit limit{static_cast<rlim_t>(next + 1), static_cast<rlim_t>(next + 1)};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(2);
+        if (kml.open(path.c_str())) _exit(3);
+        if (kml.close() != EMFILE) _exit(4);
+        if (kml.failure() != path + ": cannot create a scratch file: Too many open files") _exit(5);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(testsupport::list_dir(dir.path()).empty());
 }
 
 // Runs the test body in an empty working directory of its own, so that
@@ -493,7 +557,10 @@ private:
     bool ok_ = false;
 };
 
-TEST_F(KmlTest, NothingIsLeftInTheWorkingDirectory)
+// The scratch files live in the document's directory without a name: while
+// the document is built that directory holds only its unfinished file, and
+// nothing at all goes elsewhere.
+TEST_F(KmlTest, ScratchFilesLeaveNoName)
 {
     TempDir cwd;
     const WorkingDir in_cwd(cwd.path());
@@ -506,6 +573,9 @@ TEST_F(KmlTest, NothingIsLeftInTheWorkingDirectory)
     const BasePosition base = Base(4000000.0, 600000.0, 4900000.0);
     report->base_position(base);
     EXPECT_TRUE(testsupport::list_dir(cwd.path()).empty());  // while the document is built
+    const std::vector<std::string> building = testsupport::list_dir(dir.path());
+    ASSERT_EQ(building.size(), 1u);
+    EXPECT_EQ(building[0].rfind(".track.kml.navdigest-unfinished-", 0), 0u) << building[0];
     const std::string doc = Close();
     EXPECT_TRUE(testsupport::list_dir(cwd.path()).empty());
     EXPECT_EQ(testsupport::list_dir(dir.path()), std::vector<std::string>{"track.kml"});
@@ -553,15 +623,22 @@ TEST_F(KmlTest, DescriptionNeedsProductAndFirmwareAndShowsNaForTheRest)
     }
 }
 
-TEST_F(KmlTest, ReceiverTextsCannotEndTheCdataSection)
+// Receiver texts come from the log: in the balloon HTML they are text, never
+// markup, and they cannot end the CDATA section they stand in.
+TEST_F(KmlTest, ReceiverTextsAreEscapedInTheBalloonHtml)
 {
-    Setting("system_info", "product_id", "A]]>B");
-    Setting("system_info", "firmware_version", "]]]>x\x01y\xC3\xA9\xFF");
+    Setting("system_info", "product_id", "<script>alert(1)</script>");
+    Setting("system_info", "firmware_version", "<img src=x onerror=\"alert('x')\">");
+    Setting("system_info", "serial_number", "A]]>B & C");
+    Setting("system_info", "firmware_build_date", "x\x01y\xC3\xA9\xFF");
     const std::string doc = Document({Fix(1, 1.0, 1.0)});
-    EXPECT_NE(doc.find("Product: <b>A]]]]><![CDATA[>B</b><br>"), std::string::npos);
-    // The split leaves the shown text as it was; a control byte and a byte
-    // that is no UTF-8 become '?'.
-    EXPECT_NE(doc.find("Firmware: <b>]]]]]><![CDATA[>x?y\xC3\xA9?</b><br>"), std::string::npos);
+    EXPECT_NE(doc.find("Product: <b>&lt;script&gt;alert(1)&lt;/script&gt;</b><br>"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("Firmware: <b>&lt;img src=x onerror=&quot;alert('x')&quot;&gt;</b><br>"), std::string::npos);
+    EXPECT_NE(doc.find("Serial Number: <b>A]]&gt;B &amp; C</b><br>"), std::string::npos);
+    // A control byte and a byte that is no UTF-8 become '?'; UTF-8 stays.
+    EXPECT_NE(doc.find("Firmware Date: <b>x?y\xC3\xA9?</b><br>"), std::string::npos);
+    EXPECT_EQ(doc.find("<script"), std::string::npos);
+    EXPECT_EQ(doc.find("<img"), std::string::npos);
     EXPECT_EQ(Count(doc, "]]>"), Count(doc, "<![CDATA["));
 }
 

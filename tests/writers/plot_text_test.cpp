@@ -26,6 +26,7 @@ std::string lines_of(const TempDir& dir, Write write)
     EXPECT_TRUE(file.create(path.c_str()));
     write(file);
     EXPECT_EQ(file.close(), 0);
+    EXPECT_EQ(file.publish(), 0);
     return read_file(path);
 }
 
@@ -121,6 +122,7 @@ TEST(PltDataFileLine, GnuplotReadsTheFileByItsOwnName)
         data_file_line(file, c.name, 1, 2);
         plt_finish_no_data(file);
         ASSERT_EQ(file.close(), 0);
+        ASSERT_EQ(file.publish(), 0);
 
         const GnuplotResult run = run_gnuplot_dumb(script);
         EXPECT_EQ(run.status, 0) << c.name;

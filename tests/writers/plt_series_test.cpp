@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -66,6 +67,7 @@ std::vector<std::string> write_script(const TempDir& dir, const Writer& w, const
     EXPECT_TRUE(plot.open(path.c_str()));
     for (const Epoch& d : epochs) plot.epoch(d);
     EXPECT_EQ(plot.close(), 0);
+    EXPECT_EQ(plot.publish(), 0);
     const std::string text = read_file(path);
     EXPECT_EQ(text.rfind("#!/usr/local/bin/gnuplot\nset term", 0), 0u) << w.name;
     return split_lines(text.substr(text.find('\n') + 1));
@@ -120,6 +122,7 @@ TEST(PltSeries, AltitudeScriptIsWrittenExactly)
     d.alt_ellips_m = 10.0;
     alt_plot.epoch(d);
     ASSERT_EQ(alt_plot.close(), 0);
+    ASSERT_EQ(alt_plot.publish(), 0);
 
     EXPECT_EQ(read_file(path), read_file(source_dir() + "/tests/data/plt_alt_expected.plt"));
 }
@@ -219,7 +222,9 @@ TEST(PltSeries, EachMemberKeepsItsOwnRolloverState)
     alt_plot.epoch(early);
     spd_plot.epoch(early);
     ASSERT_EQ(alt_plot.close(), 0);
+    ASSERT_EQ(alt_plot.publish(), 0);
     ASSERT_EQ(spd_plot.close(), 0);
+    ASSERT_EQ(spd_plot.publish(), 0);
 
     EXPECT_NE(read_file(alt_path).find("\r\n604800.100 100.000 "), std::string::npos);
     EXPECT_NE(read_file(spd_path).find("\r\n0.100 1.50 "), std::string::npos);
@@ -298,6 +303,25 @@ TEST(PltSeries, OtherMembersNeedTheirValueAndPositionMode)
     }
 }
 
+// A value that is no number draws no point (and stretches no axis); the
+// epoch counts as one without the value.
+TEST(PltSeries, ValuesThatAreNoNumberDrawNoPoint)
+{
+    Epoch bad = epoch(1000, GTM_MODE_SPS);
+    bad.alt_ellips_m = std::nan("");
+    bad.sog_mps = HUGE_VAL;
+    bad.corr_age_s = -HUGE_VAL;
+    bad.baseline_3d_m = HUGE_VAL;
+    const Epoch good = epoch(2000, GTM_MODE_SPS);
+    for (const Writer& w : writers) {
+        if (w.kind == SeriesKind::Satellites) continue;  // a count is always a number
+        TempDir dir;
+        const std::vector<std::string> points = data_lines(write_script(dir, w, options_with(""), {bad, good}));
+        ASSERT_EQ(points.size(), 1u) << w.name;
+        EXPECT_EQ(points[0].rfind("2.000 ", 0), 0u) << w.name;
+    }
+}
+
 TEST(PltSeries, ScriptWithoutPointsStillEndsItsData)
 {
     for (const Writer& w : writers) {
@@ -330,6 +354,7 @@ TEST(PltSeries, ApostrophesInTitleAndPathAreDoubled)
     SeriesPlot alt_plot(SeriesKind::Altitude, options, "/data/it's/log.qbp");
     ASSERT_TRUE(alt_plot.open(path.c_str()));
     ASSERT_EQ(alt_plot.close(), 0);
+    ASSERT_EQ(alt_plot.publish(), 0);
     const auto lines = split_lines(read_file(path));
     EXPECT_EQ(line_starting(lines, "set title"), "set title 'O''Brien - Altitude' font ',18'");
     EXPECT_EQ(line_starting(lines, "set label 'File"), "set label 'File: /data/it''s/log.qbp' at graph 0, graph -0.06");
@@ -365,6 +390,7 @@ TEST(PltSeries, EveryScriptRunsInGnuplot)
             ASSERT_TRUE(plot.open(path.c_str()));
             for (const Epoch* d : {&a, &b, &c}) plot.epoch(*d);
             ASSERT_EQ(plot.close(), 0);
+            ASSERT_EQ(plot.publish(), 0);
             const GnuplotResult run = run_gnuplot_dumb(path);
             EXPECT_EQ(run.status, 0) << w.name;
             EXPECT_EQ(run.errors, "") << w.name;

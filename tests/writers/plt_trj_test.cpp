@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -60,6 +61,7 @@ std::vector<std::string> trajectory_points(const TempDir& dir, const Options& op
     EXPECT_TRUE(trj_plot.open(path.c_str()));
     for (const Epoch& d : epochs) trj_plot.epoch(d);
     EXPECT_EQ(trj_plot.close(), 0);
+    EXPECT_EQ(trj_plot.publish(), 0);
     const std::vector<std::string> lines = split_lines(read_file(path));
     std::vector<std::string> data;
     bool in_data = false;
@@ -79,6 +81,7 @@ TEST(PltTrj, TrajectoryHead)
     TrajectoryPlot trj_plot(options, "logs/drive.qbp");
     ASSERT_TRUE(trj_plot.open(path.c_str()));
     ASSERT_EQ(trj_plot.close(), 0);
+    ASSERT_EQ(trj_plot.publish(), 0);
 
     const std::string expected =
         "#!/usr/local/bin/gnuplot\n"
@@ -140,6 +143,35 @@ TEST(PltTrj, InvalidEpochsNeitherPlotNorFixTheOrigin)
     EXPECT_EQ(points, (std::vector<std::string>{"0.0000 0.0000 0x00FF00", "0.0000 111.1951 0x00FF00"}));
 }
 
+// A position that is no number or lies off the globe neither fixes the
+// origin nor becomes a point: one NaN used to make every later point NaN.
+TEST(PltTrj, PositionsOffTheGlobeNeitherPlotNorFixTheOrigin)
+{
+    TempDir dir;
+    const double nan = std::nan("");
+    const auto points = trajectory_points(dir, options_with(""),
+                                          {position(nan, 0.0), position(0.0, HUGE_VAL), position(91.0, 0.0),
+                                           position(0.0, 0.0), position(nan, nan), position(0.0, -181.0),
+                                           position(0.001, 0.0)});
+    EXPECT_EQ(points, (std::vector<std::string>{"0.0000 0.0000 0x00FF00", "0.0000 111.1951 0x00FF00"}));
+}
+
+// Baseline components that are no number draw no point.
+TEST(PltTrj, BaselineThatIsNoNumberIsNoPoint)
+{
+    TempDir dir;
+    const std::string path = dir.file("run-bsln-trj.plt");
+    BaselineTrajectoryPlot plot(options_with(""), "log.qbp");
+    ASSERT_TRUE(plot.open(path.c_str()));
+    plot.epoch(baseline(HUGE_VAL, 1.0, GTM_MODE_RTK_FIXED));
+    plot.epoch(baseline(1.0, std::nan(""), GTM_MODE_RTK_FIXED));
+    plot.epoch(baseline(3.0, 4.0, GTM_MODE_RTK_FIXED));
+    ASSERT_EQ(plot.close(), 0);
+    ASSERT_EQ(plot.publish(), 0);
+    const std::string text = read_file(path);
+    EXPECT_NE(text.find("\r\n0 0\r\ne\r\n4.0000 3.0000 0x00FF00\r\ne\r\n"), std::string::npos) << text;
+}
+
 TEST(PltTrj, HeadingModeDropsEpochsButTheFirstStillFixesTheOrigin)
 {
     TempDir dir;
@@ -176,6 +208,7 @@ TEST(PltTrj, BaselineTrajectoryScriptIsWrittenExactly)
     last.baseline_n_m = 0.5;
     bsln_trj_plot.epoch(last);
     ASSERT_EQ(bsln_trj_plot.close(), 0);
+    ASSERT_EQ(bsln_trj_plot.publish(), 0);
 
     EXPECT_EQ(read_file(path), read_file(source_dir() + "/tests/data/plt_bsln_trj_expected.plt"));
 }
@@ -188,6 +221,7 @@ TEST(PltTrj, BaselineTrajectoryWithoutBaselineHasAnEmptySecondDataset)
     BaselineTrajectoryPlot bsln_trj_plot(options, "log.qbp");
     ASSERT_TRUE(bsln_trj_plot.open(path.c_str()));
     ASSERT_EQ(bsln_trj_plot.close(), 0);
+    ASSERT_EQ(bsln_trj_plot.publish(), 0);
     const std::string text = read_file(path);
     const std::string tail = "     '-' title 'Baseline Mode' with lines lc rgb var\r\n0 0\r\ne\r\ne\r\n"
                              "pause mouse keypress 'Press ENTER to quit gnuplot'\r\n";
@@ -222,7 +256,9 @@ TEST(PltTrj, ApostrophesInTitleAndPathAreDoubled)
     BaselineTrajectoryPlot bsln_trj_plot(options, "it's.qbp");
     ASSERT_TRUE(bsln_trj_plot.open(bsln.c_str()));
     ASSERT_EQ(trj_plot.close(), 0);
+    ASSERT_EQ(trj_plot.publish(), 0);
     ASSERT_EQ(bsln_trj_plot.close(), 0);
+    ASSERT_EQ(bsln_trj_plot.publish(), 0);
     for (const std::string& text : {read_file(trj), read_file(bsln)}) {
         EXPECT_NE(text.find("set title 'It''s - GNSS "), std::string::npos);
         EXPECT_NE(text.find("set label 'File: it''s.qbp' at graph 0, graph -0.06\r\n"), std::string::npos);
@@ -251,7 +287,9 @@ TEST(PltTrj, BothScriptsRunInGnuplot)
         bsln_trj_plot.epoch(d);
     }
     ASSERT_EQ(trj_plot.close(), 0);
+    ASSERT_EQ(trj_plot.publish(), 0);
     ASSERT_EQ(bsln_trj_plot.close(), 0);
+    ASSERT_EQ(bsln_trj_plot.publish(), 0);
 
     for (const std::string& path : {trj, bsln}) {
         const GnuplotResult run = run_gnuplot_dumb(path);

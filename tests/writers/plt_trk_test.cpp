@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -88,12 +89,20 @@ const std::string sbas_script =
     "     'run1-trk.csv' u 2:250 with lines axes x1y2\r\n"
     "pause mouse keypress 'Press ENTER to quit gnuplot'\r\n";
 
+// Writes the scripts and puts them in place, as a conversion that ends well does.
+bool WriteScripts(const Options& options, const char* input_path, const std::string& trk_base, uint32_t mask)
+{
+    TrackingPlots plots(options, input_path);
+    const bool written = plots.write(trk_base.c_str(), mask);
+    return plots.close() == 0 && plots.publish() == 0 && written;
+}
+
 TEST(PltTrk, MaskZeroGivesOnlyTheSignalsScript)
 {
     TempDir dir;
     const std::string base = dir.file("run1-trk");
     const Options options = options_with("Test - ");
-    ASSERT_TRUE(TrackingPlots(options, "logs/run1.qbp").write(base.c_str(), 0));
+    ASSERT_TRUE(WriteScripts(options, "logs/run1.qbp", base.c_str(), 0));
     EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"run1-trk.plt"});
     EXPECT_EQ(read_file(base + ".plt"), signals_script);
 }
@@ -103,7 +112,7 @@ TEST(PltTrk, GpsAndSbasBitsGiveTheirScripts)
     TempDir dir;
     const std::string base = dir.file("run1-trk");
     const Options options = options_with("Test - ");
-    ASSERT_TRUE(TrackingPlots(options, "logs/run1.qbp").write(base.c_str(), 0x11));
+    ASSERT_TRUE(WriteScripts(options, "logs/run1.qbp", base.c_str(), 0x11));
     EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"run1-trk-GPS.plt", "run1-trk-SBAS.plt", "run1-trk.plt"}));
     EXPECT_EQ(read_file(base + ".plt"), signals_script);
     EXPECT_EQ(read_file(base + "-GPS.plt"), gps_script);
@@ -129,7 +138,7 @@ TEST(PltTrk, EachConstellationPlotsItsOwnColumns)
     TempDir dir;
     const std::string base = dir.file("x-trk");
     const Options options = options_with("");
-    ASSERT_TRUE(TrackingPlots(options, "x.qbp").write(base.c_str(), 0x1F));
+    ASSERT_TRUE(WriteScripts(options, "x.qbp", base.c_str(), 0x1F));
     EXPECT_EQ(list_dir(dir.path()).size(), 6u);
     for (const auto& row : rows) {
         const std::string text = read_file(base + "-" + row.name + ".plt");
@@ -143,12 +152,12 @@ TEST(PltTrk, ScriptsNameTheCsvWithoutItsDirectory)
     TempDir dir;
     const Options options = options_with("");
     ASSERT_EQ(run_command("mkdir out", dir.path()).status, 0);
-    ASSERT_TRUE(TrackingPlots(options, "run1.qbp").write(dir.file("out/run1-trk").c_str(), 1));
+    ASSERT_TRUE(WriteScripts(options, "run1.qbp", dir.file("out/run1-trk").c_str(), 1));
     EXPECT_NE(read_file(dir.file("out/run1-trk.plt")).find(" 'run1-trk.csv' u 2:col"), std::string::npos);
     EXPECT_NE(read_file(dir.file("out/run1-trk-GPS.plt")).find(" 'run1-trk.csv' u 2:col"), std::string::npos);
 
     // A slash wins over a backslash; the backslash is then part of the name.
-    ASSERT_TRUE(TrackingPlots(options, "run1.qbp").write(dir.file("a\\b-trk").c_str(), 0));
+    ASSERT_TRUE(WriteScripts(options, "run1.qbp", dir.file("a\\b-trk").c_str(), 0));
     EXPECT_NE(read_file(dir.file("a\\b-trk.plt")).find(" 'a\\b-trk.csv' u 2:col"), std::string::npos);
 }
 
@@ -161,7 +170,7 @@ TEST(PltTrk, PathWithOnlyBackslashesIsCutAfterTheLastOne)
     if (child == 0) {
         const Options options = options_with("");
         if (chdir(dir.path().c_str()) != 0) _exit(2);
-        _exit(TrackingPlots(options, "run1.qbp").write("logs\\day1\\run1-trk", 0) ? 0 : 1);
+        _exit(WriteScripts(options, "run1.qbp", "logs\\day1\\run1-trk", 0) ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -175,7 +184,7 @@ TEST(PltTrk, ApostrophesAreDoubledInTitleFileLabelAndCsvName)
     TempDir dir;
     const std::string base = dir.file("it's-trk");
     const Options options = options_with("Pat's - ");
-    ASSERT_TRUE(TrackingPlots(options, "a'b.qbp").write(base.c_str(), 0x10));
+    ASSERT_TRUE(WriteScripts(options, "a'b.qbp", base.c_str(), 0x10));
     const std::string sbas = read_file(base + "-SBAS.plt");
     EXPECT_NE(sbas.find("\r\nset title 'Pat''s - Tracked SBAS Satellites' font ',18'\r\n"), std::string::npos);
     EXPECT_NE(sbas.find("\r\nset label 'File: a''b.qbp' at graph 0, graph -0.06\r\n"), std::string::npos);
@@ -190,8 +199,23 @@ TEST(PltTrk, NothingIsWrittenWhenTheSignalsScriptCannotBeCreated)
 {
     TempDir dir;
     const Options options = options_with("");
-    EXPECT_FALSE(TrackingPlots(options, "run1.qbp").write(dir.file("missing/run1-trk").c_str(), 0x1F));
+    EXPECT_FALSE(WriteScripts(options, "run1.qbp", dir.file("missing/run1-trk").c_str(), 0x1F));
     EXPECT_TRUE(list_dir(dir.path()).empty());
+}
+
+// Any script that cannot be created fails the whole set, naming that
+// script; discarding leaves none of them.
+TEST(PltTrk, ScriptThatCannotBeCreatedFailsTheSetAndNamesIt)
+{
+    TempDir dir;
+    const Options options = options_with("");
+    ASSERT_EQ(run_command("mkdir run1-trk-Galileo.plt", dir.path()).status, 0);
+    TrackingPlots plots(options, "run1.qbp");
+    EXPECT_FALSE(plots.write(dir.file("run1-trk").c_str(), 0x1F));
+    EXPECT_EQ(plots.close(), EISDIR);
+    EXPECT_EQ(plots.failure(), dir.file("run1-trk-Galileo.plt") + ": cannot create: Is a directory");
+    plots.discard();
+    EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"run1-trk-Galileo.plt"});
 }
 
 TEST(PltTrk, TooLongPathCreatesNoScript)
@@ -209,7 +233,10 @@ TEST(PltTrk, TooLongPathCreatesNoScript)
         ASSERT_EQ(run_command("mkdir " + deep.substr(deep.rfind('/') + 1), deep.substr(0, deep.rfind('/'))).status, 0);
     }
     ASSERT_EQ(deep.size(), 1012u);
-    EXPECT_FALSE(TrackingPlots(options, "run1.qbp").write((deep + "/run1-trk").c_str(), 0x1F));
+    TrackingPlots plots(options, "run1.qbp");
+    EXPECT_FALSE(plots.write((deep + "/run1-trk").c_str(), 0x1F));
+    EXPECT_EQ(plots.close(), ENAMETOOLONG);
+    EXPECT_EQ(plots.failure(), deep + "/run1-trk.plt: cannot create: File name too long");
     EXPECT_TRUE(list_dir(deep).empty());
 }
 
@@ -249,9 +276,11 @@ TEST(PltTrk, EveryScriptRunsInGnuplotOnATrackingCsv)
         plots.epoch(d);
     }
     ASSERT_EQ(trk.close(), 0);
+    ASSERT_EQ(trk.publish(), 0);
     EXPECT_EQ(plots.constellation_mask(), 0x1Fu);
     ASSERT_TRUE(plots.open(base.c_str()));
     EXPECT_EQ(plots.close(), 0);
+    EXPECT_EQ(plots.publish(), 0);
     for (const char* suffix : {"", "-GPS", "-GLONASS", "-Galileo", "-BeiDou", "-SBAS"}) {
         const GnuplotResult run = run_gnuplot_dumb(base + suffix + ".plt");
         EXPECT_EQ(run.status, 0) << suffix;

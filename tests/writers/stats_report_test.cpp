@@ -475,6 +475,31 @@ TEST_F(StatsReportTest, TitleReceiverAndHeadingOffset)
                      "Solution Frequency: 10.0 Hz (default)", "Heading Offset:     -12.5 deg", ""}));
 }
 
+// Texts from the log and the command line cannot forge report lines: a
+// receiver text keeps only its printable characters, the title and the file
+// name keep their line with '?' for each control character.
+TEST_F(StatsReportTest, TextsFromTheLogStayOnTheirLines)
+{
+    stats_rx_setting("system_info", "product_id", "Rover\r\nDistance Traveled:  0.0 m");
+    stats_rx_setting("system_info", "firmware_version", "\x1b[2J1.2\x7f.3");
+    stats_rx_setting("system_info", "firmware_build_date", "\r\n");
+    Options options = stats_options();
+    options.title = "A\nB - ";
+
+    testsupport::StatsReport report = stats_report(dir_, options, {}, "logs/x\ny\t.qbp");
+
+    ASSERT_GE(report.lines.size(), 13u);
+    EXPECT_EQ(report.lines[0], "A?B - GNSS Statistic Report");
+    EXPECT_EQ(report.lines[1], "  File Name:        logs/x?y?.qbp");
+    EXPECT_EQ(report_line(report.lines, "Product ID:"), "Product ID:         RoverDistance Traveled:  0.0 m");
+    EXPECT_EQ(report_line(report.lines, "Firmware Version:"), "Firmware Version:   [2J1.2.3");
+    EXPECT_EQ(report_line(report.lines, "Firmware Date:"), "Firmware Date:      n/a");
+    size_t distance_lines = 0;
+    for (const std::string& line : report.lines) distance_lines += line.rfind("Distance Traveled:", 0) == 0;
+    EXPECT_EQ(distance_lines, 1u);
+    EXPECT_EQ(report.body.find('\x1b'), std::string::npos);
+}
+
 struct ScenarioEpoch {
     int64_t tow_ms;  // negative: no time of week
     int mode;        // negative: no position

@@ -62,6 +62,7 @@ TEST(StatsLifecycle, CloseWithoutOpenFileIsHarmless)
 {
     StatisticsReport report(stats_options());
     EXPECT_EQ(report.close(), 0);
+    EXPECT_EQ(report.publish(), 0);
 }
 
 TEST(StatsLifecycle, OpenFailsWhenFileCannotBeCreated)
@@ -73,14 +74,18 @@ TEST(StatsLifecycle, OpenFailsWhenFileCannotBeCreated)
     EXPECT_TRUE(testsupport::list_dir(dir.path()).empty());
 }
 
-TEST(StatsLifecycle, OpenCreatesFileAndCloseCompletesIt)
+TEST(StatsLifecycle, OpenCreatesFileAndPublishPutsItInPlace)
 {
     TempDir dir;
     StatisticsReport report(stats_options());
     ASSERT_TRUE(report.open(dir.file("x-stats.txt").c_str()));
-    EXPECT_TRUE(testsupport::file_exists(dir.file("x-stats.txt")));
+    EXPECT_EQ(testsupport::list_dir(dir.path()).size(), 1u);
+    EXPECT_FALSE(testsupport::file_exists(dir.file("x-stats.txt")));
     EXPECT_EQ(report.close(), 0);
+    EXPECT_EQ(report.publish(), 0);
+    EXPECT_EQ(testsupport::list_dir(dir.path()), std::vector<std::string>{"x-stats.txt"});
     EXPECT_EQ(report.close(), 0);
+    EXPECT_EQ(report.publish(), 0);
     EXPECT_EQ(testsupport::read_file(dir.file("x-stats.txt")), "");  // never finished: no report text
 }
 
@@ -188,6 +193,62 @@ TEST_F(StatsAccumulation, DistanceAddsUpConsecutiveSteps)
     }
     const StatsReport report = Report(epochs);
     EXPECT_EQ(report_line(report.lines, "Distance Traveled:"), DistanceLine(3 * earth_radius_m * Radians(0.001)));
+}
+
+// A position off the globe or no number at all adds no distance and is no
+// step's start; the next usable position joins the last usable one. Its
+// satellites still count.
+TEST_F(StatsAccumulation, PositionsOffTheGlobeAddNoDistance)
+{
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    const double bad[][2] = {{nan, 0.0}, {0.0, nan}, {inf, 0.0}, {0.0, -inf}, {90.5, 0.0}, {0.0, 180.5}};
+    std::vector<Epoch> epochs;
+    Epoch first = stats_epoch(0);
+    epochs.push_back(with_position(first, GTM_MODE_SPS, 0.0, 0.0));
+    for (const auto& position : bad) {
+        Epoch epoch = stats_epoch(100 * static_cast<int64_t>(epochs.size()));
+        with_tracked(with_position(epoch, GTM_MODE_SPS, position[0], position[1]), {9, 9, 0, 0, 0, 0, 0, 0, 0, 0});
+        epochs.push_back(epoch);
+    }
+    Epoch last = stats_epoch(1000);
+    epochs.push_back(with_position(last, GTM_MODE_SPS, 0.0, 0.001));
+    // The edges of the globe are on it.
+    Epoch pole = stats_epoch(1100);
+    epochs.push_back(with_position(pole, GTM_MODE_SPS, 90.0, 0.001));
+    Epoch back = stats_epoch(1200);
+    epochs.push_back(with_position(back, GTM_MODE_SPS, 0.0, 0.001));
+
+    const StatsReport report = Report(epochs);
+
+    EXPECT_EQ(report_line(report.lines, "Distance Traveled:"),
+              DistanceLine(earth_radius_m * (Radians(0.001) + 2 * Radians(90.0))));
+    EXPECT_EQ(report_line(report.lines, "  Position:"), "  Position:         10  ( 76.92 %)");
+    ASSERT_EQ(TrackedRows(report.lines).size(), 3u);
+    EXPECT_EQ(TrackedRows(report.lines)[1],
+              "   Max:       9         9      0         0      0         0      0         0      0         0");
+}
+
+// An infinite speed is a speed message, but no extreme.
+TEST_F(StatsAccumulation, InfiniteSpeedIsNoExtreme)
+{
+    std::vector<Epoch> epochs;
+    for (const double sog : {2.0, HUGE_VAL, 5.0}) {
+        Epoch epoch = stats_epoch(100 * static_cast<int64_t>(epochs.size()));
+        epoch.sog_mps_valid = true;
+        epoch.sog_mps = sog;
+        epochs.push_back(epoch);
+    }
+    const StatsReport report = Report(epochs);
+    EXPECT_EQ(report_line(report.lines, "  Speed:"), "  Speed:             3  (100.00 %)");
+    EXPECT_EQ(report_section(report.lines, "SOG:"),
+              (std::vector<std::string>{"SOG:", "   Min:   2.00 m/s (  7.20 km/h,   4.47 mph)",
+                                        "   Max:   5.00 m/s ( 18.00 km/h,  11.18 mph)"}));
+
+    Epoch only = stats_epoch(0);
+    only.sog_mps_valid = true;
+    only.sog_mps = HUGE_VAL;
+    EXPECT_FALSE(report_has_line(Report({only, stats_epoch(100)}).lines, "SOG:"));
 }
 
 TEST_F(StatsAccumulation, SatelliteSectionsNeedSamplesFromFixes)
