@@ -18,6 +18,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -68,10 +69,12 @@ public:
     // earlier than the previous row's time. Then set() the values the row
     // has, then end_row().
     bool begin_row(int64_t t_ms);
-    // A value of the current row; not-a-number counts as no value.
+    // A value of the current row; a value that is no finite number (a
+    // receiver may send any bits) counts as no value: it would be an extreme
+    // of its bucket that the page cannot draw.
     void set(uint32_t column, V value)
     {
-        if (!in_row_ || value != value) return;
+        if (!in_row_ || !std::isfinite(value)) return;
         if (!extremes_[column]) {
             set_other(column, value);
             return;

@@ -212,7 +212,8 @@ void HtmlReport::add_nav(const Epoch& e, int64_t t_ms)
 // epoch without a fix breaks the line; one break row stands for a run of them.
 void HtmlReport::add_track(const Epoch& e, int64_t t_ms)
 {
-    const bool fix = e.pos_mode_valid && e.lat_lon_deg_valid && e.pos_mode != GTM_MODE_NO_FIX;
+    // A position off the globe or no number is no point and no origin.
+    const bool fix = e.pos_mode_valid && e.pos_mode != GTM_MODE_NO_FIX && usable_position(e);
     if (!fix) {
         if (track_broken_ || !track_.begin_row(t_ms)) return;
         track_.end_row();

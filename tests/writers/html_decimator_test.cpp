@@ -95,6 +95,24 @@ TEST(HtmlDecimator, PoursItsRowsIntoBucketsWhenTheCapIsExceeded)
     EXPECT_EQ(out, expected);
 }
 
+// A value that is no finite number is no value: in a bucket it is no extreme
+// that would hide the finite ones.
+TEST(HtmlDecimator, ValuesThatAreNoFiniteNumberAreNoValues)
+{
+    Decimator<double> d(8);
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    std::vector<std::pair<int64_t, double>> rows;
+    const double values[] = {5, inf, 9, -inf, NONE, 7, 3, 8, inf};
+    for (int i = 0; i < 9; ++i) rows.push_back({10000 + 100 * i, values[i]});
+    const std::vector<Out> out = run(d, rows, 500);
+    const std::vector<Out> expected = {
+        {10000, 5, false}, {10300, 9, false},
+        {10400, 3, false}, {10700, 8, false},
+        {10800, NONE, false},
+    };
+    EXPECT_EQ(out, expected);
+}
+
 // The order of the extremes of two merged buckets: each comes from the part
 // that holds it; of two equal ones the earlier stands.
 TEST(HtmlDecimator, MergedBucketsKeepTheOrderOfTheirExtremes)
