@@ -284,8 +284,8 @@ int summary_from_stats(const CommandLine& command_line)
     const std::vector<SummaryRow> rows = summary_rows_from_stats(command_line.names, notes);
     std::printf("\n");
     for (const std::string& text : notes) note(text);
-    if (!write_summary(command_line.summary_path, rows)) {
-        note(command_line.summary_path + ": cannot write: " + std::strerror(errno));
+    if (const std::string failure = write_summary(command_line.summary_path, rows); !failure.empty()) {
+        note(failure);
         return 2;
     }
     std::printf("%zu line(s) written to %s\n", rows.size(), command_line.summary_path.c_str());
@@ -345,8 +345,8 @@ int run_batch(const CommandLine& command_line)
             row.status = status_name(results[i].status);
             rows.push_back(std::move(row));
         }
-        if (!write_summary(command_line.summary_path, rows)) {
-            note(command_line.summary_path + ": cannot write: " + std::strerror(errno));
+        if (const std::string failure = write_summary(command_line.summary_path, rows); !failure.empty()) {
+            note(failure);
             status = 2;
         }
     }

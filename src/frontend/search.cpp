@@ -2,6 +2,7 @@
 // default extensions when it has no "."), listed in directory order. A file
 // matched twice is converted once; two files that would write reports of
 // the same names are found here, before anything is written.
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -106,6 +107,25 @@ uint32_t Search::pattern(const std::string& full_pattern)
     return count;
 }
 
+// The pattern with each letter from position `from` on as a class of both
+// cases: "run.qbp" from 3 gives "run.[qQ][bB][pP]".
+std::string any_case_suffix(const std::string& pattern, size_t from)
+{
+    std::string any = pattern.substr(0, from);
+    for (size_t i = from; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (std::isalpha(static_cast<unsigned char>(c)) == 0) {
+            any += c;
+            continue;
+        }
+        any += '[';
+        any += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        any += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        any += ']';
+    }
+    return any;
+}
+
 }  // namespace
 
 BatchInputs find_inputs(const std::vector<std::string>& names, const Options& options)
@@ -121,6 +141,7 @@ BatchInputs find_inputs(const std::vector<std::string>& names, const Options& op
         } else {
             patterns = {name};
         }
+        const bool default_extension = patterns.size() == 2;
         uint32_t matched = 0;
         for (const std::string& pattern : patterns) {
             // A cut pattern would match another file: a long one is not searched.
@@ -128,7 +149,8 @@ BatchInputs find_inputs(const std::vector<std::string>& names, const Options& op
                 search.note(pattern + ": longer than 1023 characters, not searched");
                 continue;
             }
-            matched += search.pattern(pattern);
+            // Receivers' cards hold DRIVE.QBP: an added extension matches in any case.
+            matched += search.pattern(default_extension ? any_case_suffix(pattern, name.size()) : pattern);
         }
         matched_total += matched;
         if (matched == 0) unmatched.push_back(name);

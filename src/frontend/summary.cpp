@@ -13,6 +13,8 @@
 #define JSMN_HEADER
 #include <jsmn.h>
 
+#include "platform/error_text.h"
+#include "platform/output_file.h"
 #include "writers/stats_json.h"
 
 namespace navdigest {
@@ -328,18 +330,13 @@ std::string summary_csv(const std::vector<SummaryRow>& rows)
     return out;
 }
 
-bool write_summary(const std::string& path, const std::vector<SummaryRow>& rows)
+std::string write_summary(const std::string& path, const std::vector<SummaryRow>& rows)
 {
-    const std::string text = summary_csv(rows);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const int saved = errno;
-    if (std::fclose(file) != 0 || !written) {
-        if (!written) errno = saved;
-        return false;
-    }
-    return true;
+    OutputFile file;
+    if (!file.create(path.c_str())) return file.failure();
+    file.write(summary_csv(rows));
+    if (file.publish() != 0) return file.failure();
+    return {};
 }
 
 std::vector<SummaryRow> summary_rows_from_stats(const std::vector<std::string>& names,
@@ -349,7 +346,7 @@ std::vector<SummaryRow> summary_rows_from_stats(const std::vector<std::string>& 
     for (const std::string& name : names) {
         struct stat st;
         if (stat(name.c_str(), &st) != 0) {
-            notes.push_back(name + ": " + std::strerror(errno));
+            notes.push_back(name + ": " + error_text(errno));
             continue;
         }
         const size_t before = files.size();
@@ -363,7 +360,7 @@ std::vector<SummaryRow> summary_rows_from_stats(const std::vector<std::string>& 
         std::string reason;
         SummaryRow row;
         if (!ReadFile(file, text)) {
-            notes.push_back(file + ": cannot read: " + std::strerror(errno));
+            notes.push_back(file + ": cannot read: " + error_text(errno));
             continue;
         }
         if (!summary_row_from_json(text, row, reason)) {

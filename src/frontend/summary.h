@@ -38,8 +38,9 @@ SummaryRow summary_row(const StatsFigures& figures);
 // The header line and one line per row, each ending in CR LF.
 std::string summary_csv(const std::vector<SummaryRow>& rows);
 
-// Writes the summary; false (errno set) when it cannot be written whole.
-bool write_summary(const std::string& path, const std::vector<SummaryRow>& rows);
+// Writes the summary whole or not at all (a temporary file renamed over
+// path); an empty string, or one line naming the file and the reason.
+std::string write_summary(const std::string& path, const std::vector<SummaryRow>& rows);
 
 // One row per statistics JSON: each name is such a file, or a directory whose
 // "*-stats.json" files (and those of its sub-directories, one level down)

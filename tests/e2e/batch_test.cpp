@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <string>
 #include <sys/wait.h>
 #include <termios.h>
@@ -271,6 +272,25 @@ TEST(BatchSummary, GnuParallelRecipeMergesToTheSameSummary)
     EXPECT_EQ(merged, read_file(dir.file("batch.csv")));
 }
 
+TEST(BatchSummary, OneThatCannotBeWrittenFailsTheRunAndLeavesNothingHalfWritten)
+{
+    TempDir dir;
+    write_file(dir.file("c.qbp"), matrix_input_bytes("drive.qbp"));
+    // A directory in the way of the summary's name.
+    ASSERT_EQ(::mkdir(dir.file("s.csv").c_str(), 0755), 0);
+    RunResult r = run_navdigest({"--summary", "s.csv", "c.qbp"}, dir.path());
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find("navdigest: s.csv: "), std::string::npos) << r.output;
+    // An earlier summary is replaced in one step, and no temporary stays.
+    write_file(dir.file("old.csv"), "previous\r\n");
+    r = run_navdigest({"--summary", "old.csv", "c.qbp"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(read_file(dir.file("old.csv")), "previous\r\n");
+    for (const std::string& name : list_dir(dir.path())) {
+        EXPECT_EQ(name.find(".navdigest-unfinished-"), std::string::npos) << name;
+    }
+}
+
 TEST(BatchSummary, FromStatsNeedsSummaryAndReportsWhatItCannotRead)
 {
     TempDir dir;
@@ -436,7 +456,11 @@ TEST(BatchStop, TerminationSignalStopsEveryConversionWithStatus143)
     TempDir dir;
     for (const char* name : {"a.qbp", "b.qbp", "c.qbp"}) write_long_log(dir.file(name), 32u << 20);
     const std::string command = shell_quote(NAVDIGEST_BIN) +
-                                " -j 2 a.qbp b.qbp c.qbp > console.txt 2>&1 & pid=$!; sleep 0.5; kill -TERM $pid; "
+                                " -j 2 a.qbp b.qbp c.qbp > console.txt 2>&1 & pid=$!; "
+                                // The signal comes once the first reports are being written.
+                                "i=0; until ls -a " + shell_quote(dir.path()) +
+                                " | grep -q navdigest-unfinished || [ $i -ge 1000 ]; do sleep 0.01; i=$((i+1)); done; "
+                                "kill -TERM $pid; "
                                 "wait $pid; echo status=$?";
     const RunResult r = run_command(command, dir.path());
     EXPECT_NE(r.output.find("status=143"), std::string::npos) << r.output << read_file(dir.file("console.txt"));

@@ -289,6 +289,14 @@ TEST(CliFiles, FileOfNoKnownKindWritesNothingAndUpperCaseExtensionsAreLogs)
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(file_exists(dir.file("DRIVE-stats.txt")));
     EXPECT_TRUE(file_exists(dir.file("DRIVE-errors.bin")));
+
+    // A name without extension finds them too, the JSON lines first.
+    write_file(dir.file("DRIVE.Qbp.Json"), "");
+    const RunResult found = run_navdigest({"DRIVE"}, dir.path());
+    EXPECT_EQ(found.status, 2) << found.output;
+    EXPECT_EQ(WithoutProgress(found.output),
+              banner + press_esc + "navdigest: ./DRIVE.QBP: skipped: its reports would overwrite those of ./DRIVE.Qbp.Json\n" +
+                  "./DRIVE.Qbp.Json      \n");
 }
 
 TEST(CliFiles, NameMatchingNothingAmongOthersMakesStatusTwo)
