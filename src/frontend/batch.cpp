@@ -272,9 +272,9 @@ bool write_index(const std::vector<BatchResult>& results, const Options& options
         note(path + ": not written: a log's page has that name");
         return false;
     }
-    const int error = write_html_index(path.c_str(), pages);
-    if (error == 0) return true;
-    note(path + ": cannot write: " + std::strerror(error));
+    const std::string failure = write_html_index(path, pages);
+    if (failure.empty()) return true;
+    note(failure);
     return false;
 }
 

@@ -26,10 +26,10 @@ std::string relative_url(std::string_view path)
     return url;
 }
 
-int write_html_index(const char* path, std::span<const IndexEntry> entries)
+std::string write_html_index(const std::string& path, std::span<const IndexEntry> entries)
 {
     OutputFile file;
-    if (!file.create(path)) return file.error();
+    if (!file.create(path.c_str())) return file.failure();
     file.write(html::index_head);
     std::string json = "{\"format\":\"navdigest-index\",\"version\":1,\"generator\":\"";
     append_json_escaped(json, GT_PROGRAM_NAME);
@@ -50,9 +50,9 @@ int write_html_index(const char* path, std::span<const IndexEntry> entries)
     json += "]}";
     file.write(json);
     file.write(html::index_tail);
-    // Unpublished, the temporary file goes with the object: no part of an index is ever left.
-    if (const int error = file.close(); error != 0) return error;
-    return file.publish();
+    // A file that fails is removed: no part of an index is ever left.
+    if (file.publish() != 0) return file.failure();
+    return {};
 }
 
 }  // namespace navdigest

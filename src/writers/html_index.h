@@ -21,8 +21,9 @@ struct IndexEntry {
 std::string relative_url(std::string_view path);
 
 // Writes the index at path, whole or not at all: under a temporary name,
-// renamed over path once complete. Returns 0, or the errno of its creation,
-// of its first failed write or of the rename.
-int write_html_index(const char* path, std::span<const IndexEntry> entries);
+// renamed over path once complete. Returns the failure as one line naming
+// the file ("index.html: cannot write: No space left on device"), or an
+// empty text.
+std::string write_html_index(const std::string& path, std::span<const IndexEntry> entries);
 
 }  // namespace navdigest

@@ -333,6 +333,29 @@ TEST(Publication, LinkAtAReportsNameIsReplacedNotWrittenThrough)
     EXPECT_EQ(list_dir(linked.path()), list_dir(clean.path()));
 }
 
+// The index of a batch's pages on a full disk: no part of it is left, the
+// pages are in place, and the batch says so in one line and ends with status 2.
+TEST(Publication, AnIndexThatFillsTheDiskIsNotLeft)
+{
+    TempDir dir, side;
+    for (const char* name : {"a.qbp", "b.qbp"}) write_bytes(dir.file(name), golden_log());
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asan_options =
+        std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
+    const Outcome o = RunScript(Environment({"LD_PRELOAD=" NAVDIGEST_FAULT_SHIM,
+                                             "NAVDIGEST_FAULT=write:28:index.html:100", asan_options}) +
+                                    " " + Command({"--html", "a.qbp", "b.qbp"}) + Redirections(side),
+                                dir.path(), side);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "navdigest: index.html: cannot write: No space left on device\n");
+    for (const std::string& name : list_dir(dir.path())) {
+        EXPECT_NE(name, "index.html");
+        EXPECT_EQ(name.find("navdigest-unfinished"), std::string::npos) << name;
+    }
+    EXPECT_TRUE(file_exists(dir.file("a.html")));
+    EXPECT_TRUE(file_exists(dir.file("b.html")));
+}
+
 // A stop in the middle (ESC on the terminal) leaves the reports of the
 // earlier conversion as they were and nothing of this one.
 TEST(Publication, StopLeavesThePreviousReports)

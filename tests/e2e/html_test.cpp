@@ -203,7 +203,7 @@ TEST(HtmlBatchIndex, AnIndexThatCannotBeWrittenFailsTheBatch)
     const RunResult r = run_navdigest({"--html", "a.qbp", "b.qbp"}, dir.path());
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(Count(r.output, "navdigest: "), 1u) << r.output;
-    EXPECT_NE(r.output.find("navdigest: index.html: cannot write: Is a directory\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("navdigest: index.html: cannot create: Is a directory\n"), std::string::npos) << r.output;
     EXPECT_TRUE(file_exists(dir.file("a.html")));
     EXPECT_TRUE(file_exists(dir.file("b.html")));
     for (const std::string& name : list_dir(dir.path())) EXPECT_EQ(name.find("unfinished"), std::string::npos) << name;

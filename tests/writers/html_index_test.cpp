@@ -25,7 +25,7 @@ TEST(HtmlIndex, WritesOneEntryPerPageBetweenTheTemplateHalves)
         {"run 1.html", R"({"log":{"name":"run 1.qbp","title":""},"decimated":false})"},
         {"run2.html", R"({"log":{"name":"run2.qbp","title":"<b>"},"decimated":true})"},
     };
-    ASSERT_EQ(write_html_index(path.c_str(), entries), 0);
+    ASSERT_EQ(write_html_index(path, entries), "");
     const std::string html = testsupport::read_file(path);
     const std::string expected = std::string(html::index_head) +
                                  R"({"format":"navdigest-index","version":1,"generator":"navdigest 2.3.6","logs":[)"
