@@ -4,15 +4,18 @@
 # only when node_modules does not match the lock file yet).
 #
 #   bash tools/install-deps.sh           what the build needs
-#   bash tools/install-deps.sh --tests   and what the browser tests need (Chromium, large)
+#   bash tools/install-deps.sh --tests   and what the tests need besides: the browser of the HTML page
+#                                        tests (Chromium, large) and the readers the GIS outputs are
+#                                        checked with (xmllint, GPSBabel, Python; GDAL is there already)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make libgtest-dev libjsmn-dev gnuplot-nox gdal-bin clang libclang-rt-14-dev)
+packages=(cmake g++ make libgtest-dev libjsmn-dev libzip-dev gnuplot-nox gdal-bin clang libclang-rt-14-dev)
 if [ "${1:-}" = "--tests" ]; then
     # python3 reads the JSON statistics and the summary CSV in the batch
-    # tests; GNU parallel runs the README's recipe.
-    packages+=(chromium python3 parallel)
+    # tests; GNU parallel runs the README's recipe. xmllint, GPSBabel and
+    # python3 read the GIS outputs (GDAL is there already).
+    packages+=(chromium python3 parallel libxml2-utils gpsbabel)
 fi
 # Node.js and npm from Debian unless the machine already has them (from wherever).
 command -v node >/dev/null || packages+=(nodejs)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing (the browser of the HTML page tests too), builds
+# Installs what is missing (the browser of the HTML page tests and the GIS
+# readers too), fetches the XML schemas of the GIS outputs, builds
 # with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test, runs
 # the test of conversions on several threads once more in a ThreadSanitizer
 # build, then fuzzes the frame parser, the message log and the JSON-line path
@@ -7,6 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh --tests
+# The GPX 1.1 and KML 2.2 schemas for the GIS output tests (also a test fixture of ctest).
+bash tools/fetch-schemas.sh build-test/schemas
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DNAVDIGEST_SANITIZE=ON >/dev/null
 cmake --build build-test -j"$(nproc)"
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"

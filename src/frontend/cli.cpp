@@ -56,6 +56,14 @@ const char* const usage_txt[] = {
     "  --from-stats          With --summary: the file names are filename-stats.json files or directories holding",
     "                        them; the summary is made from them without converting anything.",
     "",
+    "Optional outputs:       Written only when asked for, named and placed like the files above.",
+    "  --gpx                 filename.gpx: the track in GPX 1.1 (ele: height above the ellipsoid). -kr applies.",
+    "  --geojson             filename.geojson: the track in GeoJSON, one line per position mode. -kr applies.",
+    "  --kmz                 filename.kmz: the KML track with time stamps, zipped with its icons. -kr applies.",
+    "  --sats-csv            filename-sats.csv: tracking data, one row per epoch, satellite and signal, every",
+    "                        satellite, with azimuth and elevation.",
+    "  --all-formats         Every optional output: the four above, --stats-json and --html.",
+    "",
     "Exit status: 0 all files converted; 1 usage error, no file found or stopped by ESC; 2 a file failed or was",
     "skipped; 128+N stopped by signal N.",
     "",
@@ -160,6 +168,31 @@ int Option(int argc, char** argv, int i, Options& o)
         return i;
     }
     if (std::strcmp(word, "--html") == 0) {
+        o.html = true;
+        return i;
+    }
+    if (std::strcmp(word, "--gpx") == 0) {
+        o.gpx = true;
+        return i;
+    }
+    if (std::strcmp(word, "--geojson") == 0) {
+        o.geojson = true;
+        return i;
+    }
+    if (std::strcmp(word, "--kmz") == 0) {
+        o.kmz = true;
+        return i;
+    }
+    if (std::strcmp(word, "--sats-csv") == 0) {
+        o.sats_csv = true;
+        return i;
+    }
+    if (std::strcmp(word, "--all-formats") == 0) {
+        o.gpx = true;
+        o.geojson = true;
+        o.kmz = true;
+        o.sats_csv = true;
+        o.stats_json = true;
         o.html = true;
         return i;
     }

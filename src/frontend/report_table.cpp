@@ -10,9 +10,13 @@
 #include "util/text_builder.h"
 #include "writers/csv_ins.h"
 #include "writers/csv_nav.h"
+#include "writers/csv_sats.h"
 #include "writers/csv_trk.h"
+#include "writers/geojson.h"
+#include "writers/gpx.h"
 #include "writers/html_page.h"
 #include "writers/kml.h"
+#include "writers/kmz.h"
 #include "writers/plt_series.h"
 #include "writers/plt_trj.h"
 #include "writers/plt_trk.h"
@@ -33,6 +37,26 @@ std::unique_ptr<Report> make_message_log(const ReportContext& c)
     auto log = std::make_unique<MessageLog>();
     c.hub.log_to(log.get());
     return log;
+}
+
+bool gpx(const Options& o)
+{
+    return o.gpx;
+}
+
+bool geojson(const Options& o)
+{
+    return o.geojson;
+}
+
+bool kmz(const Options& o)
+{
+    return o.kmz;
+}
+
+bool sats_csv(const Options& o)
+{
+    return o.sats_csv;
 }
 
 template <SeriesKind kind>
@@ -72,6 +96,20 @@ const ReportRow rows[] = {
      make_series<SeriesKind::Satellites>},
     {"corrections-age plot", "-corr-age", ".plt", NAME_TOW | NAME_HEADING, false, always,
      make_series<SeriesKind::CorrectionsAge>},
+    {"GPX track", "", ".gpx", NAME_TOW | NAME_KML_RATE, false, gpx,
+     [](const ReportContext& c) -> std::unique_ptr<Report> {
+         return std::make_unique<GpxReport>(c.options, track_name(c.options, c.base_name));
+     }},
+    {"GeoJSON track", "", ".geojson", NAME_TOW | NAME_KML_RATE, false, geojson,
+     [](const ReportContext& c) -> std::unique_ptr<Report> {
+         return std::make_unique<GeoJsonReport>(c.options, track_name(c.options, c.base_name));
+     }},
+    {"zipped KML track", "", ".kmz", NAME_TOW | NAME_KML_RATE, false, kmz,
+     [](const ReportContext& c) -> std::unique_ptr<Report> {
+         return std::make_unique<KmzReport>(c.options, track_name(c.options, c.base_name));
+     }},
+    {"satellite CSV", "-sats", ".csv", NAME_TOW, false, sats_csv,
+     [](const ReportContext&) -> std::unique_ptr<Report> { return std::make_unique<SatsCsvReport>(); }},
     {"HTML page", "", ".html", NAME_TOW, false, [](const Options& o) { return o.html; },
      [](const ReportContext& c) -> std::unique_ptr<Report> {
          return std::make_unique<HtmlReport>(c.options, c.stats, c.page_headline);

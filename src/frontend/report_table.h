@@ -42,6 +42,7 @@ struct ReportContext {
     MessageHub& hub;  // the message log attaches itself
     // The statistics of every epoch, gathered once for all the reports that print them.
     StatsAccumulator& stats;
+    const char* base_name = "";  // B
     PageHeadline* page_headline = nullptr;  // what the HTML page tells the batch's index
 };
 

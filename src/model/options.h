@@ -45,6 +45,14 @@ struct Options {
     // The globe viewer's own icon sets instead of the project's.
     bool kml_viewer_icons = false;
 
+    // Optional outputs, each named after the input like the others: the track
+    // as GPX (--gpx), as GeoJSON (--geojson) and as a zipped KML with its
+    // icons (--kmz), and the tracking data one row per signal (--sats-csv).
+    bool gpx = false;
+    bool geojson = false;
+    bool kmz = false;
+    bool sats_csv = false;
+
     // The solution rate the statistics count epochs by: the receiver's
     // setting unless overridden.
     bool solution_rate_override = false;

@@ -207,6 +207,49 @@ void OutputFile::copy_to(OutputFile& dest)
     }
 }
 
+int64_t OutputFile::size()
+{
+    flush();
+    struct stat st {};
+    if (fd_ < 0 || error_ != 0) return -1;
+    if (::fstat(fd_, &st) != 0) {
+        fail(Step::Write, errno);
+        return -1;
+    }
+    return st.st_size;
+}
+
+int64_t OutputFile::read_at(uint64_t offset, void* dest, size_t n)
+{
+    flush();
+    if (fd_ < 0 || error_ != 0) return -1;
+    for (;;) {
+        const ssize_t got = ::pread(fd_, dest, n, static_cast<off_t>(offset));
+        if (got >= 0) return got;
+        if (errno == EINTR) continue;
+        fail(Step::Write, errno);
+        return -1;
+    }
+}
+
+void OutputFile::write_at(uint64_t offset, const void* data, size_t size)
+{
+    flush();
+    if (fd_ < 0 || error_ != 0) return;
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd_, p, size, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(Step::Write, errno);
+            return;
+        }
+        p += n;
+        offset += static_cast<uint64_t>(n);
+        size -= static_cast<size_t>(n);
+    }
+}
+
 int OutputFile::close()
 {
     if (fd_ < 0) return error_;

@@ -78,6 +78,14 @@ public:
     void flush();
     // Appends the whole content of this file (a scratch one) to dest.
     void copy_to(OutputFile& dest);
+    // Reading a temporary file back: its size, and up to n bytes from an
+    // offset (the count read, 0 at the end). Both write out the buffered
+    // text first; -1 on failure, whose errno is kept as the file's error.
+    int64_t size();
+    int64_t read_at(uint64_t offset, void* dest, size_t n);
+    // Writes over bytes already in the file (after the buffered text is
+    // written out), leaving where write() goes on unchanged.
+    void write_at(uint64_t offset, const void* data, size_t size);
 
     // Flushes and closes; the file keeps its temporary name. Returns 0, or
     // the errno of the first failed step since the file was created.

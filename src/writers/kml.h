@@ -8,6 +8,7 @@
 #include "model/options.h"
 #include "model/report.h"
 #include "platform/output_file.h"
+#include "writers/kml_text.h"
 
 namespace navdigest {
 
@@ -28,9 +29,6 @@ public:
 
 private:
     void put_head(OutputFile& f);
-    void put_style_url(OutputFile& f, const Epoch& e, const char* color_name);
-    void put_balloon(OutputFile& f, const Epoch& e);
-    bool rate_keeps(const Epoch& e) const;
     void append_folder(OutputFile& part, const char* folder_name);
     const OutputFile* failed_file() const;
 
@@ -46,8 +44,7 @@ private:
     OutputFile track_;
     OutputFile bases_;
     bool first_placemark_ = false;
-    uint32_t base_index_ = 0;
-    double last_base_pos_[3] = {0.0, 0.0, 0.0};
+    KmlBaseFilter bases_filter_;
     double prev_lat_deg_ = 0.0;
     double prev_lon_deg_ = 0.0;
     double prev_alt_ellips_m_ = 0.0;

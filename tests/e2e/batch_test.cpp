@@ -184,7 +184,7 @@ TEST(BatchNames, ClashesAreReportedBeforeAnythingIsWritten)
 std::string python_check(const std::string& script, const std::vector<std::string>& args, const std::string& cwd)
 {
     std::string command = "python3 " + shell_quote(source_dir() + "/tests/e2e/" + script);
-    for (const std::string& a : args) command += " " + shell_quote(a);
+    for (const std::string& a : args) command.append(" ").append(shell_quote(a));
     const RunResult r = run_command(command, cwd);
     return std::to_string(r.status) + "\n" + r.output;
 }

@@ -131,6 +131,16 @@ struct FaultCase {
 
 const std::string not_qbp = ": not a QBP log (the name ends in neither .qbp nor .qbp.json)";
 
+// The opt-in reports of a conversion of run.qbp with --all-formats, from an
+// earlier conversion: they must stay as they were too.
+const std::vector<std::string> opt_in_files = {"run-stats.json", "run.gpx", "run.geojson", "run.kmz",
+                                               "run-sats.csv",   "run.html"};
+
+void WriteOptInFiles(const std::string& dir)
+{
+    for (const std::string& name : opt_in_files) write_file(dir + "/" + name, "previous " + name);
+}
+
 void Mkdir(const std::string& path)
 {
     std::remove(path.c_str());
@@ -157,7 +167,8 @@ std::vector<FaultCase> FaultCases()
          "run-stats.txt: cannot write: No space left on device"},
         {"full_disk_errors_file", "run.qbp", {}, Via::Shim, "write:28:run-errors.bin:0", nullptr, "",
          "run-errors.bin: cannot write: No space left on device"},
-        {"full_disk_html_page", "run.qbp", {"--html"}, Via::Shim, "write:28:run.html:4096", nullptr, "",
+        {"full_disk_html_page", "run.qbp", {"--html"}, Via::Shim, "write:28:.run.html.navdigest:4096",
+         [](const std::string& dir) { write_file(dir + "/run.html", "previous run.html"); }, "",
          "run.html: cannot write: No space left on device"},
         {"full_disk_tracking_script", "run.qbp", {}, Via::Shim, "write:28:run-trk-GPS.plt:0", nullptr, "",
          "run-trk-GPS.plt: cannot write: No space left on device"},
@@ -180,6 +191,37 @@ std::vector<FaultCase> FaultCases()
          "ERROR: Cannot create directory run-[000101-000103]/",
          "run-[000101-000103]/: cannot create directory: File exists"},
         {"not_a_qbp_log", "run.json", {}, Via::Plain, "", nullptr, "", "./run.json" + not_qbp},
+        {"all_formats_read_only_directory", "run.qbp", {"--all-formats"}, Via::NoDacOverride, "",
+         [](const std::string& dir) {
+             WriteOptInFiles(dir);
+             ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+         },
+         "ERROR: Cannot create output file run-msg.csv", "run-msg.csv: cannot create: Permission denied"},
+        {"all_formats_read_only_file_system", "run.qbp", {"--all-formats"}, Via::ReadOnlyTmpfs, "",
+         WriteOptInFiles, "ERROR: Cannot create output file run-msg.csv",
+         "run-msg.csv: cannot create: Read-only file system"},
+        {"all_formats_small_tmpfs_fills_up", "run.qbp", {"--all-formats"}, Via::FullTmpfs, "", WriteOptInFiles, "",
+         "*: cannot write: No space left on device"},
+        {"all_formats_full_disk_gpx", "run.qbp", {"--all-formats"}, Via::Shim, "write:28:.run.gpx.navdigest:0",
+         WriteOptInFiles, "", "run.gpx: cannot write: No space left on device"},
+        {"all_formats_full_disk_geojson", "run.qbp", {"--all-formats"}, Via::Shim,
+         "write:28:.run.geojson.navdigest:100", WriteOptInFiles, "",
+         "run.geojson: cannot write: No space left on device"},
+        {"all_formats_full_disk_satellite_csv", "run.qbp", {"--all-formats"}, Via::Shim,
+         "write:28:.run-sats.csv.navdigest:0", WriteOptInFiles, "",
+         "run-sats.csv: cannot write: No space left on device"},
+        {"all_formats_full_disk_statistics_json", "run.qbp", {"--all-formats"}, Via::Shim,
+         "write:28:.run-stats.json.navdigest:0", WriteOptInFiles, "",
+         "run-stats.json: cannot write: No space left on device"},
+        {"all_formats_full_disk_kmz_archive", "run.qbp", {"--all-formats"}, Via::Shim,
+         "write:28:.run.kmz.navdigest:0", WriteOptInFiles, "", "run.kmz: cannot write: No space left on device"},
+        {"all_formats_full_disk_in_the_kmz_archive", "run.qbp", {"--all-formats"}, Via::Shim,
+         "write:28:.run.kmz.navdigest:3000", WriteOptInFiles, "",
+         "run.kmz: cannot write: No space left on device"},
+        {"all_formats_kmz_close_fails", "run.qbp", {"--all-formats"}, Via::Shim, "close:5:.run.kmz.navdigest:0",
+         WriteOptInFiles, "", "run.kmz: cannot write: Input/output error"},
+        {"all_formats_file_size_limit", "run.qbp", {"--all-formats"}, Via::FileSizeLimit, "4", WriteOptInFiles, "",
+         "run-msg.csv: cannot write: File too large"},
     };
 }
 
@@ -357,20 +399,28 @@ TEST(Publication, AnIndexThatFillsTheDiskIsNotLeft)
 }
 
 // A stop in the middle (ESC on the terminal) leaves the reports of the
-// earlier conversion as they were and nothing of this one.
+// earlier conversion as they were and nothing of this one, with or without
+// every opt-in output.
 TEST(Publication, StopLeavesThePreviousReports)
 {
-    TempDir dir;
     const std::vector<uint8_t> beat = frame(navdigest::QBP_MSG_HEARTBEAT, 1, Payload().u32(0x80000000u).data());
     std::vector<uint8_t> log;
     while (log.size() < (8u << 20)) log.insert(log.end(), beat.begin(), beat.end());
-    write_bytes(dir.file("run.qbp"), log);
-    for (const std::string& name : run_files) write_file(dir.file(name), "previous " + name);
-    const std::map<std::string, std::string> before = Snapshot(dir.path());
-    const RunResult r = run_navdigest_on_terminal({"run.qbp"}, dir.path(), "\x1b", matrix_environment());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find(" - aborted"), std::string::npos) << r.output;
-    EXPECT_EQ(Snapshot(dir.path()), before);
+    for (const bool all_formats : {false, true}) {
+        SCOPED_TRACE(all_formats ? "--all-formats" : "default reports");
+        TempDir dir;
+        write_bytes(dir.file("run.qbp"), log);
+        for (const std::string& name : run_files) write_file(dir.file(name), "previous " + name);
+        if (all_formats) WriteOptInFiles(dir.path());
+        const std::map<std::string, std::string> before = Snapshot(dir.path());
+        std::vector<std::string> args;
+        if (all_formats) args.push_back("--all-formats");
+        args.push_back("run.qbp");
+        const RunResult r = run_navdigest_on_terminal(args, dir.path(), "\x1b", matrix_environment());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.output.find(" - aborted"), std::string::npos) << r.output;
+        EXPECT_EQ(Snapshot(dir.path()), before);
+    }
 }
 
 // Two conversions of logs with the same base name into one directory at

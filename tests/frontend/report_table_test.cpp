@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "frontend/cli.h"
 #include "frontend/report_table.h"
 
 using namespace navdigest;
@@ -63,6 +65,32 @@ TEST(ConvertNames, TowRangeHeadingModeAndKmlRate)
         d + "-bsln.plt",   d + "-bsln-trj.plt", d + "-spd-hm.plt",   d + "-svs-hm.plt",
         d + "-corr-age-hm.plt", d + ".html",    d + "-trk",          "run-[000100-000200]/run-errors.bin"};
     EXPECT_EQ(AllNames(n, o), expected);
+}
+
+// The decimated tracks are named like the KML: -kr gives them the rate.
+TEST(ConvertNames, OptionalTracksTakeTheKmlRate)
+{
+    Options o;
+    o.tow_range.enabled = true;
+    o.tow_range.begin_s = 100;
+    o.tow_range.end_s = 200;
+    o.kml_rate_hz = 5;
+    o.heading_mode = true;
+    o.gpx = o.geojson = o.kmz = true;
+    NameParts n;
+    ASSERT_EQ(name_parts("run.qbp", o, n), InputKind::Binary);
+    const std::string d = "run-[000100-000200]/run-[000100-000200]";
+    std::vector<std::string> names = AllNames(n, o);
+    ASSERT_EQ(names.size(), 18u);
+    // Opened after the default reports; the tracking scripts stay last.
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 13, names.begin() + 17),
+              (std::vector<std::string>{d + "-r5.gpx", d + "-r5.geojson", d + "-r5.kmz", d + "-trk"}));
+    o.kml_rate_hz = 0;
+    o.tow_range.enabled = false;
+    ASSERT_EQ(name_parts("logs/run.qbp.json", o, n), InputKind::Json);
+    names = AllNames(n, o);
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 13, names.begin() + 16),
+              (std::vector<std::string>{"run.gpx", "run.geojson", "run.kmz"}));
 }
 
 TEST(ConvertNames, OutputDirectoryComesFirstAndHoldsTheTowDirectory)
@@ -179,7 +207,8 @@ TEST(ConvertNames, NamesThatDoNotFitAreSaidToBeCut)
 }
 
 // The reports a conversion writes without options, and those an option asks for.
-const char* const opt_in_reports[] = {"statistics JSON", "HTML page"};
+const char* const opt_in_reports[] = {"statistics JSON", "HTML page", "GPX track", "GeoJSON track", "zipped KML track",
+                                      "satellite CSV"};
 
 bool IsOptIn(const ReportRow& row)
 {
@@ -208,6 +237,14 @@ TEST(ReportTable, AnOptionTurnsOnItsReportBesideTheDefaultOnes)
         SCOPED_TRACE(row.what);
         EXPECT_EQ(row.enabled(html), !IsOptIn(row) || std::strcmp(row.what, "HTML page") == 0);
     }
+}
+
+TEST(ReportTable, AllFormatsTurnsOnEveryReport)
+{
+    const char* args[] = {"navdigest", "--all-formats", "run.qbp"};
+    CommandLine command_line;
+    parse_command_line(3, const_cast<char**>(args), command_line);
+    for (const ReportRow& row : report_table()) EXPECT_TRUE(row.enabled(command_line.options)) << row.what;
 }
 
 }  // namespace

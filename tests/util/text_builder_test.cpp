@@ -42,7 +42,9 @@ TEST(TextBuilder, FormatIsTheEscapeHatch)
     TextBuilder b(buf, buf + sizeof buf);
     b.text("[").format("%10.7f|%-4s|%08X|%7u  (%6.2f %%)", 3.5, "ab", 0xFF0000FFu, 12u, 12.345).text("]");
     EXPECT_EQ(std::string(b.view()),
-              "[" + printf_text("%10.7f|%-4s|%08X|%7u  (%6.2f %%)", 3.5, "ab", 0xFF0000FFu, 12u, 12.345) + "]");
+              std::string("[")
+                  .append(printf_text("%10.7f|%-4s|%08X|%7u  (%6.2f %%)", 3.5, "ab", 0xFF0000FFu, 12u, 12.345))
+                  .append("]"));
 }
 
 // Whatever the pieces, nothing lands at or after the end, and the text kept
