@@ -63,6 +63,10 @@ struct Options {
     std::string output_dir;
     // The statistics also as JSON ("-stats.json"), with the input's SHA-256.
     bool stats_json = false;
+
+    // Also an HTML page of charts per log ("name.html"), and with several
+    // logs an index of their pages.
+    bool html = false;
 };
 
 }  // namespace navdigest
