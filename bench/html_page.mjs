@@ -5,11 +5,35 @@
 // headless Chromium.
 //
 //   node bench/html_page.mjs [build dir (default build)] [signals (default 60)] [C/N0 rows (default 8192)]
+//   node bench/html_page.mjs --page FILE.html     times a page the program wrote instead
 import { readFileSync, writeFileSync, mkdtempSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fill } from '../tests/writers/html/fill.mjs';
 import { withBrowser, openOffline } from '../tests/writers/html/browser.mjs';
+
+// Opens the page five times offline; prints the times until it has drawn everything.
+async function timeOpening(path) {
+    await withBrowser('/usr/bin/chromium', async browser => {
+        const times = [];
+        for (let run = 0; run < 5; run++) {
+            const { page, errors, outside } = await openOffline(browser, path);
+            const ms = await page.evaluate(() => performance.now());
+            if (errors.length || outside.length) throw new Error('page failed: ' + errors.concat(outside).join('; '));
+            times.push(ms);
+            await page.close();
+        }
+        times.sort((a, b) => a - b);
+        console.log('opened and drawn in ' + times.map(t => (t / 1000).toFixed(2)).join(', ') + ' s (median ' + (times[2] / 1000).toFixed(2) + ' s)');
+    });
+}
+
+if (process.argv[2] === '--page') {
+    const path = resolve(process.argv[3]);
+    console.log('page: ' + (statSync(path).size / 1048576).toFixed(2) + ' MB (' + path + ')');
+    await timeOpening(path);
+    process.exit(0);
+}
 
 const build = resolve(process.argv[2] || 'build');
 const signalCount = Number(process.argv[3] || 60);
@@ -69,16 +93,5 @@ const dir = mkdtempSync(join(tmpdir(), 'navdigest-bench-'));
 const path = join(dir, 'bound.html');
 writeFileSync(path, fill(template, data));
 console.log('page: ' + (statSync(path).size / 1048576).toFixed(2) + ' MB (' + signalCount + ' C/N0 signals x ' + cn0Rows + ' rows)');
-await withBrowser('/usr/bin/chromium', async browser => {
-    const times = [];
-    for (let run = 0; run < 5; run++) {
-        const { page, errors, outside } = await openOffline(browser, path);
-        const ms = await page.evaluate(() => performance.now());
-        if (errors.length || outside.length) throw new Error('page failed: ' + errors.concat(outside).join('; '));
-        times.push(ms);
-        await page.close();
-    }
-    times.sort((a, b) => a - b);
-    console.log('opened and drawn in ' + times.map(t => (t / 1000).toFixed(2)).join(', ') + ' s (median ' + (times[2] / 1000).toFixed(2) + ' s)');
-});
+await timeOpening(path);
 rmSync(dir, { recursive: true, force: true });

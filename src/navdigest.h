@@ -64,6 +64,9 @@ struct Summary {
     std::vector<MessageTableEntry> message_table;
     uint64_t epochs = 0;           // epochs handed to the reports
     ReceiverInfo receiver{};       // the receiver's identity as the log told it
+    // The HTML page (Options::html): its path and headline figures, for an
+    // index of the pages of a batch. Empty when no page was written.
+    PageHeadline html_page;
 };
 
 // Takes the percentage of the input read; returns true to stop. Called

@@ -17,6 +17,7 @@
 #include "frontend/batch.h"
 #include "frontend/cli.h"
 #include "platform/stop.h"
+#include "writers/html_index.h"
 
 namespace navdigest {
 
@@ -49,6 +50,7 @@ void finish_result(const Conversion& conversion, Outcome outcome, BatchResult& r
     case Outcome::Done:
         result.status = BatchResult::Status::Done;
         if (conversion.statistics(figures)) result.row = summary_row(figures);
+        result.page = conversion.summary().html_page;
         break;
     case Outcome::Failed:
         result.status = BatchResult::Status::Failed;
@@ -171,7 +173,10 @@ private:
         std::lock_guard<std::mutex> lock(mutex_);
         results_[i].status = result.status;
         results_[i].failure = std::move(result.failure);
-        if (result.status == BatchResult::Status::Done) results_[i].row = std::move(result.row);
+        if (result.status == BatchResult::Status::Done) {
+            results_[i].row = std::move(result.row);
+            results_[i].page = std::move(result.page);
+        }
         slots_[i].console = observer.text();
         slots_[i].ended = true;
         slots_[i].bytes_done = 0;
@@ -253,6 +258,34 @@ uint32_t threads_per_file(uint32_t asked, uint32_t jobs)
     return std::thread::hardware_concurrency() >= 2 * jobs ? 2 : 1;
 }
 
+// With several HTML pages, index.html in the folder the reports go to links
+// them all. False when it could not be written; a log named "index" keeps
+// its page, and the batch then has no index.
+bool write_index(const std::vector<BatchResult>& results, const Options& options)
+{
+    std::string dir = options.output_dir;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    const std::string path = dir + "index.html";
+    std::vector<IndexEntry> pages;
+    for (const BatchResult& result : results) {
+        const std::string& page = result.page.path;
+        if (result.status != BatchResult::Status::Done || page.empty()) continue;
+        // The page's path as the index sees it, beside it or in a TOW sub-directory.
+        const bool inside = page.compare(0, dir.size(), dir) == 0;
+        pages.push_back({inside ? page.substr(dir.size()) : page, result.page.json});
+    }
+    if (pages.size() < 2) return true;
+    for (const BatchResult& result : results) {
+        if (result.page.path != path) continue;
+        note(path + ": not written: a log's page has that name");
+        return false;
+    }
+    const std::string failure = write_html_index(path, pages);
+    if (failure.empty()) return true;
+    note(failure);
+    return false;
+}
+
 int summary_from_stats(const CommandLine& command_line)
 {
     std::vector<std::string> notes;
@@ -311,6 +344,7 @@ int run_batch(const CommandLine& command_line)
         if (result.status == BatchResult::Status::Failed || result.status == BatchResult::Status::Skipped) status = 2;
     }
     if (found.incomplete) status = 2;
+    if (options.html && !stop_request().load() && !write_index(results, options)) status = 2;
 
     if (!command_line.summary_path.empty()) {
         std::vector<SummaryRow> rows;

@@ -37,6 +37,7 @@ struct BatchResult {
     Status status = Status::NotStarted;
     std::string failure;  // for Failed and Skipped
     SummaryRow row;
+    PageHeadline page;    // the HTML page of a Done conversion, when it wrote one
 };
 
 const char* status_name(BatchResult::Status status);

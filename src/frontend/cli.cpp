@@ -52,6 +52,8 @@ const char* const usage_txt[] = {
     "  --threads n           Threads per file: 1, or 2 to write some files on a second core. Default 2 when every",
     "                        file converted at once can have two processor cores, else 1.",
     "  --stats-json          Also save the statistics as JSON: filename-stats.json.",
+    "  --html                Also save the log's charts as one self-contained page: filename.html (no network",
+    "                        needed); with several files also index.html, which links every page.",
     "  --summary file        After the batch, save one CSV line per file into file.",
     "  --from-stats          With --summary: the file names are filename-stats.json files or directories holding",
     "                        them; the summary is made from them without converting anything.",
@@ -62,7 +64,7 @@ const char* const usage_txt[] = {
     "  --kmz                 filename.kmz: the KML track with time stamps, zipped with its icons. -kr applies.",
     "  --sats-csv            filename-sats.csv: tracking data, one row per epoch, satellite and signal, every",
     "                        satellite, with azimuth and elevation.",
-    "  --all-formats         Every optional output: the four above and --stats-json.",
+    "  --all-formats         Every optional output: the four above, --stats-json and --html.",
     "",
     "Exit status: 0 all files converted; 1 usage error, no file found or stopped by ESC; 2 a file failed or was",
     "skipped; 128+N stopped by signal N.",
@@ -167,6 +169,10 @@ int Option(int argc, char** argv, int i, Options& o)
         o.ignore_ins_set = true;
         return i;
     }
+    if (std::strcmp(word, "--html") == 0) {
+        o.html = true;
+        return i;
+    }
     if (std::strcmp(word, "--gpx") == 0) {
         o.gpx = true;
         return i;
@@ -189,6 +195,7 @@ int Option(int argc, char** argv, int i, Options& o)
         o.kmz = true;
         o.sats_csv = true;
         o.stats_json = true;
+        o.html = true;
         return i;
     }
     return -1;

@@ -293,7 +293,7 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
     }
     if (!input.open(input_path.c_str())) return fail(input.failure(), "Cannot open input file ", input_path.c_str());
 
-    reports.make({options, input_path.c_str(), hub, stats, names.base}, names);
+    reports.make({options, input_path.c_str(), hub, stats, names.base, &summary.html_page}, names);
     if (!reports.open()) {
         fail(reports.failure(), "Cannot create output file ", reports.failed_path().c_str());
         input.close();

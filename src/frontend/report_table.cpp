@@ -14,6 +14,7 @@
 #include "writers/csv_trk.h"
 #include "writers/geojson.h"
 #include "writers/gpx.h"
+#include "writers/html_page.h"
 #include "writers/kml.h"
 #include "writers/kmz.h"
 #include "writers/plt_series.h"
@@ -113,6 +114,10 @@ const ReportRow rows[] = {
      }},
     {"satellite CSV", "-sats", ".csv", NAME_TOW, false, sats_csv,
      [](const ReportContext&) -> std::unique_ptr<Report> { return std::make_unique<SatsCsvReport>(); }},
+    {"HTML page", "", ".html", NAME_TOW, false, [](const Options& o) { return o.html; },
+     [](const ReportContext& c) -> std::unique_ptr<Report> {
+         return std::make_unique<HtmlReport>(c.options, c.stats, c.page_headline);
+     }},
     {"tracking plot scripts", "-trk", "", NAME_TOW, true, always,
      [](const ReportContext& c) -> std::unique_ptr<Report> {
          return std::make_unique<TrackingPlots>(c.options, c.input_path);

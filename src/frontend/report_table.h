@@ -43,6 +43,7 @@ struct ReportContext {
     // The statistics of every epoch, gathered once for all the reports that print them.
     StatsAccumulator& stats;
     const char* base_name = "";  // B
+    PageHeadline* page_headline = nullptr;  // what the HTML page tells the batch's index
 };
 
 // Which of the optional name parts follow a report's suffix, in this order.

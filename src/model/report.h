@@ -35,6 +35,14 @@ struct RunSummary {
     std::span<const MessageTableEntry> messages;  // ascending identifiers
 };
 
+// What the HTML page of a log tells the batch's index about it: where the
+// page went, and its headline figures as one JSON object (log, receiver,
+// summary and whether the data were decimated). Empty when no page was made.
+struct PageHeadline {
+    std::string path;
+    std::string json;
+};
+
 // Which streams of the assembler a report listens to, besides the epochs.
 // The last three ask for the epoch detail (model/epoch_detail.h), which is
 // gathered only when some report asks: such a report gets every epoch

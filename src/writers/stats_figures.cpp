@@ -101,6 +101,16 @@ StatsFigures stats_figures(const STATS_Data& data, const RunSummary& run, const 
     return f;
 }
 
+const char* stats_frequency_label(FrequencySource source)
+{
+    switch (source) {
+    case FrequencySource::Manual: return "(manual)";
+    case FrequencySource::Receiver: return "";
+    case FrequencySource::Default: return "(default)";
+    }
+    return "";
+}
+
 double stats_epoch_percent(uint32_t count, uint32_t expected_epochs)
 {
     if (expected_epochs == 0) {

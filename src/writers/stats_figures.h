@@ -126,6 +126,8 @@ struct StatsFigures {
 
 StatsFigures stats_figures(const STATS_Data& data, const RunSummary& run, const Options& options);
 
+// The label the report prints after the frequency: "(manual)", "" or "(default)".
+const char* stats_frequency_label(FrequencySource source);
 // count / expected epochs in per cent; 0 without expected epochs.
 double stats_epoch_percent(uint32_t count, uint32_t expected_epochs);
 // The fixes of a mode table: codes 1..9, and RTK float plus fixed.

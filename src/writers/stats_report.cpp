@@ -44,16 +44,6 @@ constexpr STATS_SvsCategory svs_columns[STATS_SVS_CATEGORIES] = {
     STATS_SVS_GAL_E1, STATS_SVS_GAL_E2, STATS_SVS_BDS_B1, STATS_SVS_BDS_B2, STATS_SVS_SBAS,
 };
 
-const char* FrequencyLabel(FrequencySource source)
-{
-    switch (source) {
-    case FrequencySource::Manual: return "(manual)";
-    case FrequencySource::Receiver: return "";
-    case FrequencySource::Default: return "(default)";
-    }
-    return "";
-}
-
 void PutByteCount(OutputFile& file, const char* label, uint64_t bytes)
 {
     put_format(file, "%s%" PRIu64 " B", label, bytes);
@@ -110,7 +100,7 @@ void PutReceiver(OutputFile& file, const StatsFigures& f)
         char buf[GTM_RX_INFO_LEN];
         put_format(file, "%s%s\r\n", field.label, PrintableOrNa(field.text, buf, sizeof buf));
     }
-    put_format(file, "Solution Frequency: %.1f Hz %s\r\n", f.frequency_hz, FrequencyLabel(f.frequency_source));
+    put_format(file, "Solution Frequency: %.1f Hz %s\r\n", f.frequency_hz, stats_frequency_label(f.frequency_source));
     put_format(file, "Heading Offset:     %.1f deg\r\n\r\n", f.heading_offset_deg);
 }
 

@@ -134,7 +134,7 @@ const std::string not_qbp = ": not a QBP log (the name ends in neither .qbp nor 
 // The opt-in reports of a conversion of run.qbp with --all-formats, from an
 // earlier conversion: they must stay as they were too.
 const std::vector<std::string> opt_in_files = {"run-stats.json", "run.gpx", "run.geojson", "run.kmz",
-                                               "run-sats.csv"};
+                                               "run-sats.csv",   "run.html"};
 
 void WriteOptInFiles(const std::string& dir)
 {
@@ -167,6 +167,9 @@ std::vector<FaultCase> FaultCases()
          "run-stats.txt: cannot write: No space left on device"},
         {"full_disk_errors_file", "run.qbp", {}, Via::Shim, "write:28:run-errors.bin:0", nullptr, "",
          "run-errors.bin: cannot write: No space left on device"},
+        {"full_disk_html_page", "run.qbp", {"--html"}, Via::Shim, "write:28:.run.html.navdigest:4096",
+         [](const std::string& dir) { write_file(dir + "/run.html", "previous run.html"); }, "",
+         "run.html: cannot write: No space left on device"},
         {"full_disk_tracking_script", "run.qbp", {}, Via::Shim, "write:28:run-trk-GPS.plt:0", nullptr, "",
          "run-trk-GPS.plt: cannot write: No space left on device"},
         {"close_fails", "run.qbp", {}, Via::Shim, "close:5:.run.kml.navdigest:0", nullptr, "",
@@ -370,6 +373,29 @@ TEST(Publication, LinkAtAReportsNameIsReplacedNotWrittenThrough)
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(read_file(linked.file("run.csv")), read_file(clean.file("run.csv")));
     EXPECT_EQ(list_dir(linked.path()), list_dir(clean.path()));
+}
+
+// The index of a batch's pages on a full disk: no part of it is left, the
+// pages are in place, and the batch says so in one line and ends with status 2.
+TEST(Publication, AnIndexThatFillsTheDiskIsNotLeft)
+{
+    TempDir dir, side;
+    for (const char* name : {"a.qbp", "b.qbp"}) write_bytes(dir.file(name), golden_log());
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asan_options =
+        std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
+    const Outcome o = RunScript(Environment({"LD_PRELOAD=" NAVDIGEST_FAULT_SHIM,
+                                             "NAVDIGEST_FAULT=write:28:index.html:100", asan_options}) +
+                                    " " + Command({"--html", "a.qbp", "b.qbp"}) + Redirections(side),
+                                dir.path(), side);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "navdigest: index.html: cannot write: No space left on device\n");
+    for (const std::string& name : list_dir(dir.path())) {
+        EXPECT_NE(name, "index.html");
+        EXPECT_EQ(name.find("navdigest-unfinished"), std::string::npos) << name;
+    }
+    EXPECT_TRUE(file_exists(dir.file("a.html")));
+    EXPECT_TRUE(file_exists(dir.file("b.html")));
 }
 
 // A stop in the middle (ESC on the terminal) leaves the reports of the

@@ -666,7 +666,7 @@ TEST(GisOutputsDefaults, DefaultReportsAreTheSameWithEveryFormat)
     std::set_difference(all_files.begin(), all_files.end(), plain_files.begin(), plain_files.end(),
                         std::back_inserter(extra));
     EXPECT_EQ(extra, (std::vector<std::string>{"drive-sats.csv", "drive-stats.json", "drive.geojson", "drive.gpx",
-                                               "drive.kmz"}));
+                                               "drive.html", "drive.kmz"}));
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ TEST(ConvertNames, TowRangeHeadingModeAndKmlRate)
     o.tow_range.end_s = 200;
     o.heading_mode = true;
     o.kml_rate_hz = 5;
+    o.html = true;
     NameParts n;
     ASSERT_EQ(name_parts("run.qbp", o, n), InputKind::Binary);
     EXPECT_STREQ(n.sub_dir, "run-[000100-000200]/");
@@ -62,8 +63,8 @@ TEST(ConvertNames, TowRangeHeadingModeAndKmlRate)
         d + "-msg.csv",    d + ".csv",          d + "-trk.csv",      d + "-ins.csv",
         d + "-r5.kml",     d + "-stats.txt",    d + "-trj-hm.plt",   d + "-alt-hm.plt",
         d + "-bsln.plt",   d + "-bsln-trj.plt", d + "-spd-hm.plt",   d + "-svs-hm.plt",
-        d + "-corr-age-hm.plt", d + "-trk",     "run-[000100-000200]/run-errors.bin"};
-    EXPECT_EQ(AllNames(n), expected);
+        d + "-corr-age-hm.plt", d + ".html",    d + "-trk",          "run-[000100-000200]/run-errors.bin"};
+    EXPECT_EQ(AllNames(n, o), expected);
 }
 
 // The decimated tracks are named like the KML: -kr gives them the rate.
@@ -205,19 +206,37 @@ TEST(ConvertNames, NamesThatDoNotFitAreSaidToBeCut)
     EXPECT_EQ(std::strlen(path), 1023u);
 }
 
+// The reports a conversion writes without options, and those an option asks for.
+const char* const opt_in_reports[] = {"statistics JSON", "HTML page", "GPX track", "GeoJSON track", "zipped KML track",
+                                      "satellite CSV"};
+
+bool IsOptIn(const ReportRow& row)
+{
+    for (const char* what : opt_in_reports) {
+        if (std::strcmp(row.what, what) == 0) return true;
+    }
+    return false;
+}
+
 TEST(ReportTable, EveryDefaultReportIsEnabledAndOnlyTheScriptsComeAtTheEnd)
 {
-    const char* const opt_in[] = {"statistics JSON", "GPX track", "GeoJSON track", "zipped KML track",
-                                  "satellite CSV"};
     const Options defaults;
     for (const ReportRow& row : report_table()) {
         SCOPED_TRACE(row.what);
-        const bool optional = std::any_of(std::begin(opt_in), std::end(opt_in),
-                                          [&](const char* what) { return std::strcmp(what, row.what) == 0; });
-        EXPECT_EQ(row.enabled(defaults), !optional);
+        EXPECT_EQ(row.enabled(defaults), !IsOptIn(row));
         EXPECT_EQ(row.made_at_end, std::strcmp(row.what, "tracking plot scripts") == 0);
     }
     EXPECT_TRUE(report_table().back().made_at_end);
+}
+
+TEST(ReportTable, AnOptionTurnsOnItsReportBesideTheDefaultOnes)
+{
+    Options html;
+    html.html = true;
+    for (const ReportRow& row : report_table()) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(row.enabled(html), !IsOptIn(row) || std::strcmp(row.what, "HTML page") == 0);
+    }
 }
 
 TEST(ReportTable, AllFormatsTurnsOnEveryReport)

@@ -862,9 +862,10 @@
         });
         const rank = g => { const r = SYS_ORDER.indexOf(g.sys); return r < 0 ? 99 : r; };
         const ordered = [...groups.values()].sort((a, b) => rank(a) - rank(b) || String(a.band).localeCompare(String(b.band)));
+        // a constellation with one band keeps its own row in the two-column layout, unless none has two
+        const multiBand = ordered.some((g, k) => k > 0 && ordered[k - 1].sys === g.sys);
         ordered.forEach((g, k) => {
-            // a constellation with one band keeps its own row in the two-column layout
-            if (k > 0 && ordered[k - 1].sys !== g.sys && ordered.slice(0, k).filter(o => o.sys === ordered[k - 1].sys).length % 2) {
+            if (multiBand && k > 0 && ordered[k - 1].sys !== g.sys && ordered.slice(0, k).filter(o => o.sys === ordered[k - 1].sys).length % 2) {
                 parent.append(el('div', { class: 'spacer' }));
             }
             g.idx.sort((a, b) => signals[a].sv - signals[b].sv);

@@ -46,6 +46,21 @@ export async function openOffline(browser, htmlPath, viewport = { width: 1440, h
     return { page, url, outside, errors };
 }
 
+// Pixels of the series colours in a canvas: saturated ones (grid, axes and text are grey). Runs inside
+// the page: pass it as text (countColoured.toString()).
+export function countColoured(canvas, box) {
+    const ctx = canvas.getContext('2d');
+    const r = box || { left: 0, top: 0, width: canvas.width, height: canvas.height };
+    if (r.width < 1 || r.height < 1) return 0;
+    const img = ctx.getImageData(Math.round(r.left), Math.round(r.top), Math.round(r.width), Math.round(r.height)).data;
+    let n = 0;
+    for (let i = 0; i < img.length; i += 4) {
+        const max = Math.max(img[i], img[i + 1], img[i + 2]), min = Math.min(img[i], img[i + 1], img[i + 2]);
+        if (img[i + 3] > 0 && max - min > 60) n++;
+    }
+    return n;
+}
+
 // A tiny check list: every check is reported, the process fails when one did.
 export class Checks {
     constructor(name) { this.name = name; this.passed = 0; this.failed = 0; }

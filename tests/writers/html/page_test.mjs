@@ -7,7 +7,7 @@ import { readFileSync, writeFileSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { fill } from './fill.mjs';
 import { FIXTURES } from './fixtures.mjs';
-import { withBrowser, openOffline, Checks, parseArgs } from './browser.mjs';
+import { withBrowser, openOffline, Checks, parseArgs, countColoured } from './browser.mjs';
 
 const args = parseArgs(process.argv.slice(2));
 const make = FIXTURES[args.fixture];
@@ -23,20 +23,6 @@ writeFileSync(join(args.out, fixture.name + '.json'), JSON.stringify(fixture.dat
 writeFileSync(htmlPath, fill(readFileSync(args.template, 'utf8'), fixture.data));
 
 const checks = new Checks('page ' + fixture.name);
-
-// Pixels of the series colours in a canvas: saturated ones (grid, axes and text are grey).
-function countColoured(canvas, box) {
-    const ctx = canvas.getContext('2d');
-    const r = box || { left: 0, top: 0, width: canvas.width, height: canvas.height };
-    if (r.width < 1 || r.height < 1) return 0;
-    const img = ctx.getImageData(Math.round(r.left), Math.round(r.top), Math.round(r.width), Math.round(r.height)).data;
-    let n = 0;
-    for (let i = 0; i < img.length; i += 4) {
-        const max = Math.max(img[i], img[i + 1], img[i + 2]), min = Math.min(img[i], img[i + 1], img[i + 2]);
-        if (img[i + 3] > 0 && max - min > 60) n++;
-    }
-    return n;
-}
 
 await withBrowser(args.chromium, async browser => {
     const { page, outside, errors } = await openOffline(browser, htmlPath);
