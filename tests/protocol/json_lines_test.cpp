@@ -129,9 +129,15 @@ std::vector<std::string> random_lines(size_t n)
         std::string line = "{";
         for (size_t m = pick(6); m > 0; --m) {
             if (line.size() > 1) line += ',';
-            line += "\"" + (rng() % 4 == 0 ? text(6) : keys[pick(keys.size())]) + "\":";
+            // Appended piece by piece: GCC 12 warns (-Wrestrict) about the
+            // temporaries of "\"" + text + "\"" where there is no overlap.
+            line += '"';
+            line += rng() % 4 == 0 ? text(6) : keys[pick(keys.size())];
+            line += "\":";
             if (rng() % 2 == 0) {
-                line += "\"" + text(40) + "\"";
+                line += '"';
+                line += text(40);
+                line += '"';
             } else {
                 const std::string chars = "0123456789abcXYZ+-.";
                 for (size_t c = 1 + pick(8); c > 0; --c) line += chars[pick(chars.size())];
