@@ -69,9 +69,10 @@ struct Summary {
     PageHeadline html_page;
 };
 
-// Takes the percentage of the input read; returns true to stop. Called at
-// most every 100 processor-clock ticks, between two blocks or lines, and
-// once more with 100.0 at the end (its answer is ignored then).
+// Takes the percentage of the input read; returns true to stop. Called
+// between two blocks or lines: after the first, then at most every 100 ms
+// (of a monotonic clock), and once more with 100.0 at the end (its answer is
+// ignored then).
 using Progress = std::function<bool(double percent)>;
 
 class Conversion {

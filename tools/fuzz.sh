@@ -15,7 +15,7 @@ build=${FUZZ_BUILD:-build-fuzz}
 # The conversion targets work in a directory of their own, so every path
 # handed to the fuzzer is absolute.
 case $build in /*) ;; *) build=$PWD/$build ;; esac
-read -r -a targets <<<"${FUZZ_TARGETS:-fuzz_frames fuzz_msglog fuzz_json fuzz_binary fuzz_fmt}"
+read -r -a targets <<<"${FUZZ_TARGETS:-fuzz_frames fuzz_msglog fuzz_json fuzz_json_tokens fuzz_binary fuzz_fmt}"
 
 if ! command -v clang++ >/dev/null; then
     echo "clang++ not found: run tools/install-deps.sh first" >&2
@@ -63,7 +63,7 @@ for t in "${targets[@]}"; do
     corpus=$run_dir/$t-corpus
     cp -r "fuzz/corpus/$t" "$corpus"
     extra=()
-    if [ "$t" = fuzz_json ]; then extra+=("-dict=$PWD/fuzz/json.dict"); fi
+    case $t in fuzz_json | fuzz_json_tokens) extra+=("-dict=$PWD/fuzz/json.dict") ;; esac
 
     echo "== $t: fuzzing for ${seconds}s"
     status=0

@@ -2,7 +2,8 @@
 # Installs what is missing (the browser of the HTML page tests and the GIS
 # readers too), fetches the XML schemas of the GIS outputs, builds
 # with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test, runs
-# the test of conversions on several threads once more in a ThreadSanitizer
+# the tests of conversions on several threads (each also on two threads of
+# its own) and of the ring between those once more in a ThreadSanitizer
 # build, then fuzzes the frame parser, the message log and the JSON-line path
 # for about a minute.
 set -euo pipefail
@@ -14,6 +15,7 @@ cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DNAVDIGEST_SANITIZE=ON >/dev/
 cmake --build build-test -j"$(nproc)"
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DNAVDIGEST_TSAN=ON -DNAVDIGEST_BENCH=OFF >/dev/null
-cmake --build build-tsan -j"$(nproc)" --target frontend_conversion_threads_test
+cmake --build build-tsan -j"$(nproc)" --target frontend_conversion_threads_test frontend_chunk_ring_test
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/frontend_conversion_threads_test
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/frontend_chunk_ring_test
 bash tools/fuzz.sh

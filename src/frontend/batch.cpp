@@ -250,6 +250,14 @@ uint32_t job_count(uint32_t asked, size_t files)
     return static_cast<uint32_t>(std::min<size_t>(jobs, std::max<size_t>(files, 1)));
 }
 
+// The cores go to the files first: a conversion takes a second thread only
+// when every file converted at once can have one.
+uint32_t threads_per_file(uint32_t asked, uint32_t jobs)
+{
+    if (asked != 0) return asked;
+    return std::thread::hardware_concurrency() >= 2 * jobs ? 2 : 1;
+}
+
 // With several HTML pages, index.html in the folder the reports go to links
 // them all. False when it could not be written; a log named "index" keeps
 // its page, and the batch then has no index.
@@ -298,7 +306,7 @@ int run_batch(const CommandLine& command_line)
 {
     if (command_line.from_stats) return summary_from_stats(command_line);
 
-    const Options& options = command_line.options;
+    Options options = command_line.options;
     const BatchInputs found = find_inputs(command_line.names, options);
     if (found.inputs.empty()) {
         if (!found.notes.empty()) std::printf("\n");
@@ -322,6 +330,7 @@ int run_batch(const CommandLine& command_line)
     handle_stop_signals();
     keyboard_open();
     const uint32_t jobs = job_count(command_line.jobs, found.inputs.size());
+    options.threads = threads_per_file(options.threads, jobs);
     if (jobs <= 1) {
         run_sequential(found.inputs, options, results);
     } else {

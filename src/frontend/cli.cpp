@@ -49,6 +49,8 @@ const char* const usage_txt[] = {
     "  --version             Print the version and exit.",
     "  -o dir                Save the output files in dir (created if missing); -tow sub-directories go inside it.",
     "  -j jobs               Convert up to jobs files at once. Default 1; 0 is one per processor core.",
+    "  --threads n           Threads per file: 1, or 2 to write some files on a second core. Default 2 when every",
+    "                        file converted at once can have two processor cores, else 1.",
     "  --stats-json          Also save the statistics as JSON: filename-stats.json.",
     "  --html                Also save the log's charts as one self-contained page: filename.html (no network",
     "                        needed); with several files also index.html, which links every page.",
@@ -227,6 +229,13 @@ int BatchOption(int argc, char** argv, int i, CommandLine& c)
         const long long jobs = std::strtoll(argv[i + 1], &end, 10);
         if (end == argv[i + 1] || *end != '\0' || jobs < 0 || jobs > JOBS_MAX) Incorrect(word);
         c.jobs = static_cast<uint32_t>(jobs);
+        return i + 1;
+    }
+    if (std::strcmp(word, "--threads") == 0) {
+        if (!has_value) NotEnough(word);
+        const std::string_view value = argv[i + 1];
+        if (value != "1" && value != "2") Incorrect(word);
+        c.options.threads = value == "1" ? 1 : 2;
         return i + 1;
     }
     if (std::strcmp(word, "--stats-json") == 0) {

@@ -4,10 +4,13 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include "frontend/progress.h"
 #include "frontend/report_set.h"
 #include "frontend/report_table.h"
+#include "frontend/report_worker.h"
 #include "model/assembler.h"
 #include "navdigest.h"
 #include "platform/directory_lock.h"
@@ -27,11 +30,25 @@ namespace navdigest {
 
 namespace {
 
-constexpr uint32_t PROGRESS_INTERVAL_TICKS = 100;
+// The progress is reported at the first read and then when more than this
+// many milliseconds have passed since the last report.
+constexpr uint32_t PROGRESS_INTERVAL_MS = 100;
+// The clock is looked at once per this many bytes or reads (JSON lines),
+// whichever come first: cheap beside the work on them, and far more often
+// than the interval even on a slow or loaded machine (64 KiB of the costliest
+// input take a few milliseconds).
+constexpr uint64_t CLOCK_EVERY_BYTES = 64 * 1024;
+constexpr uint32_t CLOCK_EVERY_READS = 256;
 
-uint32_t clock_ticks()
+uint32_t clock_ms()
 {
     return static_cast<uint32_t>(GT_PLM_OS_TimeFromStartMs());
+}
+
+uint32_t thread_count(const Options& options)
+{
+    if (options.threads != 0) return options.threads;
+    return std::thread::hardware_concurrency() > 1 ? 2 : 1;
 }
 
 }  // namespace
@@ -60,6 +77,7 @@ struct Conversion::State {
     void read_json();
     void report_line(std::string_view what, uint32_t line_number);
     void take(const ScanItem& item);
+    void start_worker(InputKind kind);
     RunSummary run_summary();
 
     const std::string input_path;
@@ -77,6 +95,8 @@ struct Conversion::State {
     ReportSet reports;
     EpochAssembler assembler;
     MessageHub hub;
+    // With a second thread: the reports written there, and the message log.
+    std::unique_ptr<ReportWorker> worker;
     InputFile input;
     OutputFile errors;
     FrameScanner scanner;
@@ -84,6 +104,11 @@ struct Conversion::State {
     NameParts names{};
     uint64_t input_size = 0;
     uint64_t bytes_so_far = 0;
+    // Reads and bytes left until the clock is looked at again; the first
+    // read looks at once.
+    uint32_t reads_to_clock = 0;
+    uint64_t bytes_to_clock = 0;
+    bool reported = false;
     uint32_t last_progress_time = 0;
     std::array<MessageTableEntry, QBP_MSG_CNT_MAX> message_table{};
     Sha256 digest;
@@ -115,17 +140,25 @@ Outcome Conversion::State::discard(Outcome outcome, std::string failure)
     return outcome;
 }
 
-// Adds the bytes just read and, at most once per 100 clock ticks, reports the
-// progress. Returns true when the conversion is to stop.
+// Adds the bytes just read and reports the progress at the first read and
+// then at most once per 100 ms. Returns true when the conversion is to stop.
 bool Conversion::State::progress_stop(uint64_t bytes_read)
 {
     bytes_so_far += bytes_read;
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return true;
     if (!*progress) return false;
+    if (reads_to_clock != 0 && bytes_to_clock > bytes_read) {
+        --reads_to_clock;
+        bytes_to_clock -= bytes_read;
+        return false;
+    }
+    reads_to_clock = CLOCK_EVERY_READS - 1;
+    bytes_to_clock = CLOCK_EVERY_BYTES;
     // The difference stays right when the 32-bit clock value wraps.
-    if (static_cast<uint32_t>(clock_ticks() - last_progress_time) <= PROGRESS_INTERVAL_TICKS) return false;
+    if (reported && static_cast<uint32_t>(clock_ms() - last_progress_time) <= PROGRESS_INTERVAL_MS) return false;
     if ((*progress)(progress_percent(bytes_so_far, input_size))) return true;
-    last_progress_time = clock_ticks();
+    reported = true;
+    last_progress_time = clock_ms();
     return false;
 }
 
@@ -164,6 +197,22 @@ void Conversion::State::read_binary()
     } else {
         while (scanner.next_at_end(item)) take(item);
     }
+}
+
+// The message log and the reports of the rows marked for it go to a second
+// thread; without one they stay where they are.
+void Conversion::State::start_worker(InputKind kind)
+{
+    worker = std::make_unique<ReportWorker>();
+    if (!worker->start()) {
+        worker.reset();
+        return;
+    }
+    if (MessageLog* const log = hub.log()) {
+        worker->log_messages(log);
+        hub.forward_to(worker.get());
+    }
+    reports.move_to(*worker, kind == InputKind::Json ? SECOND_THREAD_JSON : SECOND_THREAD_BINARY);
 }
 
 // "<what><line number>\n" to the observer.
@@ -269,14 +318,19 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
     summary.input_bytes = input_size;
     // Hashed as the bytes are read: the digest costs no second read.
     if (options.stats_json) input.digest_into(&digest);
-    last_progress_time = clock_ticks();
+    if (thread_count(options) > 1) start_worker(kind);
     if (binary) {
         read_binary();
     } else {
         read_json();
     }
+    // What the worker has not written yet is of no use after a stop or a
+    // read error: nothing of this conversion will be published.
+    if (worker && (stopped || read_failed)) worker->cancel();
 
     assembler.end();
+    // Every report is written whole before it is finished.
+    if (worker) worker->finish();
     if (*progress) (*progress)(100.0);
     if (options.stats_json) input_sha256 = digest.hex();
     const RunSummary run = run_summary();

@@ -67,8 +67,8 @@ bool ReportSet::open()
         const uint32_t streams = report->streams();
         listen_to_epochs(report);
         if (streams & STREAM_BASE_POSITIONS) base_listeners_.push_back(report);
-        if (streams & STREAM_INERTIAL)
-            ((streams & STREAM_TIME) ? timed_inertial_listeners_ : inertial_listeners_).push_back(report);
+        if ((streams & STREAM_INERTIAL) && (streams & STREAM_TIME)) timed_inertial_listeners_.push_back(report);
+        if ((streams & STREAM_INERTIAL) && !(streams & STREAM_TIME)) inertial_listeners_.push_back(report);
     }
     return true;
 }
@@ -77,31 +77,31 @@ void ReportSet::epoch(const Epoch& epoch)
 {
     ++epochs_;
     if (stats_ != nullptr) stats_->epoch(epoch);
-    for (Report* report : epoch_listeners_) report->epoch(epoch);
+    for (EpochSink* report : epoch_listeners_) report->epoch(epoch);
 }
 
 void ReportSet::epoch_detail(const Epoch& epoch, const EpochDetail& detail)
 {
     ++epochs_;
     if (stats_ != nullptr) stats_->epoch(epoch);
-    for (Report* report : epoch_listeners_) report->epoch(epoch);
+    for (EpochSink* report : epoch_listeners_) report->epoch(epoch);
     for (Report* report : detail_listeners_) report->epoch_detail(epoch, detail);
 }
 
 void ReportSet::inertial_detail(const InertialSample& sample, const RecordTime& time)
 {
-    for (Report* report : inertial_listeners_) report->inertial(sample);
+    for (EpochSink* report : inertial_listeners_) report->inertial(sample);
     for (Report* report : timed_inertial_listeners_) report->inertial_detail(sample, time);
 }
 
 void ReportSet::base_position(const BasePosition& base)
 {
-    for (Report* report : base_listeners_) report->base_position(base);
+    for (EpochSink* report : base_listeners_) report->base_position(base);
 }
 
 void ReportSet::inertial(const InertialSample& sample)
 {
-    for (Report* report : inertial_listeners_) report->inertial(sample);
+    for (EpochSink* report : inertial_listeners_) report->inertial(sample);
 }
 
 void ReportSet::finish(const RunSummary& summary)
@@ -149,6 +149,27 @@ void ReportSet::discard()
     for (Entry& entry : entries_) {
         if (entry.reached) entry.report->discard();
     }
+}
+
+void ReportSet::move_to(ReportWorker& worker, uint32_t input_kind)
+{
+    constexpr uint32_t movable = STREAM_EPOCHS | STREAM_BASE_POSITIONS | STREAM_INERTIAL;
+    const auto drop = [](std::vector<EpochSink*>& listeners, const EpochSink* report) {
+        std::erase(listeners, report);
+    };
+    for (Entry& entry : entries_) {
+        if (!entry.reached || entry.row->made_at_end || (entry.row->second_thread & input_kind) == 0) continue;
+        Report* const report = entry.report.get();
+        const uint32_t streams = report->streams();
+        if ((streams & ~movable) != 0) continue;
+        drop(epoch_listeners_, report);
+        drop(base_listeners_, report);
+        drop(inertial_listeners_, report);
+        worker.add(report, streams);
+    }
+    if (worker.streams() & STREAM_EPOCHS) epoch_listeners_.push_back(&worker);
+    if (worker.streams() & STREAM_BASE_POSITIONS) base_listeners_.push_back(&worker);
+    if (worker.streams() & STREAM_INERTIAL) inertial_listeners_.push_back(&worker);
 }
 
 }  // namespace navdigest

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frontend/report_table.h"
+#include "frontend/report_worker.h"
 #include "model/epoch_sink.h"
 #include "model/report.h"
 
@@ -53,6 +54,12 @@ public:
     // Removes every report file that was not published.
     void discard();
 
+    // The opened reports of the rows marked for the second thread with
+    // this kind of input (SecondThread bits) go to the worker: from now on
+    // it gets their epochs, base positions and inertial lines, and passes
+    // them on over there.
+    void move_to(ReportWorker& worker, uint32_t input_kind);
+
     uint64_t epochs() const { return epochs_; }
     // The first failure: "run.csv: cannot write: No space left on device".
     const std::string& failure() const { return failure_; }
@@ -74,11 +81,12 @@ private:
     std::vector<Entry> entries_;
     StatsAccumulator* stats_ = nullptr;
     // Who listens to what; the epochs go to every opened report and to the
-    // ones made at the end, which gather what they need meanwhile.
-    std::vector<Report*> epoch_listeners_;
+    // ones made at the end, which gather what they need meanwhile. With a
+    // second thread the worker stands in for the reports written there.
+    std::vector<EpochSink*> epoch_listeners_;
     std::vector<Report*> detail_listeners_;  // epochs through epoch_detail()
-    std::vector<Report*> base_listeners_;
-    std::vector<Report*> inertial_listeners_;
+    std::vector<EpochSink*> base_listeners_;
+    std::vector<EpochSink*> inertial_listeners_;
     std::vector<Report*> timed_inertial_listeners_;  // through inertial_detail()
     uint32_t detail_streams_ = 0;
     uint64_t epochs_ = 0;

@@ -53,6 +53,12 @@ enum NamePart : uint32_t {
     NAME_HEADING = 1u << 2,   // H
 };
 
+enum SecondThread : uint32_t {
+    SECOND_THREAD_BINARY = 1u << 0,
+    SECOND_THREAD_JSON = 1u << 1,
+    SECOND_THREAD_ALWAYS = SECOND_THREAD_BINARY | SECOND_THREAD_JSON,
+};
+
 struct ReportRow {
     const char* what;       // for people: "navigation CSV"
     const char* suffix;     // after B and T: "-trk"
@@ -61,6 +67,14 @@ struct ReportRow {
     bool made_at_end;       // made after the others are closed, and only when not stopped
     bool (*enabled)(const Options& options);
     std::unique_ptr<Report> (*make)(const ReportContext& context);
+    // For which kinds of input (SecondThread bits) the report is written on
+    // the conversion's second thread when it has one. The rows marked (and
+    // the message log, which the hub feeds) are the share of the work that
+    // balances the two threads best, as measured: reading JSON lines costs
+    // the conversion's thread more than reading frames. A report that asks
+    // for more than epochs, base positions and inertial lines stays on the
+    // conversion's own thread.
+    uint32_t second_thread = 0;
 };
 
 std::span<const ReportRow> report_table();

@@ -64,6 +64,12 @@ struct Options {
     // The statistics also as JSON ("-stats.json"), with the input's SHA-256.
     bool stats_json = false;
 
+    // Threads the conversion may use: 1, or 2 to write some reports (the
+    // message log, the KML track, the navigation CSV) on a second thread;
+    // 0 for 2 when the machine has more than one core, else 1. The reports
+    // are the same.
+    uint32_t threads = 0;
+
     // Also an HTML page of charts per log ("name.html"), and with several
     // logs an index of their pages.
     bool html = false;

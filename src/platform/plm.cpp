@@ -82,7 +82,10 @@ int GT_PLM_OS_SYS_KbHit()
 
 uint64_t GT_PLM_OS_TimeFromStartMs()
 {
-    return static_cast<uint64_t>(std::clock());
+    // Read through the vDSO: no system call.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
 }
 
 }  // namespace navdigest

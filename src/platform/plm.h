@@ -19,7 +19,9 @@ uint32_t GT_PLM_FS_FILE_Delete(const char* path);
 int GT_PLM_OS_SYS_KbNoEcho(int on);
 // 1 when a character can be read from standard input without waiting.
 int GT_PLM_OS_SYS_KbHit();
-// Processor-time counter in its own ticks; callers keep the low 32 bits.
+// Milliseconds of a monotonic clock from an arbitrary start (wall time, not
+// processor time); callers may keep the low 32 bits and compare them as
+// unsigned numbers.
 uint64_t GT_PLM_OS_TimeFromStartMs();
 
 }  // namespace navdigest

@@ -14,12 +14,80 @@ namespace {
 
 constexpr long long FIELD_MAX = 0xFFFF;  // sender and type are 16-bit in a frame
 
+bool primitive_char(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '+' || c == '-' ||
+           c == '.';
+}
+
+jsmntok_t token(jsmntype_t type, size_t start, size_t end, int size)
+{
+    jsmntok_t t{};
+    t.type = type;
+    t.start = static_cast<int>(start);
+    t.end = static_cast<int>(end);
+    t.size = size;
+    return t;
+}
+
+// The end of the string whose opening quote is at pos: its closing quote,
+// or 0 when it has an escape or no end.
+size_t string_end(const char* line, size_t len, size_t pos)
+{
+    for (size_t i = pos + 1; i < len; ++i) {
+        if (line[i] == '"') return i;
+        if (line[i] == '\\') return 0;
+    }
+    return 0;
+}
+
 }  // namespace
+
+// jsmn gives such a line: the object (its size the number of keys, its end
+// past the closing brace), then per member the key (a string of size 1,
+// without its quotes) and the value (a string of size 0 without quotes, or
+// a primitive of size 0 up to the comma or brace behind it).
+int json_flat_tokens(const char* line, size_t len, jsmntok_t* tokens, unsigned max)
+{
+    if (len < 2 || line[0] != '{' || max == 0) return -1;
+    unsigned count = 1;
+    int keys = 0;
+    size_t pos = 1;
+    if (line[pos] != '}') {
+        for (;;) {
+            if (count + 2 > max || pos >= len || line[pos] != '"') return -1;
+            const size_t key_end = string_end(line, len, pos);
+            if (key_end == 0 || key_end + 2 >= len || line[key_end + 1] != ':') return -1;
+            tokens[count++] = token(JSMN_STRING, pos + 1, key_end, 1);
+            ++keys;
+            pos = key_end + 2;
+            if (line[pos] == '"') {
+                const size_t value_end = string_end(line, len, pos);
+                if (value_end == 0) return -1;
+                tokens[count++] = token(JSMN_STRING, pos + 1, value_end, 0);
+                pos = value_end + 1;
+            } else {
+                const size_t start = pos;
+                while (pos < len && primitive_char(line[pos])) ++pos;
+                if (pos == start) return -1;
+                tokens[count++] = token(JSMN_PRIMITIVE, start, pos, 0);
+            }
+            if (pos >= len) return -1;
+            if (line[pos] == '}') break;
+            if (line[pos] != ',') return -1;
+            ++pos;
+        }
+    }
+    if (pos + 1 != len) return -1;
+    tokens[0] = token(JSMN_OBJECT, 0, len, keys);
+    return static_cast<int>(count);
+}
 
 struct JsonLineReader::Fields {
     long long sender;
     bool sender_found;
     long long msg_type;
+    const char* payload_text;  // in the line
     uint32_t payload_text_len;
     bool rejected;  // a payload text too long for its buffer
 };
@@ -74,7 +142,7 @@ JsonLineReader::Fields JsonLineReader::search_fields(int count)
                 f.rejected = true;
                 return f;
             }
-            std::memcpy(payload_text_, line_ + value.start, len);
+            f.payload_text = line_ + value.start;
             f.payload_text_len = len;
         }
         i += 2;
@@ -84,12 +152,15 @@ JsonLineReader::Fields JsonLineReader::search_fields(int count)
 
 JsonLineReader::Result JsonLineReader::parse(JsonMessage& out)
 {
-    line_[std::strcspn(line_, "\r\n")] = '\0';
-    jsmn_parser parser;
-    jsmn_init(&parser);
-    const int count = jsmn_parse(&parser, line_, std::strlen(line_), tokens_, MAX_TOKENS);
+    const size_t len = std::strcspn(line_, "\r\n");
+    line_[len] = '\0';
+    int count = json_flat_tokens(line_, len, tokens_, MAX_TOKENS);
+    if (count < 0) {
+        jsmn_parser parser;
+        jsmn_init(&parser);
+        count = jsmn_parse(&parser, line_, len, tokens_, MAX_TOKENS);
+    }
     if (count < 0) return Result::ParseError;
-    std::memset(payload_text_, 0, sizeof payload_text_);
     if (count < 2) return Result::Skipped;
 
     const Fields f = search_fields(count);
@@ -97,7 +168,7 @@ JsonLineReader::Result JsonLineReader::parse(JsonMessage& out)
     if (f.msg_type < 0 || f.msg_type > FIELD_MAX || f.sender < 0 || f.sender > FIELD_MAX) return Result::OutOfRange;
 
     uint32_t payload_len = PAYLOAD_LEN;
-    if (GT_UTIL_Base64_Decode(payload_text_, f.payload_text_len, payload_, &payload_len) != 0) return Result::Skipped;
+    if (GT_UTIL_Base64_Decode(f.payload_text, f.payload_text_len, payload_, &payload_len) != 0) return Result::Skipped;
     out = {static_cast<uint32_t>(f.sender), static_cast<uint32_t>(f.msg_type), payload_, payload_len};
     return Result::Message;
 }

@@ -3,6 +3,7 @@
 // caller reads each line into line() and asks parse() what it holds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Declarations only: the tokenizer's code lives in json_lines.cpp.
@@ -10,6 +11,14 @@
 #include <jsmn.h>
 
 namespace navdigest {
+
+// The lines a receiver's log is made of are flat objects without a blank
+// or an escape: {"key":value,...} with string values or primitives of
+// letters, digits and + - . only. Such a line (len characters, no NUL) is
+// tokenised here in one pass into exactly the tokens that jsmn_parse gives
+// it, in its default non-strict mode: the count, or -1 for any other line
+// (and for more tokens than max), which is for jsmn_parse to tokenise.
+int json_flat_tokens(const char* line, size_t len, jsmntok_t* tokens, unsigned max);
 
 struct JsonMessage {
     uint32_t sender;  // 0 when the line names none
@@ -46,7 +55,6 @@ private:
 
     char line_[LINE_LEN];
     jsmntok_t tokens_[MAX_TOKENS];
-    char payload_text_[PAYLOAD_TEXT_LEN];
     uint8_t payload_[PAYLOAD_LEN];
 };
 

@@ -29,13 +29,6 @@ bool MessageHub::log_gate(uint32_t msg_type, const void* record, uint32_t record
     return gate_open_;
 }
 
-void MessageHub::pass(uint32_t sender, uint32_t key, const void* record, uint32_t record_size, uint32_t length)
-{
-    if (!log_gate(key & GTM_TYPE_MASK, record, record_size)) return;
-    if (log_ != nullptr) log_->message(sender, key, record, length);
-    counters_.count(sender, key, length);
-}
-
 void MessageHub::frame(const uint8_t* msg, uint32_t msg_len, uint32_t frame_len)
 {
     // Taken from the frame itself, so a decoder that gives up early still
@@ -45,7 +38,11 @@ void MessageHub::frame(const uint8_t* msg, uint32_t msg_len, uint32_t frame_len)
     uint32_t record_size = QBP_RECORD_BUFFER_SIZE;
     if (GT_PROTO_QBP_Decode(msg, msg_len, &sender, &gtm_id, record_, &record_size) == 0)
         assembler_.message(gtm_id, record_);
-    pass(sender, gtm_id, record_size != 0 ? record_ : nullptr, record_size, frame_len);
+    const void* const record = record_size != 0 ? record_ : nullptr;
+    if (!log_gate(gtm_id & GTM_TYPE_MASK, record, record_size)) return;
+    if (log_ != nullptr) log_->message(sender, gtm_id, record, frame_len);
+    if (forward_ != nullptr) forward_->frame(sender, gtm_id, msg, msg_len, frame_len);
+    counters_.count(sender, gtm_id, frame_len);
 }
 
 void MessageHub::json_message(const JsonMessage& m)
@@ -53,12 +50,18 @@ void MessageHub::json_message(const JsonMessage& m)
     uint32_t record_size = QBP_RECORD_BUFFER_SIZE;
     if (GT_PROTO_QBP_DecodeMsg(m.payload, m.payload_len, m.msg_type, record_, &record_size) == 0)
         assembler_.message(m.msg_type | GTM_QBP_FAMILY, record_);
-    pass(m.sender, m.msg_type, record_size != 0 ? record_ : nullptr, record_size, m.payload_len + FRAME_OVERHEAD);
+    const void* const record = record_size != 0 ? record_ : nullptr;
+    const uint32_t length = m.payload_len + FRAME_OVERHEAD;
+    if (!log_gate(m.msg_type & GTM_TYPE_MASK, record, record_size)) return;
+    if (log_ != nullptr) log_->message(m.sender, m.msg_type, record, length);
+    if (forward_ != nullptr) forward_->json_message(m.sender, m.msg_type, m, length);
+    counters_.count(m.sender, m.msg_type, length);
 }
 
 void MessageHub::bad_data(uint32_t code, const uint8_t* bytes, uint32_t length)
 {
     if (log_ != nullptr) log_->bad_data(code, bytes, length);
+    if (forward_ != nullptr) forward_->bad_data(code, bytes, length);
     counters_.count(QBP_ERROR_SENDER, code, length);
 }
 

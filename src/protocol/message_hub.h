@@ -16,12 +16,33 @@
 
 namespace navdigest {
 
+// Where the hub hands the messages that pass the logging gate, and the bad
+// data, when the message log is written elsewhere (on another thread): each
+// as the hub got it, to be decoded again there. Sender and key are the ones
+// the hub logs and counts it under.
+class MessageForward {
+public:
+    virtual ~MessageForward() = default;
+    // A frame's message part (msg_len bytes) and the frame's length.
+    virtual void frame(uint32_t sender, uint32_t key, const uint8_t* msg, uint32_t msg_len, uint32_t frame_len) = 0;
+    // A JSON line's message; the key is its message type.
+    virtual void json_message(uint32_t sender, uint32_t key, const JsonMessage& message, uint32_t length) = 0;
+    virtual void bad_data(uint32_t code, const uint8_t* bytes, uint32_t length) = 0;
+};
+
 class MessageHub {
 public:
     MessageHub(const Options& options, EpochAssembler& assembler, MessageCounters& counters);
 
     // The message log that gets a line per message; none until set.
     void log_to(MessageLog* log) { log_ = log; }
+    MessageLog* log() const { return log_; }
+    // Instead of a log: where the messages go to be logged elsewhere.
+    void forward_to(MessageForward* forward)
+    {
+        forward_ = forward;
+        log_ = nullptr;
+    }
 
     // A frame with a good CRC: its message part (type, sender, length,
     // payload; msg_len bytes) and the whole frame's length.
@@ -33,7 +54,6 @@ public:
 
 private:
     bool log_gate(uint32_t msg_type, const void* record, uint32_t record_size);
-    void pass(uint32_t sender, uint32_t key, const void* record, uint32_t record_size, uint32_t length);
 
     // The one decoded-record buffer, reused for every message.
     alignas(std::max_align_t) unsigned char record_[QBP_RECORD_BUFFER_SIZE];
@@ -44,6 +64,7 @@ private:
     EpochAssembler& assembler_;
     MessageCounters& counters_;
     MessageLog* log_ = nullptr;
+    MessageForward* forward_ = nullptr;
 };
 
 }  // namespace navdigest

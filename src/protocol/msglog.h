@@ -11,6 +11,9 @@
 
 namespace navdigest {
 
+// A bad-data line shows the first bytes of its run, at most this many.
+constexpr uint32_t MSGLOG_BAD_BYTES_SHOWN = (MSGLOG_DATA_MAX + 1) / 3 - 5;
+
 class MessageLog : public Report {
 public:
     MessageLog();

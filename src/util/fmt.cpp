@@ -171,6 +171,31 @@ int decimal_length(uint32_t v)
     return guess + ((v | 1u) >= pow10_u32[guess] ? 1 : 0);  // 0 has one digit too
 }
 
+constexpr uint32_t EIGHT_DIGITS = 100000000;
+
+// The eight decimal digits of v < 10^8 as characters, the first in the
+// lowest byte: the two halves of four digits, each split into two pairs and
+// each pair into two digits, side by side in one 64-bit word, the divisions
+// by 100 and 10 done as multiplications that are exact in these ranges
+// (x * 10486 >> 20 is x / 100 for x < 10^4, y * 103 >> 10 is y / 10 for y < 100).
+uint64_t eight_digits(uint32_t v)
+{
+    const uint64_t halves = (v / 10000) | (static_cast<uint64_t>(v % 10000) << 32);
+    const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Full;
+    const uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
+    const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;
+    const uint64_t digits = tens | ((pairs - tens * 10) << 8);
+    return digits | 0x3030303030303030ull;
+}
+
+// The first count (1 to 8) of v's eight digits at p; eight bytes are written.
+char* put_first_digits(char* p, uint32_t v, int count)
+{
+    const uint64_t digits = eight_digits(v);
+    std::memcpy(p, &digits, sizeof digits);
+    return p + count;
+}
+
 // "%u" of v at p, which must have room for ten characters.
 char* put_u32(char* p, uint32_t v)
 {
@@ -341,12 +366,56 @@ char* put_millis(char* p, uint32_t ms)
     return put_field(p, end, spec, f);
 }
 
+// The values of the reports: at most eight decimals, a magnitude between
+// 2^-12 and 10^8, and so an integer part of at most eight digits and a
+// fraction that fits one 64-bit word (F / 2^64). The sign, the digits and
+// the decimals, rounded as fixed_parts rounds, straight into the text, which
+// must have room for 20 characters; null, with nothing written, for any
+// other value.
+char* fixed_short(char* p, double value, int decimals)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int k = 1075 - static_cast<int>((bits >> 52) & 0x7FF);  // value = mantissa / 2^k
+    if (static_cast<unsigned>(k - 1) > 63u || static_cast<unsigned>(decimals) > 8) return nullptr;
+    const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    uint32_t integer = 0;
+    if (k < 64) {
+        const uint64_t whole = mantissa >> k;
+        if (whole >= EIGHT_DIGITS) return nullptr;
+        integer = static_cast<uint32_t>(whole);
+    }
+    const uint64_t fraction = mantissa << (64 - k);
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(fraction) * pow10_u32[decimals];
+    uint32_t decimal = static_cast<uint32_t>(scaled >> 64);
+    const uint64_t rest = static_cast<uint64_t>(scaled);
+    // Whether a value rounds up is as good as random: no branch on it. A
+    // carry into the integer part is rare, and a branch on it keeps the
+    // length of the text independent of the multiplication.
+    const uint32_t last_digit = decimals == 0 ? integer : decimal;
+    decimal += (rest > HALF_64) | ((rest == HALF_64) & ((last_digit & 1) != 0));
+    if (decimal == pow10_u32[decimals]) [[unlikely]] {
+        decimal = 0;
+        ++integer;  // up to 10^8: nine digits
+    }
+    *p = '-';
+    p += bits >> 63;
+    p = put_u32(p, integer);
+    if (decimals == 0) return p;
+    *p++ = '.';
+    // Many decimals at once, as the first digits of eight; a few in pairs.
+    if (decimals > 4) return put_first_digits(p, decimal * pow10_u32[8 - decimals], decimals);
+    put_digits(p + decimals, decimal, decimals);
+    return p + decimals;
+}
+
 // "%.*f" without width or flags, the common case: the sign and the exact
 // digits straight into the text, which must have room for EXACT_TEXT_MAX + 1
 // characters. Null for what the general path must print (not finite, too
 // many decimals, too large, too small).
 char* fixed_plain(char* p, double value, int precision)
 {
+    if (char* const last = fixed_short(p, value, precision)) return last;
     if (static_cast<unsigned>(precision) > EXACT_DECIMALS_MAX || !std::isfinite(value)) return nullptr;
     const bool negative = std::signbit(value);
     *p = '-';
@@ -372,6 +441,27 @@ Spec width_spec(int width)
 }
 
 enum class Length { None, Char, Short, Long, LongLong, Size, Max, Ptrdiff };
+
+// The text of fixed_short, right-aligned in width characters: blanks in
+// front, or with zero_pad zeros between the sign and the digits. Null, with
+// nothing written, where fixed_short has none; p must have room for
+// SHORT_TEXT_MAX characters and the width.
+constexpr ptrdiff_t SHORT_TEXT_MAX = 20;
+
+char* fixed_short_padded(char* p, double value, int precision, int width, bool zero_pad)
+{
+    char text[SHORT_TEXT_MAX];
+    const char* const last = fixed_short(text, value, precision);
+    if (last == nullptr) return nullptr;
+    const char* digits = text;
+    const ptrdiff_t length = last - text;
+    const ptrdiff_t pad = width > length ? width - length : 0;
+    if (zero_pad && *digits == '-') *p++ = *digits++;
+    std::memset(p, zero_pad ? '0' : ' ', static_cast<size_t>(pad));
+    p += pad;
+    std::memcpy(p, digits, static_cast<size_t>(last - digits));
+    return p + (last - digits);
+}
 
 }  // namespace
 
@@ -446,6 +536,9 @@ char* GT_UTIL_FmtFixed(char* p, char* end, double value, int precision, int widt
     if (width <= 0 && end - p > static_cast<ptrdiff_t>(EXACT_TEXT_MAX)) {
         if (char* const last = fixed_plain(p, value, precision)) return last;
     }
+    if (width > 0 && width < SHORT_TEXT_MAX && end - p > SHORT_TEXT_MAX + width) {
+        if (char* const last = fixed_short_padded(p, value, precision, width, false)) return last;
+    }
     Spec spec = width_spec(width);
     spec.precision = precision < 0 ? -1 : precision;
     return put_fixed(p, end, spec, value, false);
@@ -456,6 +549,9 @@ char* GT_UTIL_FmtFixedZero(char* p, char* end, double value, int precision, int 
     // Without a width the zero padding has nothing to fill.
     if (width <= 0 && end - p > static_cast<ptrdiff_t>(EXACT_TEXT_MAX)) {
         if (char* const last = fixed_plain(p, value, precision)) return last;
+    }
+    if (width > 0 && width < SHORT_TEXT_MAX && end - p > SHORT_TEXT_MAX + width) {
+        if (char* const last = fixed_short_padded(p, value, precision, width, true)) return last;
     }
     Spec spec = width_spec(width);
     spec.zero = true;

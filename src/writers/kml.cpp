@@ -1,5 +1,7 @@
 #include "writers/kml.h"
 
+#include <bit>
+
 #include "util/present.h"
 #include "writers/kml_text.h"
 #include "writers/report_text.h"
@@ -31,7 +33,8 @@ KmlReport::KmlReport(const Options& options)
     : output_rate_hz_(options.kml_rate_hz),
       heading_offset_deg_(options.heading_offset_deg),
       show_base_(options.kml_show_base),
-      viewer_icons_(options.kml_viewer_icons)
+      viewer_icons_(options.kml_viewer_icons),
+      file_(DOCUMENT_BUFFER_SIZE)
 {
 }
 
@@ -84,38 +87,52 @@ void KmlReport::epoch(const Epoch& e)
     if (!kml_placemark_epoch(e) || !kml_rate_keeps(output_rate_hz_, e)) return;
 
     const char* color_name = kml_color_name(e);
+    // The coordinates end this placemark's segment and start the next one;
+    // the point has the same text unless its altitude, not valid, is taken
+    // as 0.
+    char coordinates[KML_COORDINATES_MAX];
+    TextBuilder here(coordinates, coordinates + sizeof coordinates);
+    put_kml_coordinates(here, e.lon_deg, e.lat_deg, e.alt_ellips_m);
     if (first_placemark_) {
-        put_format(track_,
-            "   <Placemark><styleUrl>#%sLine</styleUrl><LineString><coordinates>%.8f,%.8f,%.2f %.8f,%.8f,%.2f"
-            "</coordinates></LineString></Placemark>\r\n",
-            color_name, prev_lon_deg_, prev_lat_deg_, prev_alt_ellips_m_, e.lon_deg, e.lat_deg, e.alt_ellips_m);
+        TextBuilder t(track_.reserve(KML_SEGMENT_MAX), track_.buffer_end());
+        t.text("   <Placemark><styleUrl>#").text(color_name).text("Line</styleUrl><LineString><coordinates>");
+        t.text(prev_coordinates_.view()).chr(' ').text(here.view());
+        t.text("</coordinates></LineString></Placemark>\r\n");
+        track_.commit(t);
     }
-    prev_lat_deg_ = e.lat_deg;
-    prev_lon_deg_ = e.lon_deg;
-    prev_alt_ellips_m_ = e.alt_ellips_m;
+    prev_coordinates_.clear();
+    prev_coordinates_.text(here.view());
 
-    put_format(file_, "   <Placemark>\r\n");
+    TextBuilder t(file_.reserve(KML_PLACEMARK_MAX), file_.buffer_end());
+    t.text("   <Placemark>\r\n");
     if (!first_placemark_) {
         first_placemark_ = true;
-        put_format(file_, "    <name>Start</name>\r\n");
+        t.text("    <name>Start</name>\r\n");
     }
-    put_format(file_, "    <styleUrl>#%s%s</styleUrl>", color_name, kml_direction_name(e, heading_offset_deg_));
-    put_format(file_, "<Point><coordinates>%.8f,%.8f,%.2f</coordinates></Point>\r\n", e.lon_deg, e.lat_deg,
-        e.alt_ellips_m_valid ? e.alt_ellips_m : 0.0);
-    put_kml_balloon(file_, e, heading_offset_deg_);
-    put_format(file_, "   </Placemark>\r\n");
+    t.text("    <styleUrl>#").text(color_name).text(kml_direction_name(e, heading_offset_deg_));
+    t.text("</styleUrl><Point><coordinates>");
+    if (e.alt_ellips_m_valid || std::bit_cast<uint64_t>(e.alt_ellips_m) == 0) {
+        t.text(here.view());
+    } else {
+        put_kml_coordinates(t, e.lon_deg, e.lat_deg, 0.0);
+    }
+    t.text("</coordinates></Point>\r\n");
+    put_kml_balloon(t, e, heading_offset_deg_);
+    t.text("   </Placemark>\r\n");
+    file_.commit(t);
 }
 
 void KmlReport::base_position(const BasePosition& base)
 {
     if (!show_base_ || !bases_filter_.take(base)) return;
     const double* lla = bases_filter_.lla();
-    OutputFile& f = bases_;
-    put_format(f, "   <Placemark>\r\n");
-    put_format(f, "    <styleUrl>#BasePos</styleUrl><Point><coordinates>%.8f,%.8f,%.2f</coordinates></Point>\r\n", lla[1],
-        lla[0], lla[2]);
-    put_kml_base_balloon(f, bases_filter_, base);
-    put_format(f, "   </Placemark>\r\n");
+    TextBuilder t(bases_.reserve(KML_PLACEMARK_MAX), bases_.buffer_end());
+    t.text("   <Placemark>\r\n    <styleUrl>#BasePos</styleUrl><Point><coordinates>");
+    put_kml_coordinates(t, lla[1], lla[0], lla[2]);
+    t.text("</coordinates></Point>\r\n");
+    put_kml_base_balloon(t, bases_filter_, base);
+    t.text("   </Placemark>\r\n");
+    bases_.commit(t);
 }
 
 void KmlReport::append_folder(OutputFile& part, const char* folder_name)

@@ -8,6 +8,7 @@
 #include "model/options.h"
 #include "model/report.h"
 #include "platform/output_file.h"
+#include "util/text_builder.h"
 #include "writers/kml_text.h"
 
 namespace navdigest {
@@ -28,6 +29,9 @@ public:
     std::string failure() const override;
 
 private:
+    // The document gets most of the text: a buffer as large as the message log's.
+    static constexpr size_t DOCUMENT_BUFFER_SIZE = 256 * 1024;
+
     void put_head(OutputFile& f);
     void append_folder(OutputFile& part, const char* folder_name);
     const OutputFile* failed_file() const;
@@ -45,9 +49,9 @@ private:
     OutputFile bases_;
     bool first_placemark_ = false;
     KmlBaseFilter bases_filter_;
-    double prev_lat_deg_ = 0.0;
-    double prev_lon_deg_ = 0.0;
-    double prev_alt_ellips_m_ = 0.0;
+    // The coordinates of the last placemark written: where the next segment starts.
+    char prev_coordinates_text_[KML_COORDINATES_MAX];
+    TextBuilder prev_coordinates_{prev_coordinates_text_, prev_coordinates_text_ + KML_COORDINATES_MAX};
     ReceiverInfo receiver_{};
 };
 

@@ -73,18 +73,24 @@ double degrees1(double angle_deg)
     return GT_UTIL_KeepWithin360(std::trunc((angle_deg + 0.05) * 10.0) / 10.0);
 }
 
-void put_tracked(OutputFile& f, const Epoch& e)
+// "<b>SVs Tracked:</b> %u", the constellations tracked in brackets, "<br>".
+void put_tracked(TextBuilder& t, const Epoch& e)
 {
-    put_format(f, "<b>SVs Tracked:</b> %u", unsigned{e.svs_tracked});
+    t.text("<b>SVs Tracked:</b> ").u32(e.svs_tracked);
     const bool gps = e.svs_gps_l1 != 0 || e.svs_gps_l2 != 0;
     const bool glo = e.svs_glo_g1 != 0 || e.svs_glo_g2 != 0;
     const bool gal = e.svs_gal_e1 != 0 || e.svs_gal_e2 != 0;
     const bool bds = e.svs_bds_b1 != 0 || e.svs_bds_b2 != 0;
     if (gps || glo || gal || bds) {
-        put_format(f, " (%s%s%s%s%s)", gps ? "GPS" : "", glo ? " GLO" : "", gal ? " GAL" : "", bds ? " BDS" : "",
-            e.svs_sbas != 0 ? " SBAS" : "");
+        t.text(" (");
+        if (gps) t.text("GPS");
+        if (glo) t.text(" GLO");
+        if (gal) t.text(" GAL");
+        if (bds) t.text(" BDS");
+        if (e.svs_sbas != 0) t.text(" SBAS");
+        t.chr(')');
     }
-    put_format(f, "<br>");
+    t.text("<br>");
 }
 
 }  // namespace
@@ -169,61 +175,74 @@ const char* kml_direction_name(const Epoch& e, double heading_offset_deg)
     return "Static";
 }
 
-void put_kml_balloon(OutputFile& f, const Epoch& e, double heading_offset_deg)
+void put_kml_coordinates(TextBuilder& t, double lon_deg, double lat_deg, double alt_m)
 {
-    put_format(f, "%s", balloon_open);
+    t.fixed(lon_deg, 8).chr(',').fixed(lat_deg, 8).chr(',').fixed(alt_m, 2);
+}
+
+void put_kml_balloon(TextBuilder& t, const Epoch& e, double heading_offset_deg)
+{
+    t.text(balloon_open);
     const bool with_ins = e.ins_mode_valid && e.ins_mode == 1 && e.pos_mode != dr_mode;
-    put_format(f, "<b>Position Mode:</b> %s%s<br><br>", GT_UTIL_GnssModeToString(e.pos_mode), with_ins ? " + INS" : "");
+    t.text("<b>Position Mode:</b> ").text(GT_UTIL_GnssModeToString(e.pos_mode));
+    if (with_ins) t.text(" + INS");
+    t.text("<br><br>");
     if (e.utc_date_valid || e.utc_time_valid) {
-        put_format(f, "<b>UTC:</b> ");
+        t.text("<b>UTC:</b> ");
         if (e.utc_date_valid) {
-            put_format(f, "%u-%02u-%02u&#160;&#160;", unsigned{e.utc_year}, unsigned{e.utc_month}, unsigned{e.utc_day});
+            t.u32(e.utc_year).chr('-').u32_zero(e.utc_month, 2).chr('-').u32_zero(e.utc_day, 2).text("&#160;&#160;");
         }
         if (e.utc_time_valid) {
             const double sec = std::floor(e.utc_sec * 1000.0) / 1000.0;
-            put_format(f, "%02u:%02u:%06.3f", unsigned{e.utc_hour}, unsigned{e.utc_min}, sec);
+            t.u32_zero(e.utc_hour, 2).chr(':').u32_zero(e.utc_min, 2).chr(':').fixed_zero(sec, 3, 6);
         }
-        put_format(f, "<br>");
+        t.text("<br>");
     }
-    if (e.gps_week_valid) put_format(f, "<b>Week:</b> %u,  ", e.gps_week);
-    if (e.gps_tow_ms_valid) put_format(f, "<b>TOW:</b> %.3f s", e.gps_tow_ms / 1000.0);
-    if (e.gps_week_valid || e.gps_tow_ms_valid) put_format(f, "<br>");
-    put_format(f, "<b>Lat:</b> %10.7f&deg;, <b>Lon:</b> %11.7f&deg;<br>", e.lat_deg, e.lon_deg);
+    if (e.gps_week_valid) t.text("<b>Week:</b> ").u32(e.gps_week).text(",  ");
+    if (e.gps_tow_ms_valid) t.text("<b>TOW:</b> ").millis(e.gps_tow_ms).text(" s");
+    if (e.gps_week_valid || e.gps_tow_ms_valid) t.text("<br>");
+    t.text("<b>Lat:</b> ").fixed(e.lat_deg, 7, 10).text("&deg;, <b>Lon:</b> ").fixed(e.lon_deg, 7, 11).text("&deg;<br>");
     if (e.alt_ellips_m_valid) {
-        put_format(f, "<b>Alt (ellips):</b> %.2f m (%.1f ft)<br>", e.alt_ellips_m, e.alt_ellips_m * ft_per_m);
+        t.text("<b>Alt (ellips):</b> ").fixed(e.alt_ellips_m, 2).text(" m (");
+        t.fixed(e.alt_ellips_m * ft_per_m, 1).text(" ft)<br>");
     }
     if (e.sog_mps_valid) {
-        put_format(f, "<b>SOG:</b> %.2f m/s (%.2f km/h, %.2f mph)<br>", e.sog_mps, e.sog_mps * 3600.0 / 1000.0,
-            e.sog_mps * 3600.0 / m_per_mile);
+        t.text("<b>SOG:</b> ").fixed(e.sog_mps, 2).text(" m/s (").fixed(e.sog_mps * 3600.0 / 1000.0, 2);
+        t.text(" km/h, ").fixed(e.sog_mps * 3600.0 / m_per_mile, 2).text(" mph)<br>");
     }
-    if (e.vert_vel_mps_valid) put_format(f, "<b>Vertical Velocity:</b> %.2f m/s<br>", e.vert_vel_mps);
-    if (e.cog_deg_valid) put_format(f, "<b>COG:</b> %.1f&deg;%s&#160;&#160;", degrees1(e.cog_deg), e.hdg_deg_valid ? "," : "");
+    if (e.vert_vel_mps_valid) t.text("<b>Vertical Velocity:</b> ").fixed(e.vert_vel_mps, 2).text(" m/s<br>");
+    if (e.cog_deg_valid) {
+        t.text("<b>COG:</b> ").fixed(degrees1(e.cog_deg), 1).text("&deg;");
+        if (e.hdg_deg_valid) t.chr(',');
+        t.text("&#160;&#160;");
+    }
     if (e.hdg_deg_valid) {
-        put_format(f, "<b>Hdg:</b> %.1f&deg;", degrees1(GT_UTIL_KeepWithin360(e.hdg_deg + heading_offset_deg)));
+        t.text("<b>Hdg:</b> ").fixed(degrees1(GT_UTIL_KeepWithin360(e.hdg_deg + heading_offset_deg)), 1).text("&deg;");
     }
-    if (e.cog_deg_valid || e.hdg_deg_valid) put_format(f, "<br>");
+    if (e.cog_deg_valid || e.hdg_deg_valid) t.text("<br>");
     if (e.roll_deg_valid && e.pitch_deg_valid && e.yaw_deg_valid) {
-        put_format(f, "<b>Roll:</b> %.1f&deg;  <b>Pitch:</b> %.1f&deg;  <b>Yaw:</b> %.1f&deg;<br>", e.roll_deg,
-            e.pitch_deg, e.yaw_deg);
+        t.text("<b>Roll:</b> ").fixed(e.roll_deg, 1).text("&deg;  <b>Pitch:</b> ").fixed(e.pitch_deg, 1);
+        t.text("&deg;  <b>Yaw:</b> ").fixed(e.yaw_deg, 1).text("&deg;<br>");
     }
-    put_format(f, "<br>");
-    if (e.svs_tracked_valid) put_tracked(f, e);
-    if (e.svs_used_valid) put_format(f, "<b>SVs Used:</b> %u<br>", unsigned{e.svs_used});
-    if (e.pdop_valid) put_format(f, "<b>PDOP:</b> %.1f, ", e.pdop);
-    if (e.hdop_valid) put_format(f, "<b>HDOP:</b> %.1f", e.hdop);
-    if (e.pdop_valid || e.hdop_valid) put_format(f, "<br>");
-    if (e.ehpe_m_valid) put_format(f, "<b>EHPE:</b> %.2f m, ", e.ehpe_m);
-    if (e.evpe_m_valid) put_format(f, "<b>EVPE:</b> %.2f m", e.evpe_m);
-    if (e.ehpe_m_valid || e.evpe_m_valid) put_format(f, "<br>");
+    t.text("<br>");
+    if (e.svs_tracked_valid) put_tracked(t, e);
+    if (e.svs_used_valid) t.text("<b>SVs Used:</b> ").u32(e.svs_used).text("<br>");
+    if (e.pdop_valid) t.text("<b>PDOP:</b> ").fixed(e.pdop, 1).text(", ");
+    if (e.hdop_valid) t.text("<b>HDOP:</b> ").fixed(e.hdop, 1);
+    if (e.pdop_valid || e.hdop_valid) t.text("<br>");
+    if (e.ehpe_m_valid) t.text("<b>EHPE:</b> ").fixed(e.ehpe_m, 2).text(" m, ");
+    if (e.evpe_m_valid) t.text("<b>EVPE:</b> ").fixed(e.evpe_m, 2).text(" m");
+    if (e.ehpe_m_valid || e.evpe_m_valid) t.text("<br>");
     if (e.baseline_valid) {
         if (e.baseline_3d_m > 1000.0) {
-            put_format(f, "<b>Baseline:</b> %.1f km (%.1f mi)<br>", e.baseline_3d_m / 1000.0, e.baseline_3d_m / m_per_mile);
+            t.text("<b>Baseline:</b> ").fixed(e.baseline_3d_m / 1000.0, 1).text(" km (");
+            t.fixed(e.baseline_3d_m / m_per_mile, 1).text(" mi)<br>");
         } else {
-            put_format(f, "<b>Baseline:</b> %.2f m<br>", e.baseline_3d_m);
+            t.text("<b>Baseline:</b> ").fixed(e.baseline_3d_m, 2).text(" m<br>");
         }
     }
-    if (e.corr_age_s_valid) put_format(f, "<b>Corrections Age:</b> %.1f s", e.corr_age_s);
-    put_format(f, "%s", balloon_close);
+    if (e.corr_age_s_valid) t.text("<b>Corrections Age:</b> ").fixed(e.corr_age_s, 1).text(" s");
+    t.text(balloon_close);
 }
 
 bool KmlBaseFilter::take(const BasePosition& base)
@@ -239,16 +258,16 @@ bool KmlBaseFilter::take(const BasePosition& base)
     return true;
 }
 
-void put_kml_base_balloon(OutputFile& f, const KmlBaseFilter& filter, const BasePosition& base)
+void put_kml_base_balloon(TextBuilder& t, const KmlBaseFilter& filter, const BasePosition& base)
 {
     const double* lla = filter.lla();
-    put_format(f, "%s", balloon_open);
-    put_format(f, "<b>Base %u</b><br><br>", filter.index());
-    put_format(f, "<b>Lat:</b> %10.7f&deg;, <b>Lon:</b> %11.7f&deg;<br>", lla[0], lla[1]);
-    put_format(f, "<b>Alt (ellips):</b> %.2f m (%.1f ft)<br><br>", lla[2], lla[2] * ft_per_m);
-    put_format(f, "<b>X:</b> %.3f m<br><b>Y:</b> %.3f m<br><b>Z:</b> %.3f m<br>", base.ecef_x_m, base.ecef_y_m,
-        base.ecef_z_m);
-    put_format(f, "%s", balloon_close);
+    t.text(balloon_open);
+    t.text("<b>Base ").u32(filter.index()).text("</b><br><br>");
+    t.text("<b>Lat:</b> ").fixed(lla[0], 7, 10).text("&deg;, <b>Lon:</b> ").fixed(lla[1], 7, 11).text("&deg;<br>");
+    t.text("<b>Alt (ellips):</b> ").fixed(lla[2], 2).text(" m (").fixed(lla[2] * ft_per_m, 1).text(" ft)<br><br>");
+    t.text("<b>X:</b> ").fixed(base.ecef_x_m, 3).text(" m<br><b>Y:</b> ").fixed(base.ecef_y_m, 3);
+    t.text(" m<br><b>Z:</b> ").fixed(base.ecef_z_m, 3).text(" m<br>");
+    t.text(balloon_close);
 }
 
 void put_kml_receiver_description(OutputFile& f, const ReceiverInfo& rx)

@@ -8,6 +8,7 @@
 
 #include "model/records.h"
 #include "platform/output_file.h"
+#include "util/text_builder.h"
 
 namespace navdigest {
 
@@ -28,8 +29,20 @@ const char* kml_color_name(const Epoch& e);
 // course while moving, else "Static".
 const char* kml_direction_name(const Epoch& e, double heading_offset_deg);
 
+// The texts below are built in place in a file's buffer (OutputFile::reserve):
+// room for a longitude, latitude and altitude ("%.8f,%.8f,%.2f") of at most
+// 330 characters each; for a line segment, two of them and some 150
+// characters; for a placemark, at most 23 numbers of at most 330 characters
+// each and some 1500 characters around them.
+inline constexpr size_t KML_COORDINATES_MAX = 1024;
+inline constexpr size_t KML_SEGMENT_MAX = 2 * KML_COORDINATES_MAX + 256;
+inline constexpr size_t KML_PLACEMARK_MAX = 16 * 1024;
+
+// "%.8f,%.8f,%.2f": a point's longitude, latitude and altitude.
+void put_kml_coordinates(TextBuilder& t, double lon_deg, double lat_deg, double alt_m);
+
 // "    <description>...</description>" and CR LF: the epoch's balloon.
-void put_kml_balloon(OutputFile& f, const Epoch& e, double heading_offset_deg);
+void put_kml_balloon(TextBuilder& t, const Epoch& e, double heading_offset_deg);
 
 // Base-station placemarks: a new one only when every coordinate is finite
 // and moved.
@@ -48,7 +61,7 @@ private:
 };
 
 // The base station's balloon, as the description line of its placemark.
-void put_kml_base_balloon(OutputFile& f, const KmlBaseFilter& filter, const BasePosition& base);
+void put_kml_base_balloon(TextBuilder& t, const KmlBaseFilter& filter, const BasePosition& base);
 
 // " <description>...</description>" and CR LF with the receiver identity,
 // when its product and firmware are known; nothing otherwise.

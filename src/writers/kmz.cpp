@@ -1,6 +1,7 @@
 #include "writers/kmz.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -23,14 +24,13 @@ constexpr const char* icon_dir = "icons/";
 constexpr const char* balloon_style =
     "<BalloonStyle><bgColor>FFDDFFFF</bgColor><text>$[description]</text></BalloonStyle>";
 
-void put_time_stamp(OutputFile& f, bool valid, int64_t utc_ms)
+void put_time_stamp(TextBuilder& t, bool valid, int64_t utc_ms)
 {
     if (!valid) return;
     char text[GT_ISO_UTC_LEN];
     char* const end = GT_UTIL_FmtIsoUtc(text, text + sizeof text, utc_ms);
-    f.write("<TimeStamp><when>");
-    f.write(text, static_cast<size_t>(end - text));
-    f.write("</when></TimeStamp>");
+    t.text("<TimeStamp><when>").text(std::string_view(text, static_cast<size_t>(end - text)));
+    t.text("</when></TimeStamp>");
 }
 
 }  // namespace
@@ -218,7 +218,8 @@ KmzReport::KmzReport(const Options& options, std::string name)
     : output_rate_hz_(options.kml_rate_hz),
       heading_offset_deg_(options.heading_offset_deg),
       show_base_(options.kml_show_base),
-      name_(std::move(name))
+      name_(std::move(name)),
+      placemarks_(PLACEMARKS_BUFFER_SIZE)
 {
 }
 
@@ -360,43 +361,54 @@ void KmzReport::add(const Epoch& e, const RecordTime& time)
         last_utc_ms_ = utc_ms;
     }
     const char* color_name = kml_color_name(e);
+    // The coordinates end this placemark's segment and start the next one.
+    char coordinates[KML_COORDINATES_MAX];
+    TextBuilder here(coordinates, coordinates + sizeof coordinates);
+    put_kml_coordinates(here, e.lon_deg, e.lat_deg, e.alt_ellips_m);
     if (first_placemark_) {
-        track_.write("   <Placemark>");
-        put_time_stamp(track_, time_valid, utc_ms);
-        put_format(track_,
-            "<styleUrl>#%sLine</styleUrl><LineString><coordinates>%.8f,%.8f,%.2f %.8f,%.8f,%.2f"
-            "</coordinates></LineString></Placemark>\r\n",
-            color_name, prev_lon_deg_, prev_lat_deg_, prev_alt_ellips_m_, e.lon_deg, e.lat_deg, e.alt_ellips_m);
+        TextBuilder t(track_.reserve(KML_SEGMENT_MAX), track_.buffer_end());
+        t.text("   <Placemark>");
+        put_time_stamp(t, time_valid, utc_ms);
+        t.text("<styleUrl>#").text(color_name).text("Line</styleUrl><LineString><coordinates>");
+        t.text(prev_coordinates_.view()).chr(' ').text(here.view());
+        t.text("</coordinates></LineString></Placemark>\r\n");
+        track_.commit(t);
     }
-    prev_lat_deg_ = e.lat_deg;
-    prev_lon_deg_ = e.lon_deg;
-    prev_alt_ellips_m_ = e.alt_ellips_m;
+    prev_coordinates_.clear();
+    prev_coordinates_.text(here.view());
 
-    OutputFile& f = placemarks_;
-    f.write("   <Placemark>\r\n");
+    TextBuilder t(placemarks_.reserve(KML_PLACEMARK_MAX), placemarks_.buffer_end());
+    t.text("   <Placemark>\r\n");
     if (!first_placemark_) {
         first_placemark_ = true;
-        f.write("    <name>Start</name>\r\n");
+        t.text("    <name>Start</name>\r\n");
     }
-    put_kml_balloon(f, e, heading_offset_deg_);
-    f.write("    ");
-    put_time_stamp(f, time_valid, utc_ms);
-    put_format(f, "<styleUrl>#%s%s</styleUrl><Point><coordinates>%.8f,%.8f,%.2f</coordinates></Point>\r\n",
-        color_name, kml_direction_name(e, heading_offset_deg_), e.lon_deg, e.lat_deg,
-        e.alt_ellips_m_valid ? e.alt_ellips_m : 0.0);
-    f.write("   </Placemark>\r\n");
+    put_kml_balloon(t, e, heading_offset_deg_);
+    t.text("    ");
+    put_time_stamp(t, time_valid, utc_ms);
+    t.text("<styleUrl>#").text(color_name).text(kml_direction_name(e, heading_offset_deg_));
+    t.text("</styleUrl><Point><coordinates>");
+    // The point has the segment's text unless its altitude, not valid, is taken as 0.
+    if (e.alt_ellips_m_valid || std::bit_cast<uint64_t>(e.alt_ellips_m) == 0) {
+        t.text(here.view());
+    } else {
+        put_kml_coordinates(t, e.lon_deg, e.lat_deg, 0.0);
+    }
+    t.text("</coordinates></Point>\r\n   </Placemark>\r\n");
+    placemarks_.commit(t);
 }
 
 void KmzReport::base_position(const BasePosition& base)
 {
     if (!opened_ || !show_base_ || !bases_filter_.take(base)) return;
     const double* lla = bases_filter_.lla();
-    OutputFile& f = bases_;
-    f.write("   <Placemark>\r\n");
-    put_kml_base_balloon(f, bases_filter_, base);
-    put_format(f, "    <styleUrl>#BasePos</styleUrl><Point><coordinates>%.8f,%.8f,%.2f</coordinates></Point>\r\n",
-        lla[1], lla[0], lla[2]);
-    f.write("   </Placemark>\r\n");
+    TextBuilder t(bases_.reserve(KML_PLACEMARK_MAX), bases_.buffer_end());
+    t.text("   <Placemark>\r\n");
+    put_kml_base_balloon(t, bases_filter_, base);
+    t.text("    <styleUrl>#BasePos</styleUrl><Point><coordinates>");
+    put_kml_coordinates(t, lla[1], lla[0], lla[2]);
+    t.text("</coordinates></Point>\r\n   </Placemark>\r\n");
+    bases_.commit(t);
 }
 
 int KmzReport::close()

@@ -18,6 +18,7 @@
 #include "model/options.h"
 #include "model/report.h"
 #include "platform/output_file.h"
+#include "util/text_builder.h"
 #include "writers/kml_text.h"
 
 namespace navdigest {
@@ -45,6 +46,9 @@ public:
     class ArchiveSink;
 
 private:
+    // The placemarks are most of the document: a buffer as large as the message log's.
+    static constexpr size_t PLACEMARKS_BUFFER_SIZE = 256 * 1024;
+
     void add(const Epoch& e, const RecordTime& time);
     void put_head(OutputFile& f);
     int write_archive();
@@ -62,9 +66,9 @@ private:
     OutputFile bases_;
     bool first_placemark_ = false;
     KmlBaseFilter bases_filter_;
-    double prev_lat_deg_ = 0.0;
-    double prev_lon_deg_ = 0.0;
-    double prev_alt_ellips_m_ = 0.0;
+    // The coordinates of the last placemark written: where the next segment starts.
+    char prev_coordinates_text_[KML_COORDINATES_MAX];
+    TextBuilder prev_coordinates_{prev_coordinates_text_, prev_coordinates_text_ + KML_COORDINATES_MAX};
     bool last_time_valid_ = false;
     int64_t last_utc_ms_ = 0;  // of the last placemark, for the archive's file times
     ReceiverInfo receiver_{};

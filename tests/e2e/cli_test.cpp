@@ -63,6 +63,8 @@ const std::string usage =
     "  --version             Print the version and exit.\n"
     "  -o dir                Save the output files in dir (created if missing); -tow sub-directories go inside it.\n"
     "  -j jobs               Convert up to jobs files at once. Default 1; 0 is one per processor core.\n"
+    "  --threads n           Threads per file: 1, or 2 to write some files on a second core. Default 2 when every\n"
+    "                        file converted at once can have two processor cores, else 1.\n"
     "  --stats-json          Also save the statistics as JSON: filename-stats.json.\n"
     "  --html                Also save the log's charts as one self-contained page: filename.html (no network\n"
     "                        needed); with several files also index.html, which links every page.\n"

@@ -16,8 +16,8 @@ namespace {
 
 using testsupport::TempDir;
 
-// Large enough that the progress check, paced by the processor clock, comes
-// long before the end of the file.
+// Many blocks: the first progress check, after the first block, comes long
+// before the end of the file.
 void WriteLongLog(const std::string& path)
 {
     const std::vector<uint8_t> f =

@@ -12,8 +12,8 @@
 //
 // Only what legitimately varies is normalised: the local time in the last
 // line of a statistics report, the base URL of the default KML icons (a build
-// setting), and on the console the progress display (paced by the processor
-// clock) and the terminal's CR and key echo. The binary runs with a fixed
+// setting), and on the console the progress display (paced by the clock)
+// and the terminal's CR and key echo. The binary runs with a fixed
 // environment (time zone, locale, PATH) and file-creation mask.
 //
 // The stored manifests record what the program writes today; they are not

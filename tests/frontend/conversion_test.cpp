@@ -258,7 +258,7 @@ TEST_F(ConvertRunTest, TowRangeGatesTheLogAndTheCounters)
     EXPECT_EQ(summary_.error_bytes, 4u + beat.size() - 1);
 }
 
-// A log long enough that the processor clock passes 100 ticks many times.
+// A log of many blocks: the progress is reported after the first.
 std::vector<uint8_t> LongLog()
 {
     const std::vector<uint8_t> f = frame(QBP_MSG_HEARTBEAT, 1, Payload().u32(0x80000000u).data());

@@ -1,8 +1,10 @@
 // The checksum matrix in one process: every case of the matrix converted
 // through the public API by several threads at once, each conversion an
 // object of its own, must leave exactly the files that the program leaves
-// when it converts the cases one after another (the stored manifests). The
-// test command also runs this test in a ThreadSanitizer build.
+// when it converts the cases one after another (the stored manifests):
+// each conversion on one thread, and each on two (some of its reports
+// written on a second thread). The test command also runs this test in a
+// ThreadSanitizer build.
 //
 // A conversion writes into the working directory, which belongs to the
 // whole process; each worker thread therefore takes a working directory of
@@ -58,8 +60,9 @@ struct CaseResult {
     bool ran = false;
 };
 
-// Converts one prepared case in dir, which the calling thread enters.
-CaseResult convert_case(const MatrixCase& c, const std::string& dir)
+// Converts one prepared case in dir, which the calling thread enters, with
+// the conversion on that many threads.
+CaseResult convert_case(const MatrixCase& c, const std::string& dir, uint32_t conversion_threads)
 {
     CaseResult result;
     if (chdir(dir.c_str()) != 0) {
@@ -71,7 +74,9 @@ CaseResult convert_case(const MatrixCase& c, const std::string& dir)
     // progress check, as the ESC typed at the start does for the program.
     const std::atomic<bool> stop{c.stop};
     // The batch hands each matching file to a conversion as "./" and its name.
-    Conversion conversion("./" + c.input, options_of(c), &lines);
+    Options options = options_of(c);
+    options.threads = conversion_threads;
+    Conversion conversion("./" + c.input, options, &lines);
     const Outcome outcome = conversion.run({}, &stop);
     result.ran = true;
 
@@ -91,8 +96,11 @@ CaseResult convert_case(const MatrixCase& c, const std::string& dir)
     return result;
 }
 
-TEST(ConversionThreads, MatrixCasesOnFourThreadsGiveTheStoredManifests)
+class ConversionThreads : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(ConversionThreads, MatrixCasesOnFourThreadsGiveTheStoredManifests)
 {
+    const uint32_t conversion_threads = GetParam();
     const std::vector<MatrixCase>& cases = matrix_cases();
     // The inputs are made once, before the threads start.
     for (const MatrixCase& c : cases) matrix_input_bytes(c.input);
@@ -115,7 +123,8 @@ TEST(ConversionThreads, MatrixCasesOnFourThreadsGiveTheStoredManifests)
                 own_directory = false;
                 return;
             }
-            for (size_t i = next++; i < cases.size(); i = next++) results[i] = convert_case(cases[i], dirs[i]);
+            for (size_t i = next++; i < cases.size(); i = next++)
+                results[i] = convert_case(cases[i], dirs[i], conversion_threads);
         });
     }
     for (std::thread& t : threads) t.join();
@@ -127,5 +136,10 @@ TEST(ConversionThreads, MatrixCasesOnFourThreadsGiveTheStoredManifests)
         for (const std::string& d : results[i].differences) ADD_FAILURE() << d;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ThreadsPerConversion, ConversionThreads, ::testing::Values(1u, 2u),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                             return info.param == 1 ? std::string("OneThread") : std::string("TwoThreads");
+                         });
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +42,17 @@ TEST(PlmFileDelete, RemovesAFileAndIgnoresAMissingOne)
     EXPECT_EQ(GT_PLM_FS_FILE_Delete(path.c_str()), 0u);
     EXPECT_FALSE(testsupport::file_exists(path));
     EXPECT_EQ(GT_PLM_FS_FILE_Delete(path.c_str()), 0u);
+}
+
+// The progress is paced by it: milliseconds that pass while the process
+// sleeps (a processor-time clock would stand still).
+TEST(PlmTime, CountsMillisecondsOfWallTime)
+{
+    const uint64_t before = GT_PLM_OS_TimeFromStartMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const uint64_t after = GT_PLM_OS_TimeFromStartMs();
+    EXPECT_GE(after - before, 30u);
+    EXPECT_LT(after - before, 30000u);
 }
 
 // Standard input is pointed at an empty pipe for the test, so that whatever

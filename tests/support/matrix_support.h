@@ -97,8 +97,8 @@ std::string normalise_output(const std::string& path, const std::string& content
 
 // The console text without what depends on timing: the progress display
 // (percentages drawn over each other and their erasure; how many there are
-// follows the processor clock, and a check that comes after the last read
-// already draws 100 %), the terminal's CR before each LF and its echo "^["
+// follows the clock, and a check that comes after the last read already
+// draws 100 %), the terminal's CR before each LF and its echo "^["
 // of the ESC key.
 std::string normalise_console(const std::string& text);
 

@@ -79,6 +79,8 @@ std::vector<double> boundary_doubles()
         inf, -inf, nan, -nan, from_bits(0x7FF0000000000001ull), from_bits(0xFFF8000000000123ull),
         static_cast<double>(FLT_MAX), static_cast<double>(FLT_MIN), static_cast<double>(45.3f),
         static_cast<double>(0.1f), static_cast<double>(-0.05f),
+        // Carries into a ninth integer digit, and ties there.
+        99999999.5, 99999998.5, 99999999.995, -99999999.9999999, 0.000244140625, 0.0004882812,
     };
     // Powers of two and their neighbours, from the tiny to beyond 64-bit
     // integers: where the exact integer computation hands over.
