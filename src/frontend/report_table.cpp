@@ -1,6 +1,7 @@
 #include "frontend/report_table.h"
 
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <strings.h>
 
@@ -188,6 +189,23 @@ InputKind name_parts(const char* input_path, const Options& options, NameParts& 
     return kind;
 }
 
+namespace {
+
+// The pieces one after the other; false when the whole would not fit (the
+// path is then cut, and must not be used: it would name another file).
+bool join_path(std::span<const std::string_view> pieces, char (&path)[GT_TEXT_LEN])
+{
+    Text name(path);
+    size_t length = 0;
+    for (const std::string_view piece : pieces) {
+        name.text(piece);
+        length += piece.size();
+    }
+    return length < GT_TEXT_LEN;
+}
+
+}  // namespace
+
 bool report_path(const ReportRow& row, const NameParts& parts, char (&path)[GT_TEXT_LEN])
 {
     const std::string_view pieces[] = {
@@ -200,25 +218,13 @@ bool report_path(const ReportRow& row, const NameParts& parts, char (&path)[GT_T
         (row.name_parts & NAME_HEADING) ? parts.heading : "",
         row.extension,
     };
-    Text name(path);
-    size_t length = 0;
-    for (const std::string_view piece : pieces) {
-        name.text(piece);
-        length += piece.size();
-    }
-    return length < GT_TEXT_LEN;
+    return join_path(pieces, path);
 }
 
 bool errors_path(const NameParts& parts, char (&path)[GT_TEXT_LEN])
 {
     const std::string_view pieces[] = {parts.out_dir, parts.sub_dir, parts.base, "-errors.bin"};
-    Text name(path);
-    size_t length = 0;
-    for (const std::string_view piece : pieces) {
-        name.text(piece);
-        length += piece.size();
-    }
-    return length < GT_TEXT_LEN;
+    return join_path(pieces, path);
 }
 
 }  // namespace navdigest

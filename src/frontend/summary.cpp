@@ -31,15 +31,6 @@ std::string Field(const char (&text)[GTM_RX_INFO_LEN])
     return std::string(text, strnlen(text, GTM_RX_INFO_LEN - 1));
 }
 
-std::string UtcText(const STATS_Utc& utc)
-{
-    char text[48];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%06.3fZ", static_cast<unsigned>(utc.year),
-                  static_cast<unsigned>(utc.month), static_cast<unsigned>(utc.day), static_cast<unsigned>(utc.hour),
-                  static_cast<unsigned>(utc.min), utc.sec);
-    return text;
-}
-
 // A field quoted when it holds a separator, a quote or a line end.
 void CsvText(std::string& out, const std::string& text)
 {
@@ -239,8 +230,8 @@ SummaryRow summary_row(const StatsFigures& f)
     row.product_id = Field(f.receiver.product_id);
     row.serial_number = Field(f.receiver.serial_number);
     if (f.data.utc_valid) {
-        row.start_utc = UtcText(f.data.utc_first);
-        row.end_utc = UtcText(f.data.utc_last);
+        row.start_utc = stats_utc_text(f.data.utc_first);
+        row.end_utc = stats_utc_text(f.data.utc_last);
     }
     row.has_figures = true;
     row.duration_s = f.duration_s;

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -123,5 +124,15 @@ private:
     std::string path_;
     std::string temporary_path_;
 };
+
+// The first of a report's files whose step failed, in the order given (the
+// one whose failure explains the others first), or nullptr.
+inline const OutputFile* first_failed(std::initializer_list<const OutputFile*> files)
+{
+    for (const OutputFile* f : files) {
+        if (f->error() != 0) return f;
+    }
+    return nullptr;
+}
 
 }  // namespace navdigest

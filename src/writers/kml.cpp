@@ -163,10 +163,7 @@ int KmlReport::close()
 
 const OutputFile* KmlReport::failed_file() const
 {
-    for (const OutputFile* f : {&file_, &track_, &bases_}) {
-        if (f->error() != 0) return f;
-    }
-    return nullptr;
+    return first_failed({&file_, &track_, &bases_});
 }
 
 std::string KmlReport::failure() const

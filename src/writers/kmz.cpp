@@ -430,10 +430,7 @@ int KmzReport::close()
 // follow from one of them.
 const OutputFile* KmzReport::failed_file() const
 {
-    for (const OutputFile* f : {&head_, &placemarks_, &track_, &bases_, &archive_}) {
-        if (f->error() != 0) return f;
-    }
-    return nullptr;
+    return first_failed({&head_, &placemarks_, &track_, &bases_, &archive_});
 }
 
 std::string KmzReport::failure() const

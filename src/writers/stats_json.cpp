@@ -34,16 +34,6 @@ void TextOrNull(JsonWriter& json, std::string_view key, std::string_view text)
     else json.string(key, text);
 }
 
-// "2024-05-01T12:00:03.250Z"
-std::string UtcText(const STATS_Utc& utc)
-{
-    char text[48];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%06.3fZ", static_cast<unsigned>(utc.year),
-                  static_cast<unsigned>(utc.month), static_cast<unsigned>(utc.day), static_cast<unsigned>(utc.hour),
-                  static_cast<unsigned>(utc.min), utc.sec);
-    return text;
-}
-
 // A count of epochs with its share of the expected epochs (null when the
 // log spans no time, as the text report then prints no shares).
 void EpochCount(JsonWriter& json, std::string_view key, uint32_t count, const StatsFigures& f)
@@ -135,6 +125,15 @@ const char* FrequencySourceName(FrequencySource source)
 
 }  // namespace
 
+std::string stats_utc_text(const STATS_Utc& utc)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%06.3fZ", static_cast<unsigned>(utc.year),
+                  static_cast<unsigned>(utc.month), static_cast<unsigned>(utc.day), static_cast<unsigned>(utc.hour),
+                  static_cast<unsigned>(utc.min), utc.sec);
+    return text;
+}
+
 std::string stats_json_text(const StatsFigures& f)
 {
     const STATS_Data& data = f.data;
@@ -174,7 +173,9 @@ std::string stats_json_text(const StatsFigures& f)
     json.boolean("gps_tow_valid", data.tow_valid)
         .number("gps_tow_start_s", data.first_tow_ms / 1000.0)
         .number("gps_tow_end_s", data.last_tow_ms / 1000.0);
-    if (data.utc_valid) json.string("start_utc", UtcText(data.utc_first)).string("end_utc", UtcText(data.utc_last));
+    if (data.utc_valid) {
+        json.string("start_utc", stats_utc_text(data.utc_first)).string("end_utc", stats_utc_text(data.utc_last));
+    }
     else json.null("start_utc").null("end_utc");
     json.number("duration_s", f.duration_s)
         .number("distance_m", data.distance_traveled_m)

@@ -30,6 +30,9 @@ private:
     OutputFile file_;
 };
 
+// A UTC time of the statistics as both documents write it: "2024-05-01T12:00:03.250Z".
+std::string stats_utc_text(const STATS_Utc& utc);
+
 // The text of the document (what finish() writes).
 std::string stats_json_text(const StatsFigures& figures);
 
