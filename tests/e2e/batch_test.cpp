@@ -29,15 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A log of heartbeat frames, long enough that a stop comes before its end.
-void write_long_log(const std::string& path, size_t bytes = 16u << 20)
-{
-    const std::vector<uint8_t> f = frame(navdigest::QBP_MSG_HEARTBEAT, 1, Payload().u32(0x80000000u).data());
-    std::vector<uint8_t> log;
-    log.reserve(bytes + f.size());
-    while (log.size() < bytes) log.insert(log.end(), f.begin(), f.end());
-    write_bytes(path, log);
-}
 
 // A batch of mixed logs under names that write different reports: binary
 // and JSON, faults, empty, lines that are no JSON (console messages), and

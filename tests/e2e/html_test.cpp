@@ -231,12 +231,7 @@ TEST(HtmlBatchIndex, MarkupInAFileNameStaysText)
 // Large enough that the progress check comes long before the end of the file.
 void WriteLongLog(const std::string& path)
 {
-    const std::vector<uint8_t> f =
-        testsupport::frame(QBP_MSG_HEARTBEAT, 1, testsupport::Payload().u32(0x80000000u).data());
-    std::vector<uint8_t> log;
-    log.reserve(8u << 20);
-    while (log.size() < (8u << 20)) log.insert(log.end(), f.begin(), f.end());
-    testsupport::write_bytes(path, log);
+    testsupport::write_long_log(path, 8u << 20);
 }
 
 TEST(HtmlOption, AStoppedConversionLeavesNoPage)

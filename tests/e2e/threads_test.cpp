@@ -29,11 +29,7 @@ const std::vector<std::string> thread_counts = {"1", "2"};
 // the first progress display comes long before its end.
 void write_long_log(const std::string& path)
 {
-    const std::vector<uint8_t> f = frame(navdigest::QBP_MSG_HEARTBEAT, 1, Payload().u32(0x80000000u).data());
-    std::vector<uint8_t> log;
-    log.reserve((32u << 20) + f.size());
-    while (log.size() < (32u << 20)) log.insert(log.end(), f.begin(), f.end());
-    write_bytes(path, log);
+    testsupport::write_long_log(path, 32u << 20);
 }
 
 TEST(Threads, ValueIsOneOrTwo)

@@ -20,6 +20,7 @@
 
 #include "util/base64.h"
 #include "protocol/parser.h"
+#include "model/qbp_records.h"
 #include "util/crc.h"
 
 using namespace navdigest;
@@ -202,6 +203,15 @@ void write_file(const std::string& path, const std::string& content)
 void write_bytes(const std::string& path, const std::vector<uint8_t>& content)
 {
     write_file(path, std::string(content.begin(), content.end()));
+}
+
+void write_long_log(const std::string& path, size_t bytes)
+{
+    const std::vector<uint8_t> f = frame(navdigest::QBP_MSG_HEARTBEAT, 1, Payload().u32(0x80000000u).data());
+    std::vector<uint8_t> log;
+    log.reserve(bytes + f.size());
+    while (log.size() < bytes) log.insert(log.end(), f.begin(), f.end());
+    write_bytes(path, log);
 }
 
 bool file_exists(const std::string& path)

@@ -75,6 +75,9 @@ std::string read_file(const std::string& path);
 std::vector<uint8_t> read_bytes(const std::string& path);
 void write_file(const std::string& path, const std::string& content);
 void write_bytes(const std::string& path, const std::vector<uint8_t>& content);
+// A log of heartbeat frames of at least `bytes` bytes: many blocks, so that a
+// stop after the first progress display comes long before its end.
+void write_long_log(const std::string& path, size_t bytes);
 bool file_exists(const std::string& path);
 // Sorted names of the entries of a directory (without "." and "..").
 std::vector<std::string> list_dir(const std::string& path);
