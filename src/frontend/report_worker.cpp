@@ -108,7 +108,12 @@ void ReportWorker::run()
         for (size_t at = 0; at < chunk.size();) {
             Head head;
             std::memcpy(&head, chunk.data() + at, sizeof head);
-            take(head, chunk.data() + at + sizeof head);
+            // The item was written on the other core: ask for all its lines
+            // at once, rather than one miss after another as the reports
+            // read them.
+            const uint8_t* const body = chunk.data() + at + sizeof head;
+            for (size_t line = 0; line < head.bytes; line += 64) __builtin_prefetch(body + line);
+            take(head, body);
             at += head.size;
         }
         ring_.release();
