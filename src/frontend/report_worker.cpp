@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 #include <system_error>
 
 #include "protocol/decoder.h"
@@ -88,9 +89,15 @@ void ReportWorker::inertial(const InertialSample& sample)
     put_record(Kind::Inertial, sample);
 }
 
-void ReportWorker::finish()
+// The ring's lock orders last_ before the worker's look at it at the end.
+void ReportWorker::finish_then(std::function<void()> last)
 {
+    last_ = std::move(last);
     ring_.finish();
+}
+
+void ReportWorker::join()
+{
     if (thread_.joinable()) thread_.join();
 }
 
@@ -104,7 +111,7 @@ void ReportWorker::run()
 {
     for (;;) {
         const std::span<const uint8_t> chunk = ring_.next();
-        if (chunk.empty()) return;
+        if (chunk.empty()) break;
         for (size_t at = 0; at < chunk.size();) {
             Head head;
             std::memcpy(&head, chunk.data() + at, sizeof head);
@@ -118,6 +125,7 @@ void ReportWorker::run()
         }
         ring_.release();
     }
+    if (last_ && !ring_.cancelled()) last_();
 }
 
 // The calls the item stands for, as the conversion's thread would make them.
