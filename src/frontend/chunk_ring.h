@@ -53,6 +53,8 @@ public:
     bool cancelled() const;
 
 private:
+    static constexpr size_t CACHE_LINE = 64;
+
     uint8_t* reserve_next(size_t n);
     void hand_over(std::unique_lock<std::mutex>& lock);
 
@@ -69,7 +71,10 @@ private:
     bool cancelled_ = false;
 
     // The producer's own: the chunk being filled (index produced_ % count).
-    uint8_t* fill_ = nullptr;
+    // It moves with every record, so it has a cache line to itself, and the
+    // ring's size is a whole number of lines: a field of the other thread's
+    // on the same line would pass from core to core with every record.
+    alignas(CACHE_LINE) uint8_t* fill_ = nullptr;
     size_t used_ = 0;
 };
 

@@ -326,20 +326,28 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
     }
     // What the worker has not written yet is of no use after a stop or a
     // read error: nothing of this conversion will be published.
-    if (worker && (stopped || read_failed)) worker->cancel();
+    const bool worker_goes_on = worker && !stopped && !read_failed;
+    if (worker && !worker_goes_on) worker->cancel();
 
     assembler.end();
-    // Every report is written whole before it is finished.
-    if (worker) worker->finish();
-    if (*progress) (*progress)(100.0);
     if (options.stats_json) input_sha256 = digest.hex();
     const RunSummary run = run_summary();
     finished_run = run;
     finished = true;
-    reports.finish(run);
+    // Every report is written whole before it is finished. The second
+    // thread finishes and closes its reports once it has written what it
+    // was handed, while this one does the same with the others.
+    if (worker_goes_on) {
+        worker->finish_then([this, &run] { reports.finish_and_close(run, true); });
+    } else {
+        reports.finish_and_close(run, true);
+    }
+    reports.finish_and_close(run, false);
     input.close();
-    const bool reports_whole = reports.close();
     const bool errors_whole = errors.close() == 0;
+    if (worker) worker->join();
+    const bool reports_whole = reports.closed_whole();
+    if (*progress) (*progress)(100.0);
 
     summary.valid_bytes = run.valid_bytes;
     summary.error_bytes = run.error_bytes;

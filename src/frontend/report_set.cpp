@@ -104,18 +104,30 @@ void ReportSet::inertial(const InertialSample& sample)
     for (EpochSink* report : inertial_listeners_) report->inertial(sample);
 }
 
-void ReportSet::finish(const RunSummary& summary)
-{
-    for (Entry& entry : entries_) {
-        if (entry.reached) entry.report->finish(summary);
-    }
-}
-
 bool ReportSet::close()
 {
     bool whole = true;
     for (Entry& entry : entries_) {
         if (entry.reached) whole = note(entry.report->close(), entry, "cannot write") && whole;
+    }
+    return whole;
+}
+
+void ReportSet::finish_and_close(const RunSummary& summary, bool on_worker)
+{
+    for (Entry& entry : entries_) {
+        if (entry.reached && entry.on_worker == on_worker) entry.report->finish(summary);
+    }
+    for (Entry& entry : entries_) {
+        if (entry.reached && entry.on_worker == on_worker) entry.close_error = entry.report->close();
+    }
+}
+
+bool ReportSet::closed_whole()
+{
+    bool whole = true;
+    for (Entry& entry : entries_) {
+        if (entry.reached) whole = note(entry.close_error, entry, "cannot write") && whole;
     }
     return whole;
 }
@@ -158,6 +170,8 @@ void ReportSet::move_to(ReportWorker& worker, uint32_t input_kind)
         std::erase(listeners, report);
     };
     for (Entry& entry : entries_) {
+        // The message log is fed over there by the hub.
+        if (entry.reached && entry.report.get() == worker.message_log()) entry.on_worker = true;
         if (!entry.reached || entry.row->made_at_end || (entry.row->second_thread & input_kind) == 0) continue;
         Report* const report = entry.report.get();
         const uint32_t streams = report->streams();
@@ -166,6 +180,7 @@ void ReportSet::move_to(ReportWorker& worker, uint32_t input_kind)
         drop(base_listeners_, report);
         drop(inertial_listeners_, report);
         worker.add(report, streams);
+        entry.on_worker = true;
     }
     if (worker.streams() & STREAM_EPOCHS) epoch_listeners_.push_back(&worker);
     if (worker.streams() & STREAM_BASE_POSITIONS) base_listeners_.push_back(&worker);

@@ -40,11 +40,19 @@ public:
     // ask for: what the assembler is to provide.
     uint32_t detail_streams() const { return detail_streams_; }
 
-    // The input is over: every opened report writes what depends on the whole run.
-    void finish(const RunSummary& summary);
     // Closes every report that open() reached; false when one of them could
     // not be written whole.
     bool close();
+    // The input is over: each opened report of one side writes what depends
+    // on the whole run and is closed. The side is the reports that move_to()
+    // gave to the second thread (on_worker), called over there, or the
+    // others, called here, both at the same time: closing is the last
+    // writing a report does, and the KML's copies its track into the
+    // document. Then closed_whole(), once both sides are done: false when a
+    // report could not be written whole, failure() naming the first in the
+    // table's order.
+    void finish_and_close(const RunSummary& summary, bool on_worker);
+    bool closed_whole();
     // Makes the reports that come at the end (the tracking plot scripts);
     // false when they could not be written whole.
     bool make_at_end();
@@ -73,6 +81,8 @@ private:
         std::string path;
         bool whole_name;       // the path was not cut
         bool reached = false;  // open() was called for it
+        bool on_worker = false;  // written on the second thread
+        int close_error = 0;     // what finish_and_close() got from close()
     };
     // Keeps the first failure; false when error is one.
     bool note(int error, const Entry& entry, const char* what);

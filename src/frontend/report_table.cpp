@@ -70,7 +70,7 @@ const ReportRow rows[] = {
     {"message log", "-msg", ".csv", NAME_TOW, false, always, make_message_log},
     {"navigation CSV", "", ".csv", NAME_TOW, false, always,
      [](const ReportContext& c) -> std::unique_ptr<Report> { return std::make_unique<NavCsvReport>(c.options); },
-     SECOND_THREAD_ALWAYS},
+     SECOND_THREAD_JSON},
     {"tracking CSV", "-trk", ".csv", NAME_TOW, false, always,
      [](const ReportContext&) -> std::unique_ptr<Report> { return std::make_unique<TrackingCsvReport>(); },
      SECOND_THREAD_JSON},

@@ -71,9 +71,10 @@ struct ReportRow {
     // the conversion's second thread when it has one. The rows marked (and
     // the message log, which the hub feeds) are the share of the work that
     // balances the two threads best, as measured: reading JSON lines costs
-    // the conversion's thread more than reading frames. A report that asks
-    // for more than epochs, base positions and inertial lines stays on the
-    // conversion's own thread.
+    // the conversion's thread more than reading frames, and from frames the
+    // second thread also decodes every message again for the message log.
+    // A report that asks for more than epochs, base positions and inertial
+    // lines stays on the conversion's own thread.
     uint32_t second_thread = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 #include <system_error>
 
 #include "protocol/decoder.h"
@@ -88,9 +89,15 @@ void ReportWorker::inertial(const InertialSample& sample)
     put_record(Kind::Inertial, sample);
 }
 
-void ReportWorker::finish()
+// The ring's lock orders last_ before the worker's look at it at the end.
+void ReportWorker::finish_then(std::function<void()> last)
 {
+    last_ = std::move(last);
     ring_.finish();
+}
+
+void ReportWorker::join()
+{
     if (thread_.joinable()) thread_.join();
 }
 
@@ -104,15 +111,21 @@ void ReportWorker::run()
 {
     for (;;) {
         const std::span<const uint8_t> chunk = ring_.next();
-        if (chunk.empty()) return;
+        if (chunk.empty()) break;
         for (size_t at = 0; at < chunk.size();) {
             Head head;
             std::memcpy(&head, chunk.data() + at, sizeof head);
-            take(head, chunk.data() + at + sizeof head);
+            // The item was written on the other core: ask for all its lines
+            // at once, rather than one miss after another as the reports
+            // read them.
+            const uint8_t* const body = chunk.data() + at + sizeof head;
+            for (size_t line = 0; line < head.bytes; line += 64) __builtin_prefetch(body + line);
+            take(head, body);
             at += head.size;
         }
         ring_.release();
     }
+    if (last_ && !ring_.cancelled()) last_();
 }
 
 // The calls the item stands for, as the conversion's thread would make them.

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -41,6 +42,7 @@ public:
     // before the worker's first look at them): the message log, and a
     // report with the streams it listens to, written over there.
     void log_messages(MessageLog* log) { log_ = log; }
+    const MessageLog* message_log() const { return log_; }
     void add(Report* report, uint32_t streams);
     // The streams that some report over there listens to.
     uint32_t streams() const { return streams_; }
@@ -57,8 +59,11 @@ public:
     void base_position(const BasePosition& base) override;
     void inertial(const InertialSample& sample) override;
 
-    // Everything was handed over: waits until the worker has written it.
-    void finish();
+    // Everything was handed over: once the worker has written it, it runs
+    // last over there and ends, while the caller goes on; join() waits for
+    // that. last does not run when the worker was cancelled.
+    void finish_then(std::function<void()> last);
+    void join();
     // Stops at once: what was handed over and not yet written is dropped.
     // Waits until the worker has ended.
     void cancel();
@@ -87,6 +92,7 @@ private:
     ChunkRing ring_;
     std::thread thread_;
     MessageLog* log_ = nullptr;
+    std::function<void()> last_;
     std::vector<Report*> epoch_reports_;
     std::vector<Report*> base_reports_;
     std::vector<Report*> inertial_reports_;

@@ -60,7 +60,7 @@ enum ReportStreams : uint32_t {
 };
 constexpr uint32_t STREAM_DETAIL = STREAM_TIME | STREAM_SIGNALS | STREAM_SKY;
 
-class Report : public EpochSink {
+class alignas(64) Report : public EpochSink {
 public:
     // Starts the report's file for path (under a temporary name: see
     // OutputFile) and writes what comes before the first epoch. False when

@@ -13,6 +13,9 @@ namespace navdigest {
 
 namespace {
 
+// A large copy in few calls, each of which a signal can still interrupt.
+constexpr size_t COPY_RANGE_MAX = size_t{1} << 30;
+
 constexpr std::string_view SCRATCH_MARK = ".navdigest-scratch-";
 constexpr size_t RANDOM_CHARS = 6;
 constexpr int CREATE_ATTEMPTS = 100;
@@ -194,6 +197,20 @@ void OutputFile::copy_to(OutputFile& dest)
         return;
     }
     if (::lseek(fd_, 0, SEEK_SET) < 0) {
+        dest.fail(Step::Write, errno);
+        return;
+    }
+    // Inside the kernel the bytes are copied once, not read out and written
+    // back. Where it cannot do that for these two files, the rest goes
+    // through the buffer, from where both files stand.
+    dest.flush();
+    if (dest.error_ != 0 || dest.fd_ < 0) return;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(fd_, nullptr, dest.fd_, nullptr, COPY_RANGE_MAX, 0);
+        if (n > 0) continue;
+        if (n == 0) return;
+        if (errno == EINTR) continue;
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) break;
         dest.fail(Step::Write, errno);
         return;
     }

@@ -36,7 +36,7 @@ void obs(const QBP_Obs& r, MessageText& t)
         d.text(gnss_signal_name(e.code)).chr(':');
         d.chr(flag_letter(e.flags, 0, 'P')).chr(flag_letter(e.flags, 1, 'C')).chr(flag_letter(e.flags, 3, 'D'));
         d.chr(flag_letter(e.flags, 2, 'A')).chr(flag_letter(e.flags, 7, 'R'));
-        d.chr(':').fixed(e.cn0, 1).chr(']');
+        d.chr(':').fixed1(e.cn0).chr(']');
     }
 }
 

@@ -1,6 +1,7 @@
 #include "util/fmt.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -204,6 +205,38 @@ char* put_u32(char* p, uint32_t v)
     return p + n;
 }
 
+// The last count (1 to 8) of the eight digits of a word from eight_digits at
+// p: eight bytes are written, the ones after the digits zero.
+void put_last_digits(char* p, uint64_t digits, int count)
+{
+    const uint64_t last = digits >> (8 * (8 - count));
+    std::memcpy(p, &last, sizeof last);
+}
+
+// "%.3f" of ms / 1000.0 at p, which must have room for 16 characters (the
+// text is at most 11, the words written past it are cut off): the digits of
+// ms, at least four, with the point before the last three. A time of week
+// has eight or nine digits, so all but the first go in one word.
+constexpr ptrdiff_t MILLIS_ROOM = 16;
+
+char* put_millis(char* p, uint32_t ms)
+{
+    const uint32_t low = ms % EIGHT_DIGITS;
+    const uint64_t digits = eight_digits(low);
+    int count = 8;
+    if (ms >= EIGHT_DIGITS) {
+        p = put_u32(p, ms / EIGHT_DIGITS);
+    } else {
+        const int n = decimal_length(ms);
+        count = n > 4 ? n : 4;
+    }
+    put_last_digits(p, digits, count);
+    p += count - 3;
+    *p = '.';
+    put_last_digits(p + 1, digits, 3);
+    return p + 4;
+}
+
 constexpr uint64_t HALF_64 = uint64_t{1} << 63;
 
 // The last printed digit decides a tie: the integer's without decimals.
@@ -317,16 +350,6 @@ char* fixed_exact(char* out, double a, int decimals)
     return put_fixed_parts(out, integer, decimal, decimals);
 }
 
-// "%.3f" of ms / 1000.0 at p, which must have room for 11 characters.
-char* put_millis(char* p, uint32_t ms)
-{
-    p = put_u32(p, ms / 1000);
-    const uint32_t milli = ms % 1000;
-    *p++ = '.';
-    std::memcpy(p, digit_pairs + 2 * (milli / 10), 2);  // hundreds and tens
-    p[2] = static_cast<char>('0' + milli % 10);
-    return p + 3;
-}
 
 // "%.*f": the sign is the sign bit, so -0.0 and negatives that round to zero
 // print "-0.00", and a NaN with its sign bit set prints "-nan".
@@ -400,6 +423,17 @@ char* fixed_short(char* p, double value, int decimals)
     }
     *p = '-';
     p += bits >> 63;
+    if (decimals != 0 && decimals < 8 && integer < pow10_u32[8 - decimals]) {
+        // Eight digits or fewer in all: the integer and the decimals from
+        // one word of digits, the point put between them.
+        const uint64_t digits = eight_digits(integer * pow10_u32[decimals] + decimal);
+        const int whole = decimal_length(integer);
+        put_last_digits(p, digits, whole + decimals);
+        p += whole;
+        *p++ = '.';
+        put_last_digits(p, digits, decimals);
+        return p + decimals;
+    }
     p = put_u32(p, integer);
     if (decimals == 0) return p;
     *p++ = '.';
@@ -511,9 +545,8 @@ char* GT_UTIL_FmtU32Zero(char* p, char* end, uint32_t value, int width)
 
 char* GT_UTIL_FmtMillis(char* p, char* end, uint32_t ms)
 {
-    constexpr ptrdiff_t MILLIS_TEXT_MAX = 7 + 1 + 3;  // 4294967.295
-    if (end - p >= MILLIS_TEXT_MAX) return put_millis(p, ms);
-    char text[MILLIS_TEXT_MAX];
+    if (end - p >= MILLIS_ROOM) return put_millis(p, ms);
+    char text[MILLIS_ROOM];
     return put(p, end, text, static_cast<size_t>(put_millis(text, ms) - text));
 }
 
@@ -542,6 +575,53 @@ char* GT_UTIL_FmtFixed(char* p, char* end, double value, int precision, int widt
     Spec spec = width_spec(width);
     spec.precision = precision < 0 ? -1 : precision;
     return put_fixed(p, end, spec, value, false);
+}
+
+namespace {
+
+// "%.1f" of k / 4. A quarter is exact in binary, so .25 and .75 are true
+// ties, which round to the even digit: ".2" and ".8".
+struct QuarterText {
+    char text[7];
+    uint8_t length;
+};
+constexpr size_t QUARTERS = 1024;
+
+constexpr std::array<QuarterText, QUARTERS> make_quarter_texts()
+{
+    std::array<QuarterText, QUARTERS> texts{};
+    for (size_t k = 0; k < QUARTERS; ++k) {
+        QuarterText& t = texts[k];
+        const size_t whole = k / 4;
+        size_t n = 0;
+        if (whole >= 100) t.text[n++] = static_cast<char>('0' + whole / 100);
+        if (whole >= 10) t.text[n++] = static_cast<char>('0' + whole / 10 % 10);
+        t.text[n++] = static_cast<char>('0' + whole % 10);
+        t.text[n++] = '.';
+        t.text[n++] = "0258"[k % 4];
+        t.length = static_cast<uint8_t>(n);
+    }
+    return texts;
+}
+
+constexpr auto quarter_texts = make_quarter_texts();
+static_assert(sizeof(QuarterText) == 8);
+
+}  // namespace
+
+char* GT_UTIL_FmtFixed1(char* p, char* end, double value)
+{
+    const double quarters = value * 4.0;  // exact: a power of two
+    if (quarters >= 0.0 && quarters < static_cast<double>(QUARTERS) && !std::signbit(value) &&
+        end - p >= static_cast<ptrdiff_t>(sizeof(QuarterText))) {
+        const auto k = static_cast<uint32_t>(quarters);
+        if (static_cast<double>(k) == quarters) {
+            const QuarterText& t = quarter_texts[k];
+            std::memcpy(p, t.text, sizeof t);
+            return p + t.length;
+        }
+    }
+    return GT_UTIL_FmtFixed(p, end, value, 1);
 }
 
 char* GT_UTIL_FmtFixedZero(char* p, char* end, double value, int precision, int width)

@@ -42,6 +42,11 @@ char* GT_UTIL_FmtHex(char* p, char* end, uint32_t value, int digits);
 // not-a-number prints "nan" or "-nan", infinities "inf" or "-inf".
 char* GT_UTIL_FmtFixed(char* p, char* end, double value, int precision, int width = 0);
 
+// "%.1f": the text of GT_UTIL_FmtFixed(p, end, value, 1). Signal strengths
+// come in quarters of a dB-Hz, and the text of a quarter from 0 to 255.75 is
+// looked up instead of computed.
+char* GT_UTIL_FmtFixed1(char* p, char* end, double value);
+
 // "%0*.*f": as above, padded with zeros after the sign ("%06.3f" gives
 // "05.250"); "nan" and "inf" are padded with blanks, as printf pads them.
 char* GT_UTIL_FmtFixedZero(char* p, char* end, double value, int precision, int width);

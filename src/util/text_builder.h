@@ -50,6 +50,8 @@ public:
     {
         return to(GT_UTIL_FmtFixed(pos_, end_, value, decimals, width));
     }
+    // "%.1f", quickest for quarters (signal strengths)
+    TextBuilder& fixed1(double value) { return to(GT_UTIL_FmtFixed1(pos_, end_, value)); }
     // "%0*.*f"
     TextBuilder& fixed_zero(double value, int decimals, int width)
     {

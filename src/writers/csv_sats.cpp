@@ -116,7 +116,7 @@ void SatsCsvReport::epoch_detail(const Epoch&, const EpochDetail& detail)
             line.chr(',');
             if (s->system == GnssSystem::Glonass && s->glo_slot != 0) line.u32(s->glo_slot);
             line.chr(',').text(gnss_band_name(s->code)).chr(',').text(gnss_signal_name(s->code)).chr(',');
-            line.fixed(s->cn0_dbhz, 1);
+            line.fixed1(s->cn0_dbhz);
         } else {
             // GLONASS 93-106 is the MEAS STATE form of a slot, as for a tracked signal.
             const uint32_t slot = glonass_slot(system, p->sat);

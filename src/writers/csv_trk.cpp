@@ -29,7 +29,7 @@ constexpr size_t CSV_LINE_MAX = 12287;
 // the band (cno > 0, false for NaN too), else empty.
 char* put_cno(char* p, char* end, float cno)
 {
-    if (cno > 0.0f) p = GT_UTIL_FmtFixed(p, end, cno, 1);
+    if (cno > 0.0f) p = GT_UTIL_FmtFixed1(p, end, cno);
     if (p < end) *p++ = ',';
     return p;
 }
@@ -96,7 +96,7 @@ void TrackingCsvReport::epoch(const Epoch& e)
     line.to(p);
 
     if (e.sbas_sv != 0)
-        line.u32(e.sbas_sv).chr(',').fixed(e.sbas_cno, 1);
+        line.u32(e.sbas_sv).chr(',').fixed1(e.sbas_cno);
     else
         line.chr(',');
     line.crlf();

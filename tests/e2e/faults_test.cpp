@@ -174,6 +174,8 @@ std::vector<FaultCase> FaultCases()
          "run-trk-GPS.plt: cannot write: No space left on device"},
         {"close_fails", "run.qbp", {}, Via::Shim, "close:5:.run.kml.navdigest:0", nullptr, "",
          "run.kml: cannot write: Input/output error"},
+        {"track_copy_fails", "run.qbp", {}, Via::Shim, "copy:5:.run.kml.navdigest:0", nullptr, "",
+         "run.kml: cannot write: Input/output error"},
         {"kml_scratch_file", "run.qbp", {}, Via::Shim, "tmpfile:24:.:0", nullptr,
          "ERROR: Cannot create output file run.kml", "run.kml: cannot create a scratch file: Too many open files"},
         {"small_tmpfs_fills_up", "run.qbp", {}, Via::FullTmpfs, "", nullptr, "",
@@ -373,6 +375,27 @@ TEST(Publication, LinkAtAReportsNameIsReplacedNotWrittenThrough)
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(read_file(linked.file("run.csv")), read_file(clean.file("run.csv")));
     EXPECT_EQ(list_dir(linked.path()), list_dir(clean.path()));
+}
+
+// Where the kernel cannot copy between the two files itself, the KML's track
+// goes into the document through the buffer: the same bytes.
+TEST(Publication, TrackCopiedWithoutTheKernelsCopyIsTheSame)
+{
+    TempDir plain, fallback, side;
+    for (const TempDir* dir : {&plain, &fallback}) write_bytes(dir->file("run.qbp"), golden_log());
+    ASSERT_EQ(run_navdigest({"run.qbp"}, plain.path()).status, 0);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asan_options =
+        std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
+    const Outcome o = RunScript(Environment({"LD_PRELOAD=" NAVDIGEST_FAULT_SHIM, "NAVDIGEST_FAULT=copy:18:/:0",
+                                             asan_options}) +
+                                    " " + Command({"run.qbp"}) + Redirections(side),
+                                fallback.path(), side);
+    EXPECT_EQ(o.status, 0) << o.err;
+    const std::string kml = read_file(fallback.file("run.kml"));
+    EXPECT_NE(kml.find("<name>GNSS Track</name>"), std::string::npos);
+    EXPECT_NE(kml.find("<LineString>"), std::string::npos);
+    EXPECT_EQ(kml, read_file(plain.file("run.kml")));
 }
 
 // The index of a batch's pages on a full disk: no part of it is left, the

@@ -3,7 +3,9 @@
  *
  *     call:errno:path:after
  *
- *   call   read, write, close, or tmpfile (an anonymous file, O_TMPFILE)
+ *   call   read, write, close, tmpfile (an anonymous file, O_TMPFILE) or
+ *          copy (copy_file_range, whose bytes also count as read from its
+ *          source and written to its destination for those faults)
  *   errno  the error number the call fails with
  *   path   a piece of the path of the file the call works on: only such files
  *          fail (for tmpfile, the directory it is made in)
@@ -24,7 +26,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-enum call { CALL_NONE, CALL_READ, CALL_WRITE, CALL_CLOSE, CALL_TMPFILE };
+enum call { CALL_NONE, CALL_READ, CALL_WRITE, CALL_CLOSE, CALL_TMPFILE, CALL_COPY };
 
 static struct {
     int parsed;
@@ -45,6 +47,7 @@ static void parse(void)
         if (strcmp(call, "write") == 0) fault.call = CALL_WRITE;
         if (strcmp(call, "close") == 0) fault.call = CALL_CLOSE;
         if (strcmp(call, "tmpfile") == 0) fault.call = CALL_TMPFILE;
+        if (strcmp(call, "copy") == 0) fault.call = CALL_COPY;
     }
     __atomic_store_n(&fault.parsed, 1, __ATOMIC_RELEASE);
 }
@@ -101,6 +104,22 @@ ssize_t write(int fd, const void* buf, size_t count)
         return -1;
     }
     return passed(next(fd, buf, (size_t)allowed));
+}
+
+ssize_t copy_file_range(int fd_in, off_t* off_in, int fd_out, off_t* off_out, size_t count, unsigned flags)
+{
+    static ssize_t (*next)(int, off_t*, int, off_t*, size_t, unsigned);
+    if (next == NULL) next = (ssize_t (*)(int, off_t*, int, off_t*, size_t, unsigned))dlsym(RTLD_NEXT, "copy_file_range");
+    parse();
+    const int faulty = (fault.call == CALL_COPY && (matches(fd_in) || matches(fd_out))) ||
+                       (fault.call == CALL_READ && matches(fd_in)) || (fault.call == CALL_WRITE && matches(fd_out));
+    if (!faulty) return next(fd_in, off_in, fd_out, off_out, count, flags);
+    const ssize_t allowed = fault.call == CALL_COPY ? -1 : allowance(count);
+    if (allowed < 0) {
+        errno = fault.error;
+        return -1;
+    }
+    return passed(next(fd_in, off_in, fd_out, off_out, (size_t)allowed, flags));
 }
 
 int close(int fd)

@@ -332,6 +332,56 @@ TEST(FmtV, StopsAtAConversionItDoesNotKnow)
     EXPECT_EQ(std::string(buf, GT_UTIL_Fmt(buf, end, "100%%")), "100%");
 }
 
+// Where the integer and the decimals together have eight digits or fewer
+// they come from one word of digits: around that limit for every count of
+// decimals, with the carries that add a digit.
+TEST(FmtFixed, MatchesPrintfWhereTheDigitsFillOneWord)
+{
+    Mismatches m;
+    std::mt19937_64 rng(0xD16175);
+    for (int decimals = 1; decimals <= 8; ++decimals) {
+        const double scale = std::pow(10.0, decimals);
+        for (int whole_digits = 1; whole_digits <= 9; ++whole_digits) {
+            const double limit = std::pow(10.0, whole_digits);
+            const double half_step = 0.5 / scale;
+            std::vector<double> values = {limit - 1, limit, limit - half_step, limit - 2 * half_step, limit / 10,
+                                          limit / 10 - half_step, limit - 1 + 3 * half_step};
+            for (int i = 0; i < 200; ++i)
+                values.push_back(std::ldexp(static_cast<double>(rng() >> 11), -53) * limit);
+            for (const double v : values) {
+                for (const double x : {v, -v, std::nextafter(v, 0.0), std::nextafter(v, 2 * v + 1)}) {
+                    char buf[BUF];
+                    m.check(printf_text("%.*f", decimals, x), buf, GT_UTIL_FmtFixed(buf, buf + sizeof buf, x, decimals),
+                            "%.*f of " + printf_text("%a", x));
+                }
+            }
+        }
+    }
+}
+
+// Signal strengths in quarters come from a table; anything else is computed.
+TEST(FmtFixed1, MatchesPrintfForQuartersAndEverythingElse)
+{
+    Mismatches m;
+    std::vector<double> values = boundary_doubles();
+    for (int k = -8; k <= 1100; ++k) {
+        const double v = k / 4.0;
+        values.insert(values.end(), {v, std::nextafter(v, -1e9), std::nextafter(v, 1e9), static_cast<float>(v) + 0.05f});
+    }
+    std::mt19937 rng(0xC40);
+    for (int i = 0; i < 20000; ++i) {
+        uint32_t bits = static_cast<uint32_t>(rng());
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        values.push_back(f);
+        values.push_back(static_cast<float>(rng() % 40000) / 100.0f);
+    }
+    for (const double v : values) {
+        char buf[BUF];
+        m.check(printf_text("%.1f", v), buf, GT_UTIL_FmtFixed1(buf, buf + sizeof buf, v), "%.1f of " + printf_text("%a", v));
+    }
+}
+
 // Cut like snprintf: for every room from nothing to more than enough, the
 // text is the leading part of the whole text and nothing is written past end.
 TEST(FmtCut, KeepsTheLeadingCharactersAndNeverWritesPastEnd)
@@ -349,6 +399,12 @@ TEST(FmtCut, KeepsTheLeadingCharactersAndNeverWritesPastEnd)
         {printf_text("%08X", 0xABCu), [](char* p, char* e) { return GT_UTIL_FmtHex(p, e, 0xABCu, 8); }},
         {printf_text("%d", -2147483647 - 1), [](char* p, char* e) { return GT_UTIL_FmtI32(p, e, INT32_MIN, 0); }},
         {"RTK Fixed", [](char* p, char* e) { return GT_UTIL_FmtText(p, e, "RTK Fixed"); }},
+        {printf_text("%.1f", 255.75), [](char* p, char* e) { return GT_UTIL_FmtFixed1(p, e, 255.75); }},
+        {printf_text("%.1f", 7.25), [](char* p, char* e) { return GT_UTIL_FmtFixed1(p, e, 7.25); }},
+        {printf_text("%.3f", 604799.999), [](char* p, char* e) { return GT_UTIL_FmtMillis(p, e, 604799999u); }},
+        {printf_text("%.3f", 4294967.295), [](char* p, char* e) { return GT_UTIL_FmtMillis(p, e, 4294967295u); }},
+        {printf_text("%.3f", 0.007), [](char* p, char* e) { return GT_UTIL_FmtMillis(p, e, 7u); }},
+        {printf_text("%.5f", -12.34567), [](char* p, char* e) { return GT_UTIL_FmtFixed(p, e, -12.34567, 5); }},
         {printf_text("%u,%u,0x%04X,%s,%u,", 4660u, 258u, 258u, "GPS TIME", 19u),
          [](char* p, char* e) { return GT_UTIL_Fmt(p, e, "%u,%u,0x%04X,%s,%u,", 4660u, 258u, 258u, "GPS TIME", 19u); }},
     };
