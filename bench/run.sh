@@ -2,8 +2,8 @@
 # Conversion throughput and memory, with one thread and with two, against
 # the I/O floor.
 #
-#   bash bench/run.sh                  the whole run (about ten minutes on a quiet 2-core machine)
-#   RUNS=9 bash bench/run.sh           runs of each command in the throughput part (default 5)
+#   bash bench/run.sh                  the whole run (3 to 5 minutes on the shared 2-core machine)
+#   RUNS=15 bash bench/run.sh          runs of each command in the throughput part (default 9)
 #   SIZES="10 100" bash bench/run.sh   sizes in MB of the memory part (default 10 100 1024)
 #
 # Builds the release binary and the synthesiser, synthesises the logs once
@@ -15,7 +15,8 @@
 #    input MB/s, processor seconds, peak resident memory. The I/O floor of
 #    the same work: reading the input (cat) plus writing the volume of all
 #    the reports with dd, into the RAM disk and onto the disk (/tmp); "x ram"
-#    and "x disk" are the conversion's wall time over each floor.
+#    and "x disk" are the conversion's wall time over each floor; "best s"
+#    is the fastest run of each, the least disturbed by other work.
 # 2. Memory and size: binary logs of SIZES MB, the log and its reports on
 #    disk under /tmp (deleted at the end), one run with each thread count:
 #    peak resident memory, MB/s and the disk floor. The writes are not synced
@@ -25,7 +26,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-runs=${RUNS:-5}
+runs=${RUNS:-9}
 read -r -a sizes <<<"${SIZES:-10 100 1024}"
 
 command -v /usr/bin/time >/dev/null || { export DEBIAN_FRONTEND=noninteractive; apt-get install -y -qq time >/dev/null; }
@@ -91,9 +92,9 @@ for log in drive-100mb.qbp drive-100mb.qbp.json; do
     "$synth" "${json[@]}" --rate 10 --size-mb 100 -o "$work/$log" >/dev/null 2>&1
 done
 
-printf '\n1. Throughput, reports on the RAM disk: medians of %s alternated runs\n\n' "$runs"
-printf '%-18s %7s %7s %7s %7s %7s %8s %8s %7s %7s\n' log threads "wall s" "MB/s" "cpu s" "RSS MB" "ram fl" "disk fl" \
-    "x ram" "x disk"
+printf '\n1. Throughput, reports on the RAM disk: medians of %s alternated runs, and the fastest run\n\n' "$runs"
+printf '%-18s %7s %7s %7s %7s %7s %8s %8s %7s %7s %7s %7s\n' log threads "wall s" "MB/s" "cpu s" "RSS MB" "ram fl" \
+    "disk fl" "x ram" "x disk" "best s" "MB/s"
 for log in drive-100mb.qbp drive-100mb.qbp.json; do
     file="$work/$log"
     size=$(stat -c %s "$file")
@@ -113,11 +114,12 @@ for log in drive-100mb.qbp drive-100mb.qbp.json; do
     for t in 1 2; do
         medians "$ram/t$t.txt" >"$ram/medians.txt"
         read -r wall user sys rss <"$ram/medians.txt"
+        best=$(cut -d' ' -f1 "$ram/t$t.txt" | sort -n | head -1)
         awk -v n="$name" -v t="$t" -v s="$size" -v wall="$wall" -v u="$user" -v sy="$sys" -v r="$rss" -v fr="$fr" \
-            -v fd="$fd" 'BEGIN {
-            mb = s / 1048576; wall = (wall > 0 ? wall : 0.01);
-            printf "%-18s %7d %7.2f %7.1f %7.2f %7.1f %8.2f %8.2f %7.2f %7.2f\n", n, t, wall, mb / wall, u + sy, r / 1024,
-                fr, fd, wall / (fr > 0 ? fr : 0.01), wall / (fd > 0 ? fd : 0.01)
+            -v fd="$fd" -v b="$best" 'BEGIN {
+            mb = s / 1048576; wall = (wall > 0 ? wall : 0.01); b = (b > 0 ? b : 0.01);
+            printf "%-18s %7d %7.2f %7.1f %7.2f %7.1f %8.2f %8.2f %7.2f %7.2f %7.2f %7.1f\n", n, t, wall, mb / wall, u + sy,
+                r / 1024, fr, fd, wall / (fr > 0 ? fr : 0.01), wall / (fd > 0 ? fd : 0.01), b, mb / b
         }'
     done
     awk -v o="$out_bytes" -v s="$size" 'BEGIN { printf "%-18s reports: %.0f MB (%.1f times the input)\n", "", o / 1048576, o / s }'
