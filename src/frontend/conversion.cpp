@@ -336,7 +336,8 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
     finished = true;
     // Every report is written whole before it is finished. The second
     // thread finishes and closes its reports once it has written what it
-    // was handed, while this one does the same with the others.
+    // was handed, while this one does the same with the others; after a
+    // stop or a read error this thread does both.
     if (worker_goes_on) {
         worker->finish_then([this, &run] { reports.finish_and_close(run, true); });
     } else {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 #include <new>
-#include <utility>
 #include <system_error>
+#include <utility>
 
 #include "protocol/decoder.h"
 

@@ -60,6 +60,8 @@ enum ReportStreams : uint32_t {
 };
 constexpr uint32_t STREAM_DETAIL = STREAM_TIME | STREAM_SIGNALS | STREAM_SKY;
 
+// Each report on cache lines of its own: with a second thread, reports
+// written on different threads are never neighbours on one line.
 class alignas(64) Report : public EpochSink {
 public:
     // Starts the report's file for path (under a temporary name: see

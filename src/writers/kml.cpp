@@ -1,6 +1,5 @@
 #include "writers/kml.h"
 
-#include <bit>
 
 #include "util/present.h"
 #include "writers/kml_text.h"
@@ -87,35 +86,14 @@ void KmlReport::epoch(const Epoch& e)
     if (!kml_placemark_epoch(e) || !kml_rate_keeps(output_rate_hz_, e)) return;
 
     const char* color_name = kml_color_name(e);
-    // The coordinates end this placemark's segment and start the next one;
-    // the point has the same text unless its altitude, not valid, is taken
-    // as 0.
-    char coordinates[KML_COORDINATES_MAX];
-    TextBuilder here(coordinates, coordinates + sizeof coordinates);
-    put_kml_coordinates(here, e.lon_deg, e.lat_deg, e.alt_ellips_m);
-    if (first_placemark_) {
-        TextBuilder t(track_.reserve(KML_SEGMENT_MAX), track_.buffer_end());
-        t.text("   <Placemark><styleUrl>#").text(color_name).text("Line</styleUrl><LineString><coordinates>");
-        t.text(prev_coordinates_.view()).chr(' ').text(here.view());
-        t.text("</coordinates></LineString></Placemark>\r\n");
-        track_.commit(t);
-    }
-    prev_coordinates_.clear();
-    prev_coordinates_.text(here.view());
+    const bool first = track_chain_.next(e, color_name, {}, track_);
 
     TextBuilder t(file_.reserve(KML_PLACEMARK_MAX), file_.buffer_end());
     t.text("   <Placemark>\r\n");
-    if (!first_placemark_) {
-        first_placemark_ = true;
-        t.text("    <name>Start</name>\r\n");
-    }
+    if (first) t.text("    <name>Start</name>\r\n");
     t.text("    <styleUrl>#").text(color_name).text(kml_direction_name(e, heading_offset_deg_));
     t.text("</styleUrl><Point><coordinates>");
-    if (e.alt_ellips_m_valid || std::bit_cast<uint64_t>(e.alt_ellips_m) == 0) {
-        t.text(here.view());
-    } else {
-        put_kml_coordinates(t, e.lon_deg, e.lat_deg, 0.0);
-    }
+    track_chain_.put_point(t, e);
     t.text("</coordinates></Point>\r\n");
     put_kml_balloon(t, e, heading_offset_deg_);
     t.text("   </Placemark>\r\n");

@@ -47,11 +47,8 @@ private:
     // share them.
     OutputFile track_;
     OutputFile bases_;
-    bool first_placemark_ = false;
+    KmlTrackChain track_chain_;
     KmlBaseFilter bases_filter_;
-    // The coordinates of the last placemark written: where the next segment starts.
-    char prev_coordinates_text_[KML_COORDINATES_MAX];
-    TextBuilder prev_coordinates_{prev_coordinates_text_, prev_coordinates_text_ + KML_COORDINATES_MAX};
     ReceiverInfo receiver_{};
 };
 

@@ -1,5 +1,6 @@
 #include "writers/kml_text.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -178,6 +179,35 @@ const char* kml_direction_name(const Epoch& e, double heading_offset_deg)
 void put_kml_coordinates(TextBuilder& t, double lon_deg, double lat_deg, double alt_m)
 {
     t.fixed(lon_deg, 8).chr(',').fixed(lat_deg, 8).chr(',').fixed(alt_m, 2);
+}
+
+bool KmlTrackChain::next(const Epoch& e, const char* color_name, std::string_view stamp, OutputFile& track)
+{
+    const int prev = here_;
+    here_ = 1 - here_;
+    TextBuilder here(texts_[here_], texts_[here_] + KML_COORDINATES_MAX);
+    put_kml_coordinates(here, e.lon_deg, e.lat_deg, e.alt_ellips_m);
+    lengths_[here_] = here.size();
+    if (!started_) {
+        started_ = true;
+        return true;
+    }
+    TextBuilder t(track.reserve(KML_SEGMENT_MAX), track.buffer_end());
+    t.text("   <Placemark>").text(stamp);
+    t.text("<styleUrl>#").text(color_name).text("Line</styleUrl><LineString><coordinates>");
+    t.text({texts_[prev], lengths_[prev]}).chr(' ').text(here.view());
+    t.text("</coordinates></LineString></Placemark>\r\n");
+    track.commit(t);
+    return false;
+}
+
+void KmlTrackChain::put_point(TextBuilder& t, const Epoch& e) const
+{
+    if (e.alt_ellips_m_valid || std::bit_cast<uint64_t>(e.alt_ellips_m) == 0) {
+        t.text({texts_[here_], lengths_[here_]});
+    } else {
+        put_kml_coordinates(t, e.lon_deg, e.lat_deg, 0.0);
+    }
 }
 
 void put_kml_balloon(TextBuilder& t, const Epoch& e, double heading_offset_deg)

@@ -44,6 +44,27 @@ void put_kml_coordinates(TextBuilder& t, double lon_deg, double lat_deg, double 
 // "    <description>...</description>" and CR LF: the epoch's balloon.
 void put_kml_balloon(TextBuilder& t, const Epoch& e, double heading_offset_deg);
 
+// The track as a chain of line segments between the placemarks: each
+// placemark's coordinates end one segment and start the next.
+class KmlTrackChain {
+public:
+    // Moves on to e's position and appends the segment from the previous
+    // placemark to track, unless this is the first, with stamp (a time
+    // stamp or nothing) after its "<Placemark>". True for the first.
+    bool next(const Epoch& e, const char* color_name, std::string_view stamp, OutputFile& track);
+    // The coordinates of the position moved to last, as a point: the
+    // segment's text, unless its altitude, not valid, is taken as 0.
+    void put_point(TextBuilder& t, const Epoch& e) const;
+
+private:
+    bool started_ = false;
+    // The coordinates' texts of this position and of the previous one, in
+    // turns.
+    char texts_[2][KML_COORDINATES_MAX];
+    size_t lengths_[2] = {0, 0};
+    int here_ = 0;
+};
+
 // Base-station placemarks: a new one only when every coordinate is finite
 // and moved.
 class KmlBaseFilter {

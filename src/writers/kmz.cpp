@@ -1,7 +1,6 @@
 #include "writers/kmz.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -23,6 +22,9 @@ constexpr const char* icon_dir = "icons/";
 
 constexpr const char* balloon_style =
     "<BalloonStyle><bgColor>FFDDFFFF</bgColor><text>$[description]</text></BalloonStyle>";
+
+// "<TimeStamp><when>", the UTC time, "</when></TimeStamp>".
+constexpr size_t KML_TIME_STAMP_MAX = GT_ISO_UTC_LEN + sizeof "<TimeStamp><when></when></TimeStamp>";
 
 void put_time_stamp(TextBuilder& t, bool valid, int64_t utc_ms)
 {
@@ -361,39 +363,20 @@ void KmzReport::add(const Epoch& e, const RecordTime& time)
         last_utc_ms_ = utc_ms;
     }
     const char* color_name = kml_color_name(e);
-    // The coordinates end this placemark's segment and start the next one.
-    char coordinates[KML_COORDINATES_MAX];
-    TextBuilder here(coordinates, coordinates + sizeof coordinates);
-    put_kml_coordinates(here, e.lon_deg, e.lat_deg, e.alt_ellips_m);
-    if (first_placemark_) {
-        TextBuilder t(track_.reserve(KML_SEGMENT_MAX), track_.buffer_end());
-        t.text("   <Placemark>");
-        put_time_stamp(t, time_valid, utc_ms);
-        t.text("<styleUrl>#").text(color_name).text("Line</styleUrl><LineString><coordinates>");
-        t.text(prev_coordinates_.view()).chr(' ').text(here.view());
-        t.text("</coordinates></LineString></Placemark>\r\n");
-        track_.commit(t);
-    }
-    prev_coordinates_.clear();
-    prev_coordinates_.text(here.view());
+    // The time stamp is the same in the segment and the placemark.
+    char stamp_text[KML_TIME_STAMP_MAX];
+    TextBuilder stamp(stamp_text, stamp_text + sizeof stamp_text);
+    put_time_stamp(stamp, time_valid, utc_ms);
+    const bool first = track_chain_.next(e, color_name, stamp.view(), track_);
 
     TextBuilder t(placemarks_.reserve(KML_PLACEMARK_MAX), placemarks_.buffer_end());
     t.text("   <Placemark>\r\n");
-    if (!first_placemark_) {
-        first_placemark_ = true;
-        t.text("    <name>Start</name>\r\n");
-    }
+    if (first) t.text("    <name>Start</name>\r\n");
     put_kml_balloon(t, e, heading_offset_deg_);
-    t.text("    ");
-    put_time_stamp(t, time_valid, utc_ms);
+    t.text("    ").text(stamp.view());
     t.text("<styleUrl>#").text(color_name).text(kml_direction_name(e, heading_offset_deg_));
     t.text("</styleUrl><Point><coordinates>");
-    // The point has the segment's text unless its altitude, not valid, is taken as 0.
-    if (e.alt_ellips_m_valid || std::bit_cast<uint64_t>(e.alt_ellips_m) == 0) {
-        t.text(here.view());
-    } else {
-        put_kml_coordinates(t, e.lon_deg, e.lat_deg, 0.0);
-    }
+    track_chain_.put_point(t, e);
     t.text("</coordinates></Point>\r\n   </Placemark>\r\n");
     placemarks_.commit(t);
 }

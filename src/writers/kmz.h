@@ -64,11 +64,8 @@ private:
     OutputFile placemarks_;
     OutputFile track_;
     OutputFile bases_;
-    bool first_placemark_ = false;
+    KmlTrackChain track_chain_;
     KmlBaseFilter bases_filter_;
-    // The coordinates of the last placemark written: where the next segment starts.
-    char prev_coordinates_text_[KML_COORDINATES_MAX];
-    TextBuilder prev_coordinates_{prev_coordinates_text_, prev_coordinates_text_ + KML_COORDINATES_MAX};
     bool last_time_valid_ = false;
     int64_t last_utc_ms_ = 0;  // of the last placemark, for the archive's file times
     ReceiverInfo receiver_{};
