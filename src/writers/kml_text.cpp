@@ -193,7 +193,8 @@ bool KmlTrackChain::next(const Epoch& e, const char* color_name, std::string_vie
         return true;
     }
     TextBuilder t(track.reserve(KML_SEGMENT_MAX), track.buffer_end());
-    t.text("   <Placemark>").text(stamp);
+    t.text("   <Placemark>");
+    if (!stamp.empty()) t.text(stamp);
     t.text("<styleUrl>#").text(color_name).text("Line</styleUrl><LineString><coordinates>");
     t.text({texts_[prev], lengths_[prev]}).chr(' ').text(here.view());
     t.text("</coordinates></LineString></Placemark>\r\n");
