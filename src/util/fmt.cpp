@@ -462,18 +462,14 @@ char* fixed_short(char* p, double value, int decimals)
     *p = '-';
     p += bits >> 63;
     if (digits < EIGHT_DIGITS && decimals < 8) {
-        // Eight digits or fewer in all, a zero in front of the point at least.
-        // Below 10^decimals the text is "0." and the decimals: decimals + 1 digits.
+        // Eight digits or fewer in all, and a zero in front of the point at
+        // least: below 10^decimals as many digits as 10^decimals has.
         const uint32_t shown = std::max(static_cast<uint32_t>(digits), pow10_u32[decimals]);
         const uint64_t text = eight_digits(static_cast<uint32_t>(digits));
         const int length = decimal_length(shown);
-        if (decimals == 0) {
-            put_last_digits(p, text, length);
-            return p + length;
-        }
-        const int whole = length - decimals;
         put_last_digits(p, text, length);
-        p += whole;
+        if (decimals == 0) return p + length;
+        p += length - decimals;
         *p++ = '.';
         put_last_digits(p, text, decimals);
         return p + decimals;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 namespace navdigest {
@@ -46,7 +47,7 @@ char* GT_UTIL_FmtFixed(char* p, char* end, double value, int precision, int widt
 // magnitude from 2^-12 to below 10^8) at p, which must have room for
 // FIXED_SHORT_ROOM characters: the text of GT_UTIL_FmtFixed(p, end, value,
 // precision), or null, with nothing written, for any other value.
-constexpr long FIXED_SHORT_ROOM = 20;
+constexpr std::ptrdiff_t FIXED_SHORT_ROOM = 20;
 char* GT_UTIL_FmtFixedShort(char* p, double value, int precision);
 
 // "%.1f": the text of GT_UTIL_FmtFixed(p, end, value, 1). Signal strengths
