@@ -22,7 +22,9 @@
 #    peak resident memory, MB/s and the disk floor. The writes are not synced
 #    (neither the conversion's nor dd's): the page cache sets the pace of both.
 #
-# The machine may be shared: the load average is printed before and after.
+# The machine may be shared: the load average is printed before and after,
+# and the time of a fixed arithmetic loop (bench/host_speed.cpp), which on a
+# shared host varies by up to two times from one minute to the next.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -32,9 +34,10 @@ read -r -a sizes <<<"${SIZES:-10 100 1024}"
 command -v /usr/bin/time >/dev/null || { export DEBIAN_FRONTEND=noninteractive; apt-get install -y -qq time >/dev/null; }
 
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DNAVDIGEST_TESTS=OFF >/dev/null
-cmake --build build-release -j"$(nproc)" --target navdigest qbpsynth >/dev/null
+cmake --build build-release -j"$(nproc)" --target navdigest qbpsynth host_speed >/dev/null
 bin="$root/build-release/navdigest"
 synth="$root/build-release/qbpsynth"
+host_speed="$root/build-release/bench/host_speed"
 
 work="$root/bench/work"
 ram=$(mktemp -d /dev/shm/navdigest-bench-XXXXXX)
@@ -84,6 +87,7 @@ floor() { # log, bytes, dir
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 printf 'navdigest %s on %s cores, load average %s\n' "$(git rev-parse --short HEAD 2>/dev/null || echo '?')" "$(nproc)" "$(load)"
+printf 'host speed, %s\n' "$("$host_speed")"
 
 for log in drive-100mb.qbp drive-100mb.qbp.json; do
     [ -f "$work/$log" ] && continue
@@ -124,7 +128,7 @@ for log in drive-100mb.qbp drive-100mb.qbp.json; do
     done
     awk -v o="$out_bytes" -v s="$size" 'BEGIN { printf "%-18s reports: %.0f MB (%.1f times the input)\n", "", o / 1048576, o / s }'
 done
-printf 'load average: %s\n' "$(load)"
+printf 'load average: %s; host speed, %s\n' "$(load)" "$("$host_speed")"
 
 printf '\n2. Memory and size, the log and its reports on disk (/tmp): one run each\n\n'
 printf '%-18s %7s %7s %7s %7s %7s %8s %7s\n' log threads "wall s" "MB/s" "cpu s" "RSS MB" "disk fl" "x disk"
@@ -148,4 +152,4 @@ for mb in "${sizes[@]}"; do
     done
     rm -f "$file"
 done
-printf '\nload average at the end: %s\n' "$(load)"
+printf '\nload average at the end: %s; host speed, %s\n' "$(load)" "$("$host_speed")"

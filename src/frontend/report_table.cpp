@@ -90,13 +90,15 @@ const ReportRow rows[] = {
      [](const ReportContext& c) -> std::unique_ptr<Report> {
          return std::make_unique<TrajectoryPlot>(c.options, c.input_path);
      }},
-    {"altitude plot", "-alt", ".plt", NAME_TOW | NAME_HEADING, false, always, make_series<SeriesKind::Altitude>},
+    {"altitude plot", "-alt", ".plt", NAME_TOW | NAME_HEADING, false, always, make_series<SeriesKind::Altitude>,
+     SECOND_THREAD_BINARY},
     {"baseline plot", "-bsln", ".plt", NAME_TOW, false, always, make_series<SeriesKind::Baseline>},
     {"baseline trajectory plot", "-bsln-trj", ".plt", NAME_TOW, false, always,
      [](const ReportContext& c) -> std::unique_ptr<Report> {
          return std::make_unique<BaselineTrajectoryPlot>(c.options, c.input_path);
      }},
-    {"speed plot", "-spd", ".plt", NAME_TOW | NAME_HEADING, false, always, make_series<SeriesKind::Speed>},
+    {"speed plot", "-spd", ".plt", NAME_TOW | NAME_HEADING, false, always, make_series<SeriesKind::Speed>,
+     SECOND_THREAD_BINARY},
     {"satellites-used plot", "-svs", ".plt", NAME_TOW | NAME_HEADING, false, always,
      make_series<SeriesKind::Satellites>},
     {"corrections-age plot", "-corr-age", ".plt", NAME_TOW | NAME_HEADING, false, always,

@@ -164,12 +164,30 @@ void put_digits(char* last, UInt v, int count)
 
 constexpr uint32_t pow10_u32[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
 
-// Number of decimal digits of v, 1 to 10: from the bit length, which gives
-// the digit count or one less, without a division.
+// Number of decimal digits of v, 1 to 10, without a branch (the lengths of
+// the numbers a report prints in turn are as good as random): the values of
+// one bit length have k or k + 1 digits, and adding 2^32 * (k + 1) - 10^k
+// carries into the high word exactly when v >= 10^k.
+constexpr std::array<uint64_t, 32> make_digit_count_table()
+{
+    std::array<uint64_t, 32> table{};
+    for (int bits = 0; bits < 32; ++bits) {
+        int k = 1;
+        uint64_t power = 10;
+        while (power <= (uint64_t{1} << bits)) {
+            power *= 10;
+            ++k;
+        }
+        table[static_cast<size_t>(bits)] = k < 10 ? (uint64_t(k + 1) << 32) - power : uint64_t(k) << 32;
+    }
+    return table;
+}
+constexpr std::array<uint64_t, 32> digit_count_table = make_digit_count_table();
+
 int decimal_length(uint32_t v)
 {
-    const int guess = (static_cast<int>(std::bit_width(v | 1u)) * 1233) >> 12;  // 1233 / 4096 ~ log10(2)
-    return guess + ((v | 1u) >= pow10_u32[guess] ? 1 : 0);  // 0 has one digit too
+    const int log2 = 31 - std::countl_zero(v | 1u);
+    return static_cast<int>((v + digit_count_table[static_cast<size_t>(log2)]) >> 32);
 }
 
 constexpr uint32_t EIGHT_DIGITS = 100000000;
@@ -189,28 +207,43 @@ uint64_t eight_digits(uint32_t v)
     return digits | 0x3030303030303030ull;
 }
 
-// The first count (1 to 8) of v's eight digits at p; eight bytes are written.
-char* put_first_digits(char* p, uint32_t v, int count)
-{
-    const uint64_t digits = eight_digits(v);
-    std::memcpy(p, &digits, sizeof digits);
-    return p + count;
-}
-
-// "%u" of v at p, which must have room for ten characters.
-char* put_u32(char* p, uint32_t v)
-{
-    const int n = decimal_length(v);
-    put_digits(p + n, v, n);
-    return p + n;
-}
-
 // The last count (1 to 8) of the eight digits of a word from eight_digits at
 // p: eight bytes are written, the ones after the digits zero.
 void put_last_digits(char* p, uint64_t digits, int count)
 {
     const uint64_t last = digits >> (8 * (8 - count));
     std::memcpy(p, &last, sizeof last);
+}
+
+// "%u" of v at p, which must have room for ten characters.
+char* put_u32(char* p, uint32_t v)
+{
+    if (v < 100) {
+        // Counts and satellite numbers, most numbers printed: the pair of
+        // digits, the first of them skipped below ten, without a branch.
+        const int tens = v >= 10;
+        std::memcpy(p, digit_pairs + 2 * v + 1 - tens, 2);
+        return p + 1 + tens;
+    }
+    const int n = decimal_length(v);
+    if (v < EIGHT_DIGITS) {
+        put_last_digits(p, eight_digits(v), n);
+        return p + n;
+    }
+    put_digits(p + n, v, n);
+    return p + n;
+}
+
+// The eight digits of a word from eight_digits as nine characters at p, a
+// point put before the last count (1 to 8) of them.
+void put_digits_with_point(char* p, uint64_t digits, int count)
+{
+    const int before = 8 - count;  // digits in front of the point, 0 to 7
+    const uint64_t first = before == 0 ? 0 : digits & (~uint64_t{0} >> (8 * count));
+    const uint64_t after = before == 7 ? 0 : (digits << 8) & (~uint64_t{0} << (8 * (before + 1)));
+    const uint64_t word = first | (uint64_t{'.'} << (8 * before)) | after;
+    std::memcpy(p, &word, sizeof word);
+    p[8] = static_cast<char>(digits >> 56);
 }
 
 // "%.3f" of ms / 1000.0 at p, which must have room for 16 characters (the
@@ -221,20 +254,19 @@ constexpr ptrdiff_t MILLIS_ROOM = 16;
 
 char* put_millis(char* p, uint32_t ms)
 {
-    const uint32_t low = ms % EIGHT_DIGITS;
-    const uint64_t digits = eight_digits(low);
-    int count = 8;
-    if (ms >= EIGHT_DIGITS) {
-        p = put_u32(p, ms / EIGHT_DIGITS);
-    } else {
-        const int n = decimal_length(ms);
-        count = n > 4 ? n : 4;
+    if (ms < EIGHT_DIGITS) {
+        const uint64_t digits = eight_digits(ms);
+        const int length = std::max(decimal_length(ms), 4);
+        put_last_digits(p, digits, length);
+        p += length - 3;
+        *p = '.';
+        put_last_digits(p + 1, digits, 3);
+        return p + 4;
     }
-    put_last_digits(p, digits, count);
-    p += count - 3;
-    *p = '.';
-    put_last_digits(p + 1, digits, 3);
-    return p + 4;
+    const uint32_t high = ms / EIGHT_DIGITS;  // 1 to 42
+    p = put_u32(p, high);
+    put_digits_with_point(p, eight_digits(ms - high * EIGHT_DIGITS), 3);
+    return p + 9;
 }
 
 constexpr uint64_t HALF_64 = uint64_t{1} << 63;
@@ -389,12 +421,27 @@ char* fixed_exact(char* out, double a, int decimals)
     return put_field(p, end, spec, f);
 }
 
+// The text of fixed_short for more than eight digits: the last eight, the
+// point among them, after the others. Out of line, so that the common path
+// needs fewer registers.
+[[gnu::noinline]] char* put_many_digits(char* p, uint64_t digits, int decimals)
+{
+    const auto high = static_cast<uint32_t>(digits / EIGHT_DIGITS);
+    const uint64_t low = eight_digits(static_cast<uint32_t>(digits % EIGHT_DIGITS));
+    p = put_u32(p, high);
+    if (decimals == 0) {
+        std::memcpy(p, &low, sizeof low);
+        return p + 8;
+    }
+    put_digits_with_point(p, low, decimals);
+    return p + 9;
+}
+
 // The values of the reports: at most eight decimals, a magnitude between
 // 2^-12 and 10^8, and so an integer part of at most eight digits and a
-// fraction that fits one 64-bit word (F / 2^64). The sign, the digits and
-// the decimals, rounded as fixed_parts rounds, straight into the text, which
-// must have room for 20 characters; null, with nothing written, for any
-// other value.
+// fraction that fits one 64-bit word. The sign, the digits and the decimals,
+// rounded as fixed_parts rounds, straight into the text, which must have room
+// for 20 characters; null, with nothing written, for any other value.
 char* fixed_short(char* p, double value, int decimals)
 {
     uint64_t bits = 0;
@@ -402,45 +449,32 @@ char* fixed_short(char* p, double value, int decimals)
     const int k = 1075 - static_cast<int>((bits >> 52) & 0x7FF);  // value = mantissa / 2^k
     if (static_cast<unsigned>(k - 1) > 63u || static_cast<unsigned>(decimals) > 8) return nullptr;
     const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-    uint32_t integer = 0;
-    if (k < 64) {
-        const uint64_t whole = mantissa >> k;
-        if (whole >= EIGHT_DIGITS) return nullptr;
-        integer = static_cast<uint32_t>(whole);
-    }
-    const uint64_t fraction = mantissa << (64 - k);
-    const unsigned __int128 scaled = static_cast<unsigned __int128>(fraction) * pow10_u32[decimals];
-    uint32_t decimal = static_cast<uint32_t>(scaled >> 64);
-    const uint64_t rest = static_cast<uint64_t>(scaled);
-    // Whether a value rounds up is as good as random: no branch on it. A
-    // carry into the integer part is rare, and a branch on it keeps the
-    // length of the text independent of the multiplication.
-    const uint32_t last_digit = decimals == 0 ? integer : decimal;
-    decimal += (rest > HALF_64) | ((rest == HALF_64) & ((last_digit & 1) != 0));
-    if (decimal == pow10_u32[decimals]) [[unlikely]] {
-        decimal = 0;
-        ++integer;  // up to 10^8: nine digits
-    }
+    if (k < 64 && (mantissa >> k) >= EIGHT_DIGITS) return nullptr;
+
+    // All the printed digits as one number: value * 10^decimals, below 10^16,
+    // rounded half to even by the bits shifted out.
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * pow10_u32[decimals];
+    uint64_t digits = static_cast<uint64_t>(scaled >> k);
+    const uint64_t rest = static_cast<uint64_t>(scaled) << (64 - k);
+    // Whether a value rounds up is as good as random: no branch on it.
+    digits += (rest > HALF_64) | ((rest == HALF_64) & (digits & 1));
+
     *p = '-';
     p += bits >> 63;
-    if (decimals != 0 && decimals < 8 && integer < pow10_u32[8 - decimals]) {
-        // Eight digits or fewer in all: the integer and the decimals from
-        // one word of digits, the point put between them.
-        const uint64_t digits = eight_digits(integer * pow10_u32[decimals] + decimal);
-        const int whole = decimal_length(integer);
-        put_last_digits(p, digits, whole + decimals);
-        p += whole;
+    if (digits < EIGHT_DIGITS && decimals < 8) {
+        // Eight digits or fewer in all, and a zero in front of the point at
+        // least: below 10^decimals as many digits as 10^decimals has.
+        const uint32_t shown = std::max(static_cast<uint32_t>(digits), pow10_u32[decimals]);
+        const uint64_t text = eight_digits(static_cast<uint32_t>(digits));
+        const int length = decimal_length(shown);
+        put_last_digits(p, text, length);
+        if (decimals == 0) return p + length;
+        p += length - decimals;
         *p++ = '.';
-        put_last_digits(p, digits, decimals);
+        put_last_digits(p, text, decimals);
         return p + decimals;
     }
-    p = put_u32(p, integer);
-    if (decimals == 0) return p;
-    *p++ = '.';
-    // Many decimals at once, as the first digits of eight; a few in pairs.
-    if (decimals > 4) return put_first_digits(p, decimal * pow10_u32[8 - decimals], decimals);
-    put_digits(p + decimals, decimal, decimals);
-    return p + decimals;
+    return put_many_digits(p, digits, decimals);
 }
 
 // "%.*f" without width or flags, the common case: the sign and the exact
@@ -499,6 +533,11 @@ char* fixed_short_padded(char* p, double value, int precision, int width, bool z
 
 }  // namespace
 
+char* GT_UTIL_FmtFixedShort(char* p, double value, int precision)
+{
+    return fixed_short(p, value, precision);
+}
+
 char* GT_UTIL_FmtChar(char* p, char* end, char c)
 {
     if (p < end) *p++ = c;
@@ -534,6 +573,10 @@ char* GT_UTIL_FmtU32Zero(char* p, char* end, uint32_t value, int width)
     // Dates, times and milliseconds: a few digits, zeros in front.
     if (width <= 10 && end - p >= 10) {
         // Zero-filled to the width: as many digits as the width asks for.
+        if (width == 2 && value < 100) {
+            std::memcpy(p, digit_pairs + 2 * value, 2);
+            return p + 2;
+        }
         const int len = std::max(width, decimal_length(value));
         put_digits(p + len, value, len);
         return p + len;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 namespace navdigest {
@@ -41,6 +42,13 @@ char* GT_UTIL_FmtHex(char* p, char* end, uint32_t value, int digits);
 // Negative values keep their sign even when they round to zero ("-0.00");
 // not-a-number prints "nan" or "-nan", infinities "inf" or "-inf".
 char* GT_UTIL_FmtFixed(char* p, char* end, double value, int precision, int width = 0);
+
+// "%.*f" of the values the reports print most (at most eight decimals, a
+// magnitude from 2^-12 to below 10^8) at p, which must have room for
+// FIXED_SHORT_ROOM characters: the text of GT_UTIL_FmtFixed(p, end, value,
+// precision), or null, with nothing written, for any other value.
+constexpr std::ptrdiff_t FIXED_SHORT_ROOM = 20;
+char* GT_UTIL_FmtFixedShort(char* p, double value, int precision);
 
 // "%.1f": the text of GT_UTIL_FmtFixed(p, end, value, 1). Signal strengths
 // come in quarters of a dB-Hz, and the text of a quarter from 0 to 255.75 is

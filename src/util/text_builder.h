@@ -48,6 +48,10 @@ public:
     // "%*.*f"
     TextBuilder& fixed(double value, int decimals, int width = 0)
     {
+        // Most values take the short way, without the checks of the general one.
+        if (width <= 0 && end_ - pos_ >= FIXED_SHORT_ROOM) {
+            if (char* const last = GT_UTIL_FmtFixedShort(pos_, value, decimals)) return to(last);
+        }
         return to(GT_UTIL_FmtFixed(pos_, end_, value, decimals, width));
     }
     // "%.1f", quickest for quarters (signal strengths)

@@ -359,6 +359,45 @@ TEST(FmtFixed, MatchesPrintfWhereTheDigitsFillOneWord)
     }
 }
 
+// The short way of the report writers: printf's text within its room for
+// every value it takes (the ties of every count of decimals among them), and
+// for the rest nothing at all, so that the general way can print them.
+TEST(FmtFixedShort, MatchesPrintfWithinItsRoomOrWritesNothing)
+{
+    Mismatches m;
+    std::mt19937_64 rng(0x5407);
+    std::vector<double> values = boundary_doubles();
+    for (int i = 0; i < 20000; ++i) {
+        const double v = std::ldexp(static_cast<double>(rng() >> 11), -53);
+        values.push_back(std::ldexp(v, static_cast<int>(rng() % 44) - 14));
+    }
+    for (int n = 0; n < 400; ++n) values.push_back((n + 0.5) / 8);  // ties: .0625 .1875 ... .5 1.5
+    for (const double limit : {std::ldexp(1.0, -12), 1e8}) {
+        values.insert(values.end(), {limit, std::nextafter(limit, 0.0), std::nextafter(limit, 1e9)});
+    }
+    values.push_back(99999999.99999999);
+    for (const double v : values) {
+        for (const double x : {v, -v}) {
+            const double a = std::fabs(x);
+            for (int decimals = 0; decimals <= 9; ++decimals) {
+                char buf[64];
+                std::memset(buf, '#', sizeof buf);
+                char* const last = GT_UTIL_FmtFixedShort(buf, x, decimals);
+                const bool taken = std::isfinite(a) && a >= std::ldexp(1.0, -12) && a < 1e8 && decimals <= 8;
+                const std::string what = "%." + std::to_string(decimals) + "f of " + printf_text("%a", x);
+                if (last == nullptr) {
+                    EXPECT_FALSE(taken) << what << " declined";
+                    EXPECT_EQ(std::string(buf, 8), "########") << what << " declined but wrote";
+                    continue;
+                }
+                EXPECT_TRUE(taken) << what << " taken";
+                m.check(printf_text("%.*f", decimals, x), buf, last, what);
+                EXPECT_EQ(std::string(buf + FIXED_SHORT_ROOM, 8), "########") << what << " wrote past its room";
+            }
+        }
+    }
+}
+
 // Signal strengths in quarters come from a table; anything else is computed.
 TEST(FmtFixed1, MatchesPrintfForQuartersAndEverythingElse)
 {
