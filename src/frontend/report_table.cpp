@@ -100,7 +100,7 @@ const ReportRow rows[] = {
     {"speed plot", "-spd", ".plt", NAME_TOW | NAME_HEADING, false, always, make_series<SeriesKind::Speed>,
      SECOND_THREAD_BINARY},
     {"satellites-used plot", "-svs", ".plt", NAME_TOW | NAME_HEADING, false, always,
-     make_series<SeriesKind::Satellites>},
+     make_series<SeriesKind::Satellites>, SECOND_THREAD_BINARY},
     {"corrections-age plot", "-corr-age", ".plt", NAME_TOW | NAME_HEADING, false, always,
      make_series<SeriesKind::CorrectionsAge>},
     {"GPX track", "", ".gpx", NAME_TOW | NAME_KML_RATE, false, gpx,

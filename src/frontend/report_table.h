@@ -73,7 +73,7 @@ struct ReportRow {
     // balances the two threads best, as measured: reading JSON lines costs
     // the conversion's thread more than reading frames, and from frames the
     // second thread also decodes every message again for the message log
-    // (from frames it takes two of the plots; all of them would tip it over).
+    // (from frames it takes three of the plots; all seven would tip it over).
     // A report that asks for more than epochs, base positions and inertial
     // lines stays on the conversion's own thread.
     uint32_t second_thread = 0;
