@@ -1,7 +1,8 @@
-// The bounded formatter against the C library: every GT_UTIL_Fmt* function
-// must write exactly the characters snprintf prints for the same conversion,
-// cut to the room given, and never a byte past it. The output buffer is an
-// allocation of exactly that room, so a write past its end is caught.
+// The bounded formatter against the C library: every GT_UTIL_Fmt* function,
+// and TextBuilder's fixed as the reports call it, must write exactly the
+// characters snprintf prints for the same conversion, cut to the room given,
+// and never a byte past it. The output buffer is an allocation of exactly
+// that room, so a write past its end is caught.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -17,6 +18,7 @@
 
 #include "fuzz_check.h"
 #include "util/fmt.h"
+#include "util/text_builder.h"
 
 using namespace navdigest;
 
@@ -142,7 +144,7 @@ void fmt_direct(FuzzedDataProvider& in, char* buf, size_t room)
     char* p = buf;
     int printed = 0;
     const char* what = "";
-    switch (in.ConsumeIntegralInRange<int>(0, 7)) {
+    switch (in.ConsumeIntegralInRange<int>(0, 8)) {
     case 0: {
         const double v = pick_double(in);
         const int precision = in.ConsumeIntegralInRange<int>(0, in.ConsumeBool() ? 12 : 400);
@@ -199,6 +201,17 @@ void fmt_direct(FuzzedDataProvider& in, char* buf, size_t room)
         what = "FmtHex";
         printed = std::snprintf(reference, reference_size, "%0*X", digits, v);
         p = GT_UTIL_FmtHex(buf, end, v, digits);
+        break;
+    }
+    case 7: {
+        // The reports' way in: the short way where the room allows, the
+        // general one (and its cut) where it does not.
+        const double v = pick_double(in);
+        const int precision = in.ConsumeIntegralInRange<int>(0, 12);
+        what = "TextBuilder::fixed";
+        printed = std::snprintf(reference, reference_size, "%.*f", precision, v);
+        TextBuilder line(buf, end);
+        p = line.fixed(v, precision).pos();
         break;
     }
     default: {
