@@ -1,4 +1,5 @@
 #include "util/fmt.h"
+#include "util/fmt_quarters.h"
 
 #include <algorithm>
 #include <array>
@@ -620,50 +621,9 @@ char* GT_UTIL_FmtFixed(char* p, char* end, double value, int precision, int widt
     return put_fixed(p, end, spec, value, false);
 }
 
-namespace {
-
-// "%.1f" of k / 4. A quarter is exact in binary, so .25 and .75 are true
-// ties, which round to the even digit: ".2" and ".8".
-struct QuarterText {
-    char text[7];
-    uint8_t length;
-};
-constexpr size_t QUARTERS = 1024;
-
-constexpr std::array<QuarterText, QUARTERS> make_quarter_texts()
-{
-    std::array<QuarterText, QUARTERS> texts{};
-    for (size_t k = 0; k < QUARTERS; ++k) {
-        QuarterText& t = texts[k];
-        const size_t whole = k / 4;
-        size_t n = 0;
-        if (whole >= 100) t.text[n++] = static_cast<char>('0' + whole / 100);
-        if (whole >= 10) t.text[n++] = static_cast<char>('0' + whole / 10 % 10);
-        t.text[n++] = static_cast<char>('0' + whole % 10);
-        t.text[n++] = '.';
-        t.text[n++] = "0258"[k % 4];
-        t.length = static_cast<uint8_t>(n);
-    }
-    return texts;
-}
-
-constexpr auto quarter_texts = make_quarter_texts();
-static_assert(sizeof(QuarterText) == 8);
-
-}  // namespace
-
 char* GT_UTIL_FmtFixed1(char* p, char* end, double value)
 {
-    const double quarters = value * 4.0;  // exact: a power of two
-    if (quarters >= 0.0 && quarters < static_cast<double>(QUARTERS) && !std::signbit(value) &&
-        end - p >= static_cast<ptrdiff_t>(sizeof(QuarterText))) {
-        const auto k = static_cast<uint32_t>(quarters);
-        if (static_cast<double>(k) == quarters) {
-            const QuarterText& t = quarter_texts[k];
-            std::memcpy(p, t.text, sizeof t);
-            return p + t.length;
-        }
-    }
+    if (char* const last = put_quarter(p, end, value)) return last;
     return GT_UTIL_FmtFixed(p, end, value, 1);
 }
 

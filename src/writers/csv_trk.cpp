@@ -3,6 +3,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "util/fmt_quarters.h"
+
 namespace navdigest {
 
 namespace {
@@ -14,7 +16,7 @@ struct Block {
 };
 
 // The C/N0 columns: per constellation, each satellite's first then second band.
-const Block blocks[] = {
+constexpr Block blocks[] = {
     {32, "L1", "L2"},  // GPS
     {14, "G1", "G2"},  // GLONASS
     {36, "E1", "E2"},  // Galileo
@@ -25,12 +27,41 @@ const Block blocks[] = {
 // and a comma each, plus the time, counts and SBAS fields.
 constexpr size_t CSV_LINE_MAX = 12287;
 
+using BandColumns = const float* const[std::size(blocks)][2];
+
+constexpr size_t cno_columns()
+{
+    size_t n = 0;
+    for (const Block& block : blocks) n += 2 * block.satellites;
+    return n;
+}
+
+// Every C/N0 column at its longest: "%.1f" of the largest float and a comma.
+constexpr ptrdiff_t CNO_COLUMNS_MAX = cno_columns() * (42 + 1);
+
 // One C/N0 column and its comma: "%.1f" where the satellite is tracked on
-// the band (cno > 0, false for NaN too), else empty.
+// the band (cno > 0, false for NaN too), else empty. Unchecked, the comma
+// goes in without a look at the room, which must hold every column.
+template <bool Checked>
 char* put_cno(char* p, char* end, float cno)
 {
-    if (cno > 0.0f) p = GT_UTIL_FmtFixed1(p, end, cno);
-    if (p < end) *p++ = ',';
+    if (cno > 0.0f) {
+        char* const last = put_quarter(p, end, cno);
+        p = last != nullptr ? last : GT_UTIL_FmtFixed1(p, end, cno);
+    }
+    if (!Checked || p < end) *p++ = ',';
+    return p;
+}
+
+template <bool Checked>
+char* put_cno_columns(char* p, char* end, BandColumns& bands)
+{
+    for (size_t b = 0; b < std::size(blocks); ++b) {
+        for (uint32_t i = 0; i < blocks[b].satellites; ++i) {
+            p = put_cno<Checked>(p, end, bands[b][0][i]);
+            p = put_cno<Checked>(p, end, bands[b][1][i]);
+        }
+    }
     return p;
 }
 
@@ -78,22 +109,17 @@ void TrackingCsvReport::epoch(const Epoch& e)
     }
     line.chr(',');
 
-    const float* const bands[][2] = {
+    BandColumns bands = {
         {e.cno_gps_l1, e.cno_gps_l2},
         {e.cno_glo_g1, e.cno_glo_g2},
         {e.cno_gal_e1, e.cno_gal_e2},
         {e.cno_bds_b1, e.cno_bds_b2},
     };
-    // 236 columns, most of them empty: a local cursor keeps the commas cheap.
-    char* p = line.pos();
+    // 236 columns, most of them empty: a local cursor keeps the commas
+    // cheap, and the line's room (always enough) spares them the check.
     char* const end = line.end();
-    for (size_t b = 0; b < std::size(blocks); ++b) {
-        for (uint32_t i = 0; i < blocks[b].satellites; ++i) {
-            p = put_cno(p, end, bands[b][0][i]);
-            p = put_cno(p, end, bands[b][1][i]);
-        }
-    }
-    line.to(p);
+    const bool roomy = end - line.pos() >= CNO_COLUMNS_MAX;
+    line.to(roomy ? put_cno_columns<false>(line.pos(), end, bands) : put_cno_columns<true>(line.pos(), end, bands));
 
     if (e.sbas_sv != 0)
         line.u32(e.sbas_sv).chr(',').fixed1(e.sbas_cno);
