@@ -383,7 +383,6 @@ char* fixed_exact(char* out, double a, int decimals)
     return put_fixed_parts(out, integer, decimal, decimals);
 }
 
-
 // "%.*f": the sign is the sign bit, so -0.0 and negatives that round to zero
 // print "-0.00", and a NaN with its sign bit set prints "-nan".
 [[gnu::noinline]] char* put_fixed(char* p, char* end, const Spec& spec, double value, bool upper)
@@ -623,8 +622,7 @@ char* GT_UTIL_FmtFixed(char* p, char* end, double value, int precision, int widt
 
 char* GT_UTIL_FmtFixed1(char* p, char* end, double value)
 {
-    if (char* const last = put_quarter(p, end, value)) return last;
-    return GT_UTIL_FmtFixed(p, end, value, 1);
+    return put_fixed1(p, end, value);
 }
 
 char* GT_UTIL_FmtFixedZero(char* p, char* end, double value, int precision, int width)

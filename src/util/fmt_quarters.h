@@ -1,7 +1,7 @@
 // "%.1f" of a signal strength, inlined where it is printed most (the
 // tracking CSV's columns, the message log's observations): C/N0 comes in
 // quarters of a dB-Hz, and the text of each quarter from 0 to 255.75 is
-// looked up. Every other value goes to GT_UTIL_FmtFixed1.
+// looked up. Every other value goes the general way (GT_UTIL_FmtFixed).
 #pragma once
 
 #include <array>
@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "util/fmt.h"
 
 namespace navdigest {
 
@@ -55,6 +57,13 @@ inline char* put_quarter(char* p, const char* end, double value)
     const QuarterText& t = quarter_texts[k];
     std::memcpy(p, t.text, sizeof t);
     return p + t.length;
+}
+
+// "%.1f" of value at p, cut at end: GT_UTIL_FmtFixed1 inlined.
+inline char* put_fixed1(char* p, char* end, double value)
+{
+    if (char* const last = put_quarter(p, end, value)) return last;
+    return GT_UTIL_FmtFixed(p, end, value, 1);
 }
 
 }  // namespace navdigest

@@ -56,11 +56,7 @@ public:
         return to(GT_UTIL_FmtFixed(pos_, end_, value, decimals, width));
     }
     // "%.1f", quickest for quarters (signal strengths)
-    TextBuilder& fixed1(double value)
-    {
-        if (char* const last = put_quarter(pos_, end_, value)) return to(last);
-        return to(GT_UTIL_FmtFixed1(pos_, end_, value));
-    }
+    TextBuilder& fixed1(double value) { return to(put_fixed1(pos_, end_, value)); }
     // "%0*.*f"
     TextBuilder& fixed_zero(double value, int decimals, int width)
     {

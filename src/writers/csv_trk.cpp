@@ -45,10 +45,7 @@ constexpr ptrdiff_t CNO_COLUMNS_MAX = cno_columns() * (42 + 1);
 template <bool Checked>
 char* put_cno(char* p, char* end, float cno)
 {
-    if (cno > 0.0f) {
-        char* const last = put_quarter(p, end, cno);
-        p = last != nullptr ? last : GT_UTIL_FmtFixed1(p, end, cno);
-    }
+    if (cno > 0.0f) p = put_fixed1(p, end, cno);
     if (!Checked || p < end) *p++ = ',';
     return p;
 }

@@ -1,6 +1,5 @@
 #include "writers/kml.h"
 
-
 #include "util/present.h"
 #include "writers/kml_text.h"
 #include "writers/report_text.h"
