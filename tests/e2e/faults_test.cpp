@@ -427,8 +427,11 @@ TEST(Publication, AnIndexThatFillsTheDiskIsNotLeft)
 TEST(Publication, StopLeavesThePreviousReports)
 {
     const std::vector<uint8_t> beat = frame(navdigest::QBP_MSG_HEARTBEAT, 1, Payload().u32(0x80000000u).data());
+    // Long enough that a fast build is still converting when the key is
+    // looked for again, a tenth of a second after the first look (the key
+    // may not be readable yet at the first).
     std::vector<uint8_t> log;
-    while (log.size() < (8u << 20)) log.insert(log.end(), beat.begin(), beat.end());
+    while (log.size() < (32u << 20)) log.insert(log.end(), beat.begin(), beat.end());
     for (const bool all_formats : {false, true}) {
         SCOPED_TRACE(all_formats ? "--all-formats" : "default reports");
         TempDir dir;
