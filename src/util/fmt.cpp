@@ -421,43 +421,89 @@ char* fixed_exact(char* out, double a, int decimals)
     return put_field(p, end, spec, f);
 }
 
-// The text of fixed_short for more than eight digits: the last eight, the
-// point among them, after the others. Out of line, so that the common path
-// needs fewer registers.
+// The most decimals fixed_short prints; the text of its largest value,
+// sign, sixteen digits and point, fits its 20 characters.
+constexpr int SHORT_DECIMALS_MAX = 10;
+
+// The least k of a value mantissa / 2^k that fixed_short takes with this many
+// decimals: the bit length of 10^decimals, so that 10^decimals * 2^(64 - k)
+// fits 64 bits, and the printed digits stay below 2^53.
+constexpr std::array<uint8_t, SHORT_DECIMALS_MAX + 1> make_short_k_min()
+{
+    std::array<uint8_t, SHORT_DECIMALS_MAX + 1> k_min{};
+    for (size_t d = 0; d < k_min.size(); ++d) k_min[d] = static_cast<uint8_t>(std::bit_width(pow10_u64[d]));
+    return k_min;
+}
+constexpr std::array<uint8_t, SHORT_DECIMALS_MAX + 1> short_k_min = make_short_k_min();
+
+// The text of fixed_short for more than eight digits, or eight decimals or
+// more (digits < 2^53, so at most sixteen of them). Out of line, so that the
+// common path needs fewer registers.
 [[gnu::noinline]] char* put_many_digits(char* p, uint64_t digits, int decimals)
 {
-    const auto high = static_cast<uint32_t>(digits / EIGHT_DIGITS);
-    const uint64_t low = eight_digits(static_cast<uint32_t>(digits % EIGHT_DIGITS));
-    p = put_u32(p, high);
-    if (decimals == 0) {
-        std::memcpy(p, &low, sizeof low);
-        return p + 8;
+    if (decimals <= 8) {
+        // The point among the last eight digits, or right in front of them,
+        // and as many digits in front of those as there are (a zero at least).
+        const auto high = static_cast<uint32_t>(digits / EIGHT_DIGITS);
+        const uint64_t low = eight_digits(static_cast<uint32_t>(digits % EIGHT_DIGITS));
+        const int high_length = decimal_length(high);
+        put_last_digits(p, eight_digits(high), high_length);
+        p += high_length;
+        if (decimals == 0) {
+            std::memcpy(p, &low, sizeof low);
+            return p + 8;
+        }
+        put_digits_with_point(p, low, decimals);
+        return p + 9;
     }
-    put_digits_with_point(p, low, decimals);
-    return p + 9;
+    // Nine or ten decimals: at most seven digits in front of the point, and
+    // one or two of the decimals in front of the last eight.
+    const uint64_t scale = decimals == 9 ? pow10_u64[9] : pow10_u64[10];
+    const auto whole = static_cast<uint32_t>(decimals == 9 ? digits / pow10_u64[9] : digits / pow10_u64[10]);
+    const uint64_t fraction = digits - whole * scale;
+    const auto fraction_high = static_cast<uint32_t>(fraction / EIGHT_DIGITS);
+    const uint64_t fraction_low = eight_digits(static_cast<uint32_t>(fraction % EIGHT_DIGITS));
+    const int whole_length = decimal_length(whole);
+    put_last_digits(p, eight_digits(whole), whole_length);
+    p += whole_length;
+    *p++ = '.';
+    if (decimals == 9) {
+        *p++ = static_cast<char>('0' + fraction_high);
+    } else {
+        std::memcpy(p, digit_pairs + 2 * fraction_high, 2);
+        p += 2;
+    }
+    std::memcpy(p, &fraction_low, sizeof fraction_low);
+    return p + 8;
 }
 
-// The values of the reports: at most eight decimals, a magnitude between
-// 2^-12 and 10^8, and so an integer part of at most eight digits and a
-// fraction that fits one 64-bit word. The sign, the digits and the decimals,
-// rounded as fixed_parts rounds, straight into the text, which must have room
-// for 20 characters; null, with nothing written, for any other value.
+// The values of the reports: at most ten decimals and a magnitude from 2^-12
+// to below 2^53 / 2^bit_width(10^decimals) (2^26 with eight decimals, 2^19
+// with ten): value = mantissa / 2^k with k from short_k_min[decimals] to 64.
+// The sign, the digits and the decimals, rounded as fixed_parts rounds,
+// straight into the text, which must have room for 20 characters; null,
+// with nothing written, for any other value.
 char* fixed_short(char* p, double value, int decimals)
 {
     uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     const int k = 1075 - static_cast<int>((bits >> 52) & 0x7FF);  // value = mantissa / 2^k
-    if (static_cast<unsigned>(k - 1) > 63u || static_cast<unsigned>(decimals) > 8) return nullptr;
+    if (static_cast<unsigned>(decimals) > SHORT_DECIMALS_MAX || k > 64 ||
+        k < short_k_min[static_cast<size_t>(decimals)])
+        return nullptr;
     const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-    if (k < 64 && (mantissa >> k) >= EIGHT_DIGITS) return nullptr;
 
-    // All the printed digits as one number: value * 10^decimals, below 10^16,
-    // rounded half to even by the bits shifted out.
-    const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * pow10_u32[decimals];
-    uint64_t digits = static_cast<uint64_t>(scaled >> k);
-    const uint64_t rest = static_cast<uint64_t>(scaled) << (64 - k);
-    // Whether a value rounds up is as good as random: no branch on it.
-    digits += (rest > HALF_64) | ((rest == HALF_64) & (digits & 1));
+    // All the printed digits as one number, value * 10^decimals, in the high
+    // word of one product, the bits below the point in its low word; the
+    // multiplier 10^decimals * 2^(64 - k) fits 64 bits by the limit on k.
+    const unsigned __int128 scaled =
+        static_cast<unsigned __int128>(mantissa) * (pow10_u64[static_cast<size_t>(decimals)] << (64 - k));
+    uint64_t digits = static_cast<uint64_t>(scaled >> 64);
+    const auto rest = static_cast<uint64_t>(scaled);
+    // Rounded half to even: the carry of rest + 2^63 - 1 + the last digit's
+    // parity. Whether a value rounds up is as good as random: no branch on it.
+    uint64_t sum = 0;
+    digits += __builtin_add_overflow(rest, HALF_64 - 1 + (digits & 1), &sum);
 
     *p = '-';
     p += bits >> 63;

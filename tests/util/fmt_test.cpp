@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -359,6 +360,13 @@ TEST(FmtFixed, MatchesPrintfWhereTheDigitsFillOneWord)
     }
 }
 
+uint64_t power_of_ten(int n)
+{
+    uint64_t p = 1;
+    while (n-- > 0) p *= 10;
+    return p;
+}
+
 // The short way of the report writers: printf's text within its room for
 // every value it takes (the ties of every count of decimals among them), and
 // for the rest nothing at all, so that the general way can print them.
@@ -371,19 +379,30 @@ TEST(FmtFixedShort, MatchesPrintfWithinItsRoomOrWritesNothing)
         const double v = std::ldexp(static_cast<double>(rng() >> 11), -53);
         values.push_back(std::ldexp(v, static_cast<int>(rng() % 44) - 14));
     }
-    for (int n = 0; n < 400; ++n) values.push_back((n + 0.5) / 8);  // ties: .0625 .1875 ... .5 1.5
-    for (const double limit : {std::ldexp(1.0, -12), 1e8}) {
-        values.insert(values.end(), {limit, std::nextafter(limit, 0.0), std::nextafter(limit, 1e9)});
+    // Ties of every count of decimals d: odd multiples of 2^-(d + 1).
+    for (int d = 0; d <= 11; ++d) {
+        for (int n = 0; n < 200; ++n) {
+            values.push_back(std::ldexp(2.0 * n + 1, -(d + 1)));
+            values.push_back(std::ldexp(2.0 * n * 7919 + 1, -(d + 1)));
+        }
     }
-    values.push_back(99999999.99999999);
+    for (int decimals = 0; decimals <= 11; ++decimals) {
+        const double limit = std::ldexp(1.0, 53 - static_cast<int>(std::bit_width(power_of_ten(decimals))));
+        values.insert(values.end(), {limit, std::nextafter(limit, 0.0), std::nextafter(limit, 1e300)});
+    }
+    const double smallest = std::ldexp(1.0, -12);
+    values.insert(values.end(), {smallest, std::nextafter(smallest, 0.0), std::nextafter(smallest, 1.0)});
+    values.insert(values.end(), {99999999.99999999, 0.5, 0.05, 5e-10, 1.5e-10, 9.5, 99.5});
     for (const double v : values) {
         for (const double x : {v, -v}) {
             const double a = std::fabs(x);
-            for (int decimals = 0; decimals <= 9; ++decimals) {
+            for (int decimals = 0; decimals <= 11; ++decimals) {
                 char buf[64];
                 std::memset(buf, '#', sizeof buf);
                 char* const last = GT_UTIL_FmtFixedShort(buf, x, decimals);
-                const bool taken = std::isfinite(a) && a >= std::ldexp(1.0, -12) && a < 1e8 && decimals <= 8;
+                // Taken: 2^-12 <= a < 2^53 / 2^(bit length of 10^decimals).
+                const double largest = std::ldexp(1.0, 53 - static_cast<int>(std::bit_width(power_of_ten(decimals))));
+                const bool taken = std::isfinite(a) && a >= smallest && a < largest && decimals <= 10;
                 const std::string what = "%." + std::to_string(decimals) + "f of " + printf_text("%a", x);
                 if (last == nullptr) {
                     EXPECT_FALSE(taken) << what << " declined";
