@@ -106,7 +106,7 @@ void covariance(MessageText& t, const char* lead, const char* const (&labels)[6]
 // Positions always print their TOW; fix 0 gives "No Fix"; returns whether to go on.
 bool position_fixed(uint8_t flags, uint32_t tow_ms, MessageText& t)
 {
-    t.tow.millis(tow_ms);
+    t.tow_millis(tow_ms);
     if (mode_of(flags) != 0) return true;
     t.data.text("No Fix");
     return false;
@@ -115,7 +115,7 @@ bool position_fixed(uint8_t flags, uint32_t tow_ms, MessageText& t)
 void dops(const QBP_Dops& r, MessageText& t)
 {
     if (mode_of(r.flags) == 0) return;
-    t.tow.millis(r.tow_ms);
+    t.tow_millis(r.tow_ms);
     t.data.text("HDOP: ").fixed(r.hdop, 1).text(" | PDOP: ").fixed(r.pdop, 1);
 }
 
@@ -156,7 +156,7 @@ void pos_ecef_cov(const QBP_PosCov& r, MessageText& t)
 void baseline_ecef(const QBP_VecEcef& r, MessageText& t)
 {
     if (!baseline_fixed(r.flags)) return;
-    t.tow.millis(r.tow_ms);
+    t.tow_millis(r.tow_ms);
     t.data.text(baseline_mode_txt[mode_of(r.flags)]);
     xyz_m(t, r.x, r.y, r.z);
 }
@@ -164,7 +164,7 @@ void baseline_ecef(const QBP_VecEcef& r, MessageText& t)
 void baseline_ned(const QBP_VecNed& r, MessageText& t)
 {
     if (!baseline_fixed(r.flags)) return;
-    t.tow.millis(r.tow_ms);
+    t.tow_millis(r.tow_ms);
     t.data
         .text(baseline_mode_txt[mode_of(r.flags)])
         .text(" | N: ").fixed(r.n, 3)
@@ -177,7 +177,7 @@ void baseline_ned(const QBP_VecNed& r, MessageText& t)
 void baseline_hdg(const QBP_BaselineHdg& r, MessageText& t)
 {
     if (mode_of(r.flags) == 0) return;
-    t.tow.millis(r.tow_ms);
+    t.tow_millis(r.tow_ms);
     t.data.text(baseline_mode_txt[mode_of(r.flags)]).text(" | Hdg: ").fixed(r.heading_deg, 2).text(" deg");
 }
 
@@ -188,7 +188,7 @@ bool vel_valid(uint8_t vel_mode, uint32_t tow_ms, MessageText& t)
         t.data.text("Invalid");
         return false;
     }
-    t.tow.millis(tow_ms);
+    t.tow_millis(tow_ms);
     return true;
 }
 
@@ -239,14 +239,14 @@ void vel_body(const QBP_VelBody& r, MessageText& t)
 void corr_age(const QBP_CorrAge& r, MessageText& t)
 {
     if (!r.age_valid) return;
-    t.tow.millis(r.tow_ms);
+    t.tow_millis(r.tow_ms);
     t.data.fixed(r.age_s, 1).text(" s");
 }
 
 void orient_quat(const QBP_OrientQuat& r, MessageText& t)
 {
     if ((r.flags & 0x07) != 1) return;
-    t.tow.millis(r.tow_ms);
+    t.tow_millis(r.tow_ms);
     t.data
         .text("w: ").fixed(r.w, 3)
         .text(" | x: ").fixed(r.x, 3)
@@ -262,7 +262,7 @@ void orient_quat(const QBP_OrientQuat& r, MessageText& t)
 void orient_euler(const QBP_OrientEuler& r, MessageText& t)
 {
     if ((r.flags & 0x07) != 1) return;
-    t.tow.millis(r.tow_ms);
+    t.tow_millis(r.tow_ms);
     t.data
         .text("Roll: ").fixed(r.roll_deg, 1)
         .text(" | Pitch: ").fixed(r.pitch_deg, 1)
@@ -276,7 +276,7 @@ void orient_euler(const QBP_OrientEuler& r, MessageText& t)
 void angular_rate(const QBP_AngularRate& r, MessageText& t)
 {
     if ((r.flags & 0x07) != 1) return;
-    t.tow.millis(r.tow_ms);
+    t.tow_millis(r.tow_ms);
     t.data
         .text("Roll Rate: ").fixed(r.x, 1)
         .text(" | Pitch Rate: ").fixed(r.y, 1)
@@ -297,7 +297,7 @@ void gps_time(const QBP_GpsTime& r, MessageText& t)
 {
     const uint8_t source = r.flags & 0x07;
     if (source == 0) return;
-    t.tow.millis(r.tow_ms);
+    t.tow_millis(r.tow_ms);
     t.data.text("Wk: ").u32(r.wn).text(" (").text(time_source_txt[source]).text(")");
 }
 
@@ -305,7 +305,7 @@ void utc_time(const QBP_UtcTime& r, MessageText& t)
 {
     const uint8_t source = r.flags & 0x07;
     if (source == 0) return;
-    t.tow.millis(r.tow_ms);
+    t.tow_millis(r.tow_ms);
     // Whole milliseconds, cut down, so the printed seconds never round up to 60.000.
     const double seconds = std::floor(r.seconds * 1000.0) / 1000.0;
     t.data
@@ -335,7 +335,7 @@ void ext_event(const QBP_ExtEvent& r, MessageText& t)
 void sensor_raw_tow(uint32_t tow, MessageText& t)
 {
     if (tow & 0x80000000u) return;
-    t.tow.millis(tow);
+    t.tow_millis(tow);
 }
 
 void imu_aux(const QBP_ImuAux& r, MessageText& t)
@@ -346,7 +346,7 @@ void imu_aux(const QBP_ImuAux& r, MessageText& t)
 
 void odometry(const QBP_Odometry& r, MessageText& t)
 {
-    if (r.time_source == 1) t.tow.millis(r.tow_ms);
+    if (r.time_source == 1) t.tow_millis(r.tow_ms);
     t.data.format("Time Src: %u | Vel Src: %u | Time: %.3f s | Vel: %.3f m/s", r.time_source, r.vel_source,
                           r.tow_ms / 1000.0, r.velocity_mps);
 }

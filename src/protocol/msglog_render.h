@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "util/text_builder.h"
 
@@ -17,6 +18,29 @@ constexpr uint32_t MSGLOG_DATA_MAX = 4999;
 struct MessageText {
     TextBuilder tow;
     TextBuilder data;
+
+    // "%.3f" of ms / 1000 into tow. The messages of an epoch share their
+    // time, so the text of the last one is kept and copied.
+    void tow_millis(uint32_t ms)
+    {
+        if (ms != last_tow_ms_ || last_tow_length_ == 0) {
+            TextBuilder text(last_tow_text_, last_tow_text_ + sizeof last_tow_text_);
+            text.millis(ms);
+            last_tow_ms_ = ms;
+            last_tow_length_ = static_cast<uint8_t>(text.size());
+        }
+        if (tow.end() - tow.pos() < static_cast<ptrdiff_t>(sizeof last_tow_text_)) {
+            tow.text({last_tow_text_, last_tow_length_});
+            return;
+        }
+        std::memcpy(tow.pos(), last_tow_text_, sizeof last_tow_text_);
+        tow.to(tow.pos() + last_tow_length_);
+    }
+
+    uint32_t last_tow_ms_ = 0;
+    uint8_t last_tow_length_ = 0;
+    // "%.3f" of a 32-bit count of milliseconds has at most eleven characters.
+    char last_tow_text_[16] = {};
 };
 
 // Copies the printable characters (0x20..0x7E) of src, up to its NUL or

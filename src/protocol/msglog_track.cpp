@@ -25,7 +25,7 @@ char flag_letter(uint8_t flags, uint8_t bit, char upper)
 
 void obs(const QBP_Obs& r, MessageText& t)
 {
-    t.tow.millis(r.tow_ms);
+    t.tow_millis(r.tow_ms);
     const uint32_t n = clamp_entries(r.n_entries, QBP_OBS_MAX);
     TextBuilder& d = t.data;
     d.text("Msg ").u32(r.n_obs_index + 1u).text(" of ").u32(r.n_obs_total).text(" (").u32(r.n_entries).text(")");
