@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace navdigest {
 
@@ -15,7 +16,7 @@ constexpr uint32_t GNSS_SYSTEM_COUNT = 5;  // the known ones, Gps to Galileo
 struct GnssSignalCode {
     GnssSystem system;
     char letter;         // the message log's constellation letter
-    const char* signal;  // the message log's signal name
+    std::string_view signal;  // the message log's signal name: its length known, it is copied without a scan
     const char* band;    // the band, named as the tracking CSV's columns where it has one
 };
 
@@ -48,7 +49,7 @@ inline char gnss_constellation_letter(uint8_t code)
 
 // The message log's signal name: "L1C", "L2C", "G1C", "L1P", "E1B", "B1",
 // ...; "?" above code 20.
-inline const char* gnss_signal_name(uint8_t code)
+inline std::string_view gnss_signal_name(uint8_t code)
 {
     return code <= GNSS_SIGNAL_CODE_MAX ? gnss_signal_codes[code].signal : "?";
 }

@@ -165,7 +165,7 @@ TEST(GnssSignals, CodesNameConstellationSignalAndBand)
     for (const Case& c : cases) {
         EXPECT_EQ(gnss_system(c.code), c.system) << int{c.code};
         EXPECT_EQ(gnss_constellation_letter(c.code), c.letter) << int{c.code};
-        EXPECT_STREQ(gnss_signal_name(c.code), c.signal) << int{c.code};
+        EXPECT_EQ(gnss_signal_name(c.code), std::string_view(c.signal)) << int{c.code};
         EXPECT_STREQ(gnss_band_name(c.code), c.band) << int{c.code};
     }
     EXPECT_STREQ(gnss_system_name(GnssSystem::BeiDou), "BeiDou");
