@@ -1,4 +1,5 @@
 #include "util/fmt.h"
+#include "util/fmt_digits.h"
 #include "util/fmt_quarters.h"
 
 #include <algorithm>
@@ -118,36 +119,9 @@ char* put_signed(char* p, char* end, const Spec& spec, int64_t value)
 
 // Decimals that the integer path below handles: 10^19 still fits 64 bits.
 constexpr int EXACT_DECIMALS_MAX = 19;
-constexpr uint64_t pow10_u64[EXACT_DECIMALS_MAX + 1] = {
-    1ull,
-    10ull,
-    100ull,
-    1000ull,
-    10000ull,
-    100000ull,
-    1000000ull,
-    10000000ull,
-    100000000ull,
-    1000000000ull,
-    10000000000ull,
-    100000000000ull,
-    1000000000000ull,
-    10000000000000ull,
-    100000000000000ull,
-    1000000000000000ull,
-    10000000000000000ull,
-    100000000000000000ull,
-    1000000000000000000ull,
-    10000000000000000000ull,
-};
+static_assert(std::size(pow10_u64) == EXACT_DECIMALS_MAX + 1);
 // Integer digits, point and decimals of the integer path.
 constexpr size_t EXACT_TEXT_MAX = 20 + 1 + EXACT_DECIMALS_MAX;
-
-// "00" to "99": the digits are written two at a time.
-constexpr char digit_pairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 // Exactly count digits of v < 10^count, zero-filled, ending at last. UInt is
 // 32-bit whenever the value allows: its divisions are the cheaper ones.
@@ -161,59 +135,6 @@ void put_digits(char* last, UInt v, int count)
         v /= 100;
     }
     if (last != first) *first = static_cast<char>('0' + v);
-}
-
-constexpr uint32_t pow10_u32[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
-
-// Number of decimal digits of v, 1 to 10, without a branch (the lengths of
-// the numbers a report prints in turn are as good as random): the values of
-// one bit length have k or k + 1 digits, and adding 2^32 * (k + 1) - 10^k
-// carries into the high word exactly when v >= 10^k.
-constexpr std::array<uint64_t, 32> make_digit_count_table()
-{
-    std::array<uint64_t, 32> table{};
-    for (int bits = 0; bits < 32; ++bits) {
-        int k = 1;
-        uint64_t power = 10;
-        while (power <= (uint64_t{1} << bits)) {
-            power *= 10;
-            ++k;
-        }
-        table[static_cast<size_t>(bits)] = k < 10 ? (uint64_t(k + 1) << 32) - power : uint64_t(k) << 32;
-    }
-    return table;
-}
-constexpr std::array<uint64_t, 32> digit_count_table = make_digit_count_table();
-
-int decimal_length(uint32_t v)
-{
-    const int log2 = 31 - std::countl_zero(v | 1u);
-    return static_cast<int>((v + digit_count_table[static_cast<size_t>(log2)]) >> 32);
-}
-
-constexpr uint32_t EIGHT_DIGITS = 100000000;
-
-// The eight decimal digits of v < 10^8 as characters, the first in the
-// lowest byte: the two halves of four digits, each split into two pairs and
-// each pair into two digits, side by side in one 64-bit word, the divisions
-// by 100 and 10 done as multiplications that are exact in these ranges
-// (x * 10486 >> 20 is x / 100 for x < 10^4, y * 103 >> 10 is y / 10 for y < 100).
-uint64_t eight_digits(uint32_t v)
-{
-    const uint64_t halves = (v / 10000) | (static_cast<uint64_t>(v % 10000) << 32);
-    const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Full;
-    const uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
-    const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;
-    const uint64_t digits = tens | ((pairs - tens * 10) << 8);
-    return digits | 0x3030303030303030ull;
-}
-
-// The last count (1 to 8) of the eight digits of a word from eight_digits at
-// p: eight bytes are written, the ones after the digits zero.
-void put_last_digits(char* p, uint64_t digits, int count)
-{
-    const uint64_t last = digits >> (8 * (8 - count));
-    std::memcpy(p, &last, sizeof last);
 }
 
 // "%u" of v at p, which must have room for ten characters.
@@ -233,18 +154,6 @@ char* put_u32(char* p, uint32_t v)
     }
     put_digits(p + n, v, n);
     return p + n;
-}
-
-// The eight digits of a word from eight_digits as nine characters at p, a
-// point put before the last count (1 to 8) of them.
-void put_digits_with_point(char* p, uint64_t digits, int count)
-{
-    const int before = 8 - count;  // digits in front of the point, 0 to 7
-    const uint64_t first = before == 0 ? 0 : digits & (~uint64_t{0} >> (8 * count));
-    const uint64_t after = before == 7 ? 0 : (digits << 8) & (~uint64_t{0} << (8 * (before + 1)));
-    const uint64_t word = first | (uint64_t{'.'} << (8 * before)) | after;
-    std::memcpy(p, &word, sizeof word);
-    p[8] = static_cast<char>(digits >> 56);
 }
 
 // "%.3f" of ms / 1000.0 at p, which must have room for 16 characters (the
@@ -421,25 +330,63 @@ char* fixed_exact(char* out, double a, int decimals)
     return put_field(p, end, spec, f);
 }
 
-// The most decimals fixed_short prints; the text of its largest value,
-// sign, sixteen digits and point, fits its 20 characters.
-constexpr int SHORT_DECIMALS_MAX = 10;
-
-// The least k of a value mantissa / 2^k that fixed_short takes with this many
-// decimals: the bit length of 10^decimals, so that 10^decimals * 2^(64 - k)
-// fits 64 bits, and the printed digits stay below 2^53.
-constexpr std::array<uint8_t, SHORT_DECIMALS_MAX + 1> make_short_k_min()
+// "%.*f" without width or flags, the common case: the sign and the exact
+// digits straight into the text, which must have room for EXACT_TEXT_MAX + 1
+// characters. Null for what the general path must print (not finite, too
+// many decimals, too large, too small).
+char* fixed_plain(char* p, double value, int precision)
 {
-    std::array<uint8_t, SHORT_DECIMALS_MAX + 1> k_min{};
-    for (size_t d = 0; d < k_min.size(); ++d) k_min[d] = static_cast<uint8_t>(std::bit_width(pow10_u64[d]));
-    return k_min;
+    if (char* const last = put_fixed_short(p, value, precision)) return last;
+    if (static_cast<unsigned>(precision) > EXACT_DECIMALS_MAX || !std::isfinite(value)) return nullptr;
+    const bool negative = std::signbit(value);
+    *p = '-';
+    return fixed_exact(p + negative, std::fabs(value), precision);
 }
-constexpr std::array<uint8_t, SHORT_DECIMALS_MAX + 1> short_k_min = make_short_k_min();
 
-// The text of fixed_short for more than eight digits, or eight decimals or
-// more (digits < 2^53, so at most sixteen of them). Out of line, so that the
-// common path needs fewer registers.
-[[gnu::noinline]] char* put_many_digits(char* p, uint64_t digits, int decimals)
+char* put_text(char* p, char* end, const Spec& spec, const char* text)
+{
+    // printf prints a null text as "(null)", or nothing when the precision
+    // leaves less room than that.
+    if (text == nullptr) text = (spec.precision < 0 || spec.precision >= 6) ? "(null)" : "";
+    Field f;
+    f.body = text;
+    f.body_len = spec.precision < 0 ? std::strlen(text) : strnlen(text, static_cast<size_t>(spec.precision));
+    return put_field(p, end, spec, f);
+}
+
+Spec width_spec(int width)
+{
+    Spec spec;
+    spec.width = width > 0 ? static_cast<size_t>(width) : 0;
+    return spec;
+}
+
+enum class Length { None, Char, Short, Long, LongLong, Size, Max, Ptrdiff };
+
+// The text of put_fixed_short, right-aligned in width characters: blanks in
+// front, or with zero_pad zeros between the sign and the digits. Null, with
+// nothing written, where put_fixed_short has none; p must have room for
+// FIXED_SHORT_ROOM characters and the width.
+
+char* fixed_short_padded(char* p, double value, int precision, int width, bool zero_pad)
+{
+    char text[FIXED_SHORT_ROOM];
+    const char* const last = put_fixed_short(text, value, precision);
+    if (last == nullptr) return nullptr;
+    const char* digits = text;
+    const ptrdiff_t length = last - text;
+    const ptrdiff_t pad = width > length ? width - length : 0;
+    if (zero_pad && *digits == '-') *p++ = *digits++;
+    std::memset(p, zero_pad ? '0' : ' ', static_cast<size_t>(pad));
+    p += pad;
+    std::memcpy(p, digits, static_cast<size_t>(last - digits));
+    return p + (last - digits);
+}
+
+}  // namespace
+
+// Out of line, so that the common path of put_fixed_short needs fewer registers.
+char* put_many_fixed_digits(char* p, uint64_t digits, int decimals)
 {
     if (decimals <= 8) {
         // The point among the last eight digits, or right in front of them,
@@ -477,111 +424,9 @@ constexpr std::array<uint8_t, SHORT_DECIMALS_MAX + 1> short_k_min = make_short_k
     return p + 8;
 }
 
-// The values of the reports: at most ten decimals and a magnitude from 2^-12
-// to below 2^53 / 2^bit_width(10^decimals) (2^26 with eight decimals, 2^19
-// with ten): value = mantissa / 2^k with k from short_k_min[decimals] to 64.
-// The sign, the digits and the decimals, rounded as fixed_parts rounds,
-// straight into the text, which must have room for 20 characters; null,
-// with nothing written, for any other value.
-char* fixed_short(char* p, double value, int decimals)
-{
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    const int k = 1075 - static_cast<int>((bits >> 52) & 0x7FF);  // value = mantissa / 2^k
-    if (static_cast<unsigned>(decimals) > SHORT_DECIMALS_MAX || k > 64 ||
-        k < short_k_min[static_cast<size_t>(decimals)])
-        return nullptr;
-    const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-
-    // All the printed digits as one number, value * 10^decimals, in the high
-    // word of one product, the bits below the point in its low word; the
-    // multiplier 10^decimals * 2^(64 - k) fits 64 bits by the limit on k.
-    const unsigned __int128 scaled =
-        static_cast<unsigned __int128>(mantissa) * (pow10_u64[static_cast<size_t>(decimals)] << (64 - k));
-    uint64_t digits = static_cast<uint64_t>(scaled >> 64);
-    const auto rest = static_cast<uint64_t>(scaled);
-    // Rounded half to even: the carry of rest + 2^63 - 1 + the last digit's
-    // parity. Whether a value rounds up is as good as random: no branch on it.
-    uint64_t sum = 0;
-    digits += __builtin_add_overflow(rest, HALF_64 - 1 + (digits & 1), &sum);
-
-    *p = '-';
-    p += bits >> 63;
-    if (digits < EIGHT_DIGITS && decimals < 8) {
-        // Eight digits or fewer in all, and a zero in front of the point at
-        // least: below 10^decimals as many digits as 10^decimals has.
-        const uint32_t shown = std::max(static_cast<uint32_t>(digits), pow10_u32[decimals]);
-        const uint64_t text = eight_digits(static_cast<uint32_t>(digits));
-        const int length = decimal_length(shown);
-        put_last_digits(p, text, length);
-        if (decimals == 0) return p + length;
-        p += length - decimals;
-        *p++ = '.';
-        put_last_digits(p, text, decimals);
-        return p + decimals;
-    }
-    return put_many_digits(p, digits, decimals);
-}
-
-// "%.*f" without width or flags, the common case: the sign and the exact
-// digits straight into the text, which must have room for EXACT_TEXT_MAX + 1
-// characters. Null for what the general path must print (not finite, too
-// many decimals, too large, too small).
-char* fixed_plain(char* p, double value, int precision)
-{
-    if (char* const last = fixed_short(p, value, precision)) return last;
-    if (static_cast<unsigned>(precision) > EXACT_DECIMALS_MAX || !std::isfinite(value)) return nullptr;
-    const bool negative = std::signbit(value);
-    *p = '-';
-    return fixed_exact(p + negative, std::fabs(value), precision);
-}
-
-char* put_text(char* p, char* end, const Spec& spec, const char* text)
-{
-    // printf prints a null text as "(null)", or nothing when the precision
-    // leaves less room than that.
-    if (text == nullptr) text = (spec.precision < 0 || spec.precision >= 6) ? "(null)" : "";
-    Field f;
-    f.body = text;
-    f.body_len = spec.precision < 0 ? std::strlen(text) : strnlen(text, static_cast<size_t>(spec.precision));
-    return put_field(p, end, spec, f);
-}
-
-Spec width_spec(int width)
-{
-    Spec spec;
-    spec.width = width > 0 ? static_cast<size_t>(width) : 0;
-    return spec;
-}
-
-enum class Length { None, Char, Short, Long, LongLong, Size, Max, Ptrdiff };
-
-// The text of fixed_short, right-aligned in width characters: blanks in
-// front, or with zero_pad zeros between the sign and the digits. Null, with
-// nothing written, where fixed_short has none; p must have room for
-// SHORT_TEXT_MAX characters and the width.
-constexpr ptrdiff_t SHORT_TEXT_MAX = 20;
-
-char* fixed_short_padded(char* p, double value, int precision, int width, bool zero_pad)
-{
-    char text[SHORT_TEXT_MAX];
-    const char* const last = fixed_short(text, value, precision);
-    if (last == nullptr) return nullptr;
-    const char* digits = text;
-    const ptrdiff_t length = last - text;
-    const ptrdiff_t pad = width > length ? width - length : 0;
-    if (zero_pad && *digits == '-') *p++ = *digits++;
-    std::memset(p, zero_pad ? '0' : ' ', static_cast<size_t>(pad));
-    p += pad;
-    std::memcpy(p, digits, static_cast<size_t>(last - digits));
-    return p + (last - digits);
-}
-
-}  // namespace
-
 char* GT_UTIL_FmtFixedShort(char* p, double value, int precision)
 {
-    return fixed_short(p, value, precision);
+    return put_fixed_short(p, value, precision);
 }
 
 char* GT_UTIL_FmtChar(char* p, char* end, char c)
@@ -658,7 +503,7 @@ char* GT_UTIL_FmtFixed(char* p, char* end, double value, int precision, int widt
     if (width <= 0 && end - p > static_cast<ptrdiff_t>(EXACT_TEXT_MAX)) {
         if (char* const last = fixed_plain(p, value, precision)) return last;
     }
-    if (width > 0 && width < SHORT_TEXT_MAX && end - p > SHORT_TEXT_MAX + width) {
+    if (width > 0 && width < FIXED_SHORT_ROOM && end - p > FIXED_SHORT_ROOM + width) {
         if (char* const last = fixed_short_padded(p, value, precision, width, false)) return last;
     }
     Spec spec = width_spec(width);
@@ -677,7 +522,7 @@ char* GT_UTIL_FmtFixedZero(char* p, char* end, double value, int precision, int 
     if (width <= 0 && end - p > static_cast<ptrdiff_t>(EXACT_TEXT_MAX)) {
         if (char* const last = fixed_plain(p, value, precision)) return last;
     }
-    if (width > 0 && width < SHORT_TEXT_MAX && end - p > SHORT_TEXT_MAX + width) {
+    if (width > 0 && width < FIXED_SHORT_ROOM && end - p > FIXED_SHORT_ROOM + width) {
         if (char* const last = fixed_short_padded(p, value, precision, width, true)) return last;
     }
     Spec spec = width_spec(width);

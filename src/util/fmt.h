@@ -45,9 +45,10 @@ char* GT_UTIL_FmtFixed(char* p, char* end, double value, int precision, int widt
 
 // "%.*f" of the values the reports print most (at most ten decimals, a
 // magnitude from 2^-12 to below 2^(53 - w), w the bit length of
-// 10^precision: 2^26 with eight decimals, 2^19 with ten) at p, which must have room for
-// FIXED_SHORT_ROOM characters: the text of GT_UTIL_FmtFixed(p, end, value,
-// precision), or null, with nothing written, for any other value.
+// 10^precision: 2^26 with eight decimals, 2^19 with ten) at p, which must
+// have room for FIXED_SHORT_ROOM characters: the text of GT_UTIL_FmtFixed(p,
+// end, value, precision), or null, with nothing written, for any other
+// value. The function of util/fmt_digits.h that TextBuilder inlines.
 constexpr std::ptrdiff_t FIXED_SHORT_ROOM = 20;
 char* GT_UTIL_FmtFixedShort(char* p, double value, int precision);
 

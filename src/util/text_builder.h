@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "util/fmt.h"
+#include "util/fmt_digits.h"
 #include "util/fmt_quarters.h"
 
 namespace navdigest {
@@ -51,7 +52,7 @@ public:
     {
         // Most values take the short way, without the checks of the general one.
         if (width <= 0 && end_ - pos_ >= FIXED_SHORT_ROOM) {
-            if (char* const last = GT_UTIL_FmtFixedShort(pos_, value, decimals)) return to(last);
+            if (char* const last = put_fixed_short(pos_, value, decimals)) return to(last);
         }
         return to(GT_UTIL_FmtFixed(pos_, end_, value, decimals, width));
     }
