@@ -140,13 +140,7 @@ void put_digits(char* last, UInt v, int count)
 // "%u" of v at p, which must have room for ten characters.
 char* put_u32(char* p, uint32_t v)
 {
-    if (v < 100) {
-        // Counts and satellite numbers, most numbers printed: the pair of
-        // digits, the first of them skipped below ten, without a branch.
-        const int tens = v >= 10;
-        std::memcpy(p, digit_pairs + 2 * v + 1 - tens, 2);
-        return p + 1 + tens;
-    }
+    if (v < 100) return put_small_u32(p, v);
     const int n = decimal_length(v);
     if (v < EIGHT_DIGITS) {
         put_last_digits(p, eight_digits(v), n);
@@ -154,29 +148,6 @@ char* put_u32(char* p, uint32_t v)
     }
     put_digits(p + n, v, n);
     return p + n;
-}
-
-// "%.3f" of ms / 1000.0 at p, which must have room for 16 characters (the
-// text is at most 11, the words written past it are cut off): the digits of
-// ms, at least four, with the point before the last three. A time of week
-// has eight or nine digits, so all but the first go in one word.
-constexpr ptrdiff_t MILLIS_ROOM = 16;
-
-char* put_millis(char* p, uint32_t ms)
-{
-    if (ms < EIGHT_DIGITS) {
-        const uint64_t digits = eight_digits(ms);
-        const int length = std::max(decimal_length(ms), 4);
-        put_last_digits(p, digits, length);
-        p += length - 3;
-        *p = '.';
-        put_last_digits(p + 1, digits, 3);
-        return p + 4;
-    }
-    const uint32_t high = ms / EIGHT_DIGITS;  // 1 to 42
-    p = put_u32(p, high);
-    put_digits_with_point(p, eight_digits(ms - high * EIGHT_DIGITS), 3);
-    return p + 9;
 }
 
 constexpr uint64_t HALF_64 = uint64_t{1} << 63;

@@ -109,6 +109,40 @@ inline void put_digits_with_point(char* p, uint64_t digits, int count)
     p[8] = static_cast<char>(digits >> 56);
 }
 
+// "%u" of v < 100 at p, which must have room for two characters: counts and
+// satellite numbers, most numbers printed. The pair of digits, the first of
+// them skipped below ten, without a branch.
+inline char* put_small_u32(char* p, uint32_t v)
+{
+    const int tens = v >= 10;
+    std::memcpy(p, digit_pairs + 2 * v + 1 - tens, 2);
+    return p + 1 + tens;
+}
+
+// "%.3f" of ms / 1000.0 at p, which must have room for MILLIS_ROOM
+// characters (the text is at most 11, the words written past it are cut
+// off): the digits of ms, at least four, with the point before the last
+// three. A time of week has eight or nine digits, so all but the first go in
+// one word.
+inline constexpr ptrdiff_t MILLIS_ROOM = 16;
+
+inline char* put_millis(char* p, uint32_t ms)
+{
+    if (ms < EIGHT_DIGITS) {
+        const uint64_t digits = eight_digits(ms);
+        const int length = std::max(decimal_length(ms), 4);
+        put_last_digits(p, digits, length);
+        p += length - 3;
+        *p = '.';
+        put_last_digits(p + 1, digits, 3);
+        return p + 4;
+    }
+    const uint32_t high = ms / EIGHT_DIGITS;  // 1 to 42
+    p = put_small_u32(p, high);
+    put_digits_with_point(p, eight_digits(ms - high * EIGHT_DIGITS), 3);
+    return p + 9;
+}
+
 // The most decimals put_fixed_short prints; the text of its largest value,
 // sign, sixteen digits and point, fits its FIXED_SHORT_ROOM characters.
 inline constexpr int SHORT_DECIMALS_MAX = 10;

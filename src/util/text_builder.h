@@ -40,7 +40,11 @@ public:
         return *this;
     }
     // "%*u", "%*llu", "%*d"
-    TextBuilder& u32(uint32_t value, int width = 0) { return to(GT_UTIL_FmtU32(pos_, end_, value, width)); }
+    TextBuilder& u32(uint32_t value, int width = 0)
+    {
+        if (value < 100 && width <= 0 && end_ - pos_ >= 2) return to(put_small_u32(pos_, value));
+        return to(GT_UTIL_FmtU32(pos_, end_, value, width));
+    }
     TextBuilder& u64(uint64_t value, int width = 0) { return to(GT_UTIL_FmtU64(pos_, end_, value, width)); }
     TextBuilder& i32(int32_t value, int width = 0) { return to(GT_UTIL_FmtI32(pos_, end_, value, width)); }
     // "%0*u"
@@ -64,7 +68,11 @@ public:
         return to(GT_UTIL_FmtFixedZero(pos_, end_, value, decimals, width));
     }
     // "%.3f" of ms / 1000.0: a time of week in seconds.
-    TextBuilder& millis(uint32_t ms) { return to(GT_UTIL_FmtMillis(pos_, end_, ms)); }
+    TextBuilder& millis(uint32_t ms)
+    {
+        if (end_ - pos_ >= MILLIS_ROOM) return to(put_millis(pos_, ms));
+        return to(GT_UTIL_FmtMillis(pos_, end_, ms));
+    }
     TextBuilder& crlf() { return text("\r\n"); }
 
     // The escape hatch for rare lines: printf's own format, interpreted by
