@@ -66,14 +66,18 @@ void MessageLog::write_line(char* line, uint32_t prefix_len)
 }
 
 // The head columns are the same for every message of a sender and type, so
-// they are kept formatted in a small table, in the slot that a hash of the
-// two picks; a message whose slot holds another pair formats them again and
-// takes the slot over.
+// they are kept formatted in a small table, in the set of two that a hash of
+// the two picks; a message whose set holds neither formats them again in the
+// set's first place, and the pair there moves to the second.
 const MessageLog::MessageHead& MessageLog::message_head(uint32_t sender, uint32_t id)
 {
     // Fibonacci hashing: the top bits of the product.
-    MessageHead& head = heads_[((id ^ (sender << 16)) * 2654435761u) >> (32 - HEAD_BITS)];
-    if (head.valid && head.sender == sender && head.id == id) return head;
+    MessageHead* const set = &heads_[HEAD_WAYS * (((id ^ (sender << 16)) * 2654435761u) >> (32 - HEAD_SET_BITS))];
+    for (uint32_t way = 0; way < HEAD_WAYS; ++way) {
+        if (set[way].valid && set[way].sender == sender && set[way].id == id) return set[way];
+    }
+    for (uint32_t way = HEAD_WAYS - 1; way > 0; --way) set[way] = set[way - 1];
+    MessageHead& head = set[0];
     TextBuilder t(head.text, head.text + sizeof head.text);
     t.u32(sender).chr(',').u32(id).text(",0x").hex(id, 4).chr(',').text(GT_PROTO_QBP_UTIL_GetMsgName(id)).chr(',');
     head.valid = true;

@@ -41,7 +41,10 @@ private:
         uint32_t len;
         char text[112];
     };
-    static constexpr uint32_t HEAD_BITS = 6;
+    // 64 sets of two: a few dozen pairs in a log, and a pair whose set
+    // another busy pair shares keeps its place.
+    static constexpr uint32_t HEAD_SET_BITS = 6;
+    static constexpr uint32_t HEAD_WAYS = 2;
 
     const MessageHead& message_head(uint32_t sender, uint32_t id);
     void write_line(char* line, uint32_t prefix_len);
@@ -51,7 +54,7 @@ private:
     char tow_[MSGLOG_TOW_MAX + 1];
     char data_[MSGLOG_DATA_MAX + 1];
     MessageText text_;
-    MessageHead heads_[1u << HEAD_BITS]{};
+    MessageHead heads_[HEAD_WAYS << HEAD_SET_BITS]{};
 };
 
 }  // namespace navdigest

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "protocol/catalog.h"
 #include "protocol/msglog.h"
 #include "protocol/parser.h"
 #include "model/qbp_records.h"
@@ -1034,6 +1036,44 @@ TEST(MsgLogBadData, OneChecksumByte)
     log.close();
     log.publish();
     EXPECT_EQ(read_file(path), header + "\r\n,,,Bad Data,1,,CHECKSUM ERROR | Data (hex): 55\r\n");
+}
+
+// The head columns of a line come from a small cache of formatted pairs of
+// sender and identifier: with many more pairs than it holds, met in turn and
+// at random, every line still has its own.
+TEST(MsgLogFile, HeadColumnsOfManyPairsInTurn)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    // Many senders of the same identifiers, and many identifiers of one sender.
+    for (uint32_t sender = 0; sender < 100; ++sender) {
+        for (const uint32_t id : {0u, 37u, 1234u, 0x80000001u}) pairs.push_back({sender * 659u, id});
+    }
+    for (uint32_t id = 0; id < 80 * 37; id += 37) pairs.push_back({4660, id});
+    std::mt19937 rng(0x4EAD);
+    std::vector<std::pair<uint32_t, uint32_t>> sequence;
+    for (int round = 0; round < 3; ++round) sequence.insert(sequence.end(), pairs.begin(), pairs.end());
+    for (int i = 0; i < 4000; ++i) {
+        // Two busy pairs in alternation, now and then another.
+        sequence.push_back(pairs[i % 2 == 0 ? 5 : 201]);
+        if (i % 3 == 0) sequence.push_back(pairs[rng() % pairs.size()]);
+    }
+
+    TempDir dir;
+    const std::string path = dir.file("heads-msg.csv");
+    MessageLog log;
+    ASSERT_TRUE(log.open(path.c_str()));
+    for (const auto& [sender, id] : sequence) log.message(sender, id, nullptr, 7);
+    ASSERT_EQ(log.close(), 0);
+    ASSERT_EQ(log.publish(), 0);
+
+    const std::vector<std::string> lines = split_lines(read_file(path));
+    ASSERT_EQ(lines.size(), sequence.size() + 1);
+    for (size_t i = 0; i < sequence.size(); ++i) {
+        const auto [sender, id] = sequence[i];
+        char expected[160];
+        std::snprintf(expected, sizeof expected, "%u,%u,0x%04X,%s,7,,", sender, id, id, GT_PROTO_QBP_UTIL_GetMsgName(id));
+        ASSERT_EQ(lines[i + 1], expected) << "line " << i + 1;
+    }
 }
 
 TEST(MsgLogFile, HeaderAndLifecycle)
