@@ -334,23 +334,26 @@ Spec width_spec(int width)
 
 enum class Length { None, Char, Short, Long, LongLong, Size, Max, Ptrdiff };
 
-// The text of put_fixed_short, right-aligned in width characters: blanks in
-// front, or with zero_pad zeros between the sign and the digits. Null, with
-// nothing written, where put_fixed_short has none; p must have room for
-// FIXED_SHORT_ROOM characters and the width.
+// The text of put_fixed_short, right-aligned in width characters (below
+// FIXED_SHORT_ROOM): blanks in front, or with zero_pad zeros between the sign
+// and the digits. Null, with nothing written, where put_fixed_short has
+// none. The padding and the text go in as whole words, without a call:
+// p must have room for PADDED_ROOM characters.
+constexpr ptrdiff_t PADDED_ROOM = 48;
 
 char* fixed_short_padded(char* p, double value, int precision, int width, bool zero_pad)
 {
-    char text[FIXED_SHORT_ROOM];
+    char text[32] = {};
     const char* const last = put_fixed_short(text, value, precision);
     if (last == nullptr) return nullptr;
     const char* digits = text;
     const ptrdiff_t length = last - text;
     const ptrdiff_t pad = width > length ? width - length : 0;
     if (zero_pad && *digits == '-') *p++ = *digits++;
-    std::memset(p, zero_pad ? '0' : ' ', static_cast<size_t>(pad));
+    const uint64_t fill = zero_pad ? 0x3030303030303030ull : 0x2020202020202020ull;
+    for (int word = 0; word < 3; ++word) std::memcpy(p + 8 * word, &fill, sizeof fill);
     p += pad;
-    std::memcpy(p, digits, static_cast<size_t>(last - digits));
+    std::memcpy(p, digits, 24);
     return p + (last - digits);
 }
 
@@ -474,7 +477,7 @@ char* GT_UTIL_FmtFixed(char* p, char* end, double value, int precision, int widt
     if (width <= 0 && end - p > static_cast<ptrdiff_t>(EXACT_TEXT_MAX)) {
         if (char* const last = fixed_plain(p, value, precision)) return last;
     }
-    if (width > 0 && width < FIXED_SHORT_ROOM && end - p > FIXED_SHORT_ROOM + width) {
+    if (width > 0 && width < FIXED_SHORT_ROOM && end - p >= PADDED_ROOM) {
         if (char* const last = fixed_short_padded(p, value, precision, width, false)) return last;
     }
     Spec spec = width_spec(width);
@@ -493,7 +496,7 @@ char* GT_UTIL_FmtFixedZero(char* p, char* end, double value, int precision, int 
     if (width <= 0 && end - p > static_cast<ptrdiff_t>(EXACT_TEXT_MAX)) {
         if (char* const last = fixed_plain(p, value, precision)) return last;
     }
-    if (width > 0 && width < FIXED_SHORT_ROOM && end - p > FIXED_SHORT_ROOM + width) {
+    if (width > 0 && width < FIXED_SHORT_ROOM && end - p >= PADDED_ROOM) {
         if (char* const last = fixed_short_padded(p, value, precision, width, true)) return last;
     }
     Spec spec = width_spec(width);
