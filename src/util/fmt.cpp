@@ -359,7 +359,8 @@ char* fixed_short_padded(char* p, double value, int precision, int width, bool z
 
 }  // namespace
 
-// Out of line, so that the common path of put_fixed_short needs fewer registers.
+// Out of line: put_fixed_short is inlined wherever the reports print a value,
+// and this rarer path is kept out of those copies.
 char* put_many_fixed_digits(char* p, uint64_t digits, int decimals)
 {
     if (decimals <= 8) {
