@@ -15,7 +15,10 @@ constexpr uint32_t MSGLOG_DATA_MAX = 4999;
 
 // The TOW and Data columns of a line, each built in its own text and cut at
 // its maximum (MSGLOG_TOW_MAX, MSGLOG_DATA_MAX characters), never overrun.
-struct MessageText {
+class MessageText {
+public:
+    MessageText(TextBuilder tow_text, TextBuilder data_text) : tow(tow_text), data(data_text) {}
+
     TextBuilder tow;
     TextBuilder data;
 
@@ -37,6 +40,7 @@ struct MessageText {
         tow.to(tow.pos() + last_tow_length_);
     }
 
+private:
     uint32_t last_tow_ms_ = 0;
     uint8_t last_tow_length_ = 0;
     // "%.3f" of a 32-bit count of milliseconds has at most eleven characters.
