@@ -366,11 +366,8 @@ char* put_many_fixed_digits(char* p, uint64_t digits, int decimals)
     if (decimals <= 8) {
         // The point among the last eight digits, or right in front of them,
         // and as many digits in front of those as there are (a zero at least).
-        const auto high = static_cast<uint32_t>(digits / EIGHT_DIGITS);
         const uint64_t low = eight_digits(static_cast<uint32_t>(digits % EIGHT_DIGITS));
-        const int high_length = decimal_length(high);
-        put_last_digits(p, eight_digits(high), high_length);
-        p += high_length;
+        p = put_u32(p, static_cast<uint32_t>(digits / EIGHT_DIGITS));
         if (decimals == 0) {
             std::memcpy(p, &low, sizeof low);
             return p + 8;
@@ -379,15 +376,13 @@ char* put_many_fixed_digits(char* p, uint64_t digits, int decimals)
         return p + 9;
     }
     // Nine or ten decimals: at most seven digits in front of the point, and
-    // one or two of the decimals in front of the last eight.
-    const uint64_t scale = decimals == 9 ? pow10_u64[9] : pow10_u64[10];
+    // one or two of the decimals in front of the last eight. Each count of
+    // decimals divides by its own constant.
     const auto whole = static_cast<uint32_t>(decimals == 9 ? digits / pow10_u64[9] : digits / pow10_u64[10]);
-    const uint64_t fraction = digits - whole * scale;
+    const uint64_t fraction = digits - whole * pow10_u64[decimals];
     const auto fraction_high = static_cast<uint32_t>(fraction / EIGHT_DIGITS);
     const uint64_t fraction_low = eight_digits(static_cast<uint32_t>(fraction % EIGHT_DIGITS));
-    const int whole_length = decimal_length(whole);
-    put_last_digits(p, eight_digits(whole), whole_length);
-    p += whole_length;
+    p = put_u32(p, whole);
     *p++ = '.';
     if (decimals == 9) {
         *p++ = static_cast<char>('0' + fraction_high);
