@@ -394,11 +394,6 @@ char* put_many_fixed_digits(char* p, uint64_t digits, int decimals)
     return p + 8;
 }
 
-char* GT_UTIL_FmtFixedShort(char* p, double value, int precision)
-{
-    return put_fixed_short(p, value, precision);
-}
-
 char* GT_UTIL_FmtChar(char* p, char* end, char c)
 {
     if (p < end) *p++ = c;

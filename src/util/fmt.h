@@ -43,14 +43,9 @@ char* GT_UTIL_FmtHex(char* p, char* end, uint32_t value, int digits);
 // not-a-number prints "nan" or "-nan", infinities "inf" or "-inf".
 char* GT_UTIL_FmtFixed(char* p, char* end, double value, int precision, int width = 0);
 
-// "%.*f" of the values the reports print most (at most ten decimals, a
-// magnitude from 2^-12 to below 2^(53 - w), w the bit length of
-// 10^precision: 2^26 with eight decimals, 2^19 with ten) at p, which must
-// have room for FIXED_SHORT_ROOM characters: the text of GT_UTIL_FmtFixed(p,
-// end, value, precision), or null, with nothing written, for any other
-// value. The function of util/fmt_digits.h that TextBuilder inlines.
+// The room at p that the short way of "%.*f" (put_fixed_short of
+// util/fmt_digits.h, which TextBuilder inlines) needs.
 constexpr std::ptrdiff_t FIXED_SHORT_ROOM = 20;
-char* GT_UTIL_FmtFixedShort(char* p, double value, int precision);
 
 // "%.1f": the text of GT_UTIL_FmtFixed(p, end, value, 1). Signal strengths
 // come in quarters of a dB-Hz, and the text of a quarter from 0 to 255.75 is

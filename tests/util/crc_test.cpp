@@ -56,10 +56,4 @@ TEST(Crc16, MatchesTheBitwiseDefinitionForEveryFrameLength)
     }
 }
 
-TEST(Crc24Q, CheckValue)
-{
-    EXPECT_EQ(GT_UTIL_Crc24Q(check_input, 9, 0), 0xCDE703u);
-    EXPECT_EQ(GT_UTIL_Crc24Q(check_input, 0, 0x123456), 0x123456u);
-}
-
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "util/fmt.h"
+#include "util/fmt_digits.h"
 
 using namespace navdigest;
 
@@ -399,7 +400,7 @@ TEST(FmtFixedShort, MatchesPrintfWithinItsRoomOrWritesNothing)
             for (int decimals = 0; decimals <= 11; ++decimals) {
                 char buf[64];
                 std::memset(buf, '#', sizeof buf);
-                char* const last = GT_UTIL_FmtFixedShort(buf, x, decimals);
+                char* const last = put_fixed_short(buf, x, decimals);
                 // Taken: 2^-12 <= a < 2^53 / 2^(bit length of 10^decimals).
                 const double largest = std::ldexp(1.0, 53 - static_cast<int>(std::bit_width(power_of_ten(decimals))));
                 const bool taken = std::isfinite(a) && a >= smallest && a < largest && decimals <= 10;
