@@ -53,7 +53,7 @@ struct FmtPath {
     {
         va_list args;
         va_start(args, fmt);
-        p = GT_UTIL_FmtV(p, end, fmt, args);
+        p = fmt::vformat(p, end, fmt, args);
         va_end(args);
         return p;
     }
@@ -388,13 +388,13 @@ int main(int argc, char** argv)
     compare("\"%.3f\" alone", 2000000, [](char* buf, size_t size, size_t i) {
         return static_cast<size_t>(std::snprintf(buf, size, "%.3f", in.tow_s[i]));
     }, [](char* buf, size_t size, size_t i) {
-        return static_cast<size_t>(GT_UTIL_FmtFixed(buf, buf + size - 1, in.tow_s[i], 3) - buf);
+        return static_cast<size_t>(fmt::fixed(buf, buf + size - 1, in.tow_s[i], 3) - buf);
     });
 
     compare("\"%.7f\" alone", 2000000, [](char* buf, size_t size, size_t i) {
         return static_cast<size_t>(std::snprintf(buf, size, "%.7f", in.lat[i]));
     }, [](char* buf, size_t size, size_t i) {
-        return static_cast<size_t>(GT_UTIL_FmtFixed(buf, buf + size - 1, in.lat[i], 7) - buf);
+        return static_cast<size_t>(fmt::fixed(buf, buf + size - 1, in.lat[i], 7) - buf);
     });
     return 0;
 }

@@ -253,7 +253,7 @@ void Conversion::State::read_json()
 RunSummary Conversion::State::run_summary()
 {
     RunSummary run;
-    run.program = GT_PROGRAM_NAME;
+    run.program = PROGRAM_NAME;
     run.input_path = input_path.c_str();
     run.input_size = input_size;
     run.input_sha256 = input_sha256.c_str();

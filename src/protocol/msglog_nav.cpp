@@ -288,7 +288,7 @@ void base_pos_ecef(const QBP_BasePosEcef& r, MessageText& t)
 {
     const double ecef[3] = {r.x_m, r.y_m, r.z_m};
     double lla[3];
-    GT_UTIL_EcefToLla(ecef, lla);
+    geo::ecef_to_lla(ecef, lla);
     t.data.format("X: %.3f m | Y: %.3f m | Z: %.3f m (Lat: %.7f deg | Lon: %.7f deg | Alt: %.3f m)", r.x_m,
                           r.y_m, r.z_m, lla[0], lla[1], lla[2]);
 }

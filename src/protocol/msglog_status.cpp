@@ -142,10 +142,10 @@ void net_bandwidth(const QBP_NetBandwidth& r, MessageText& t)
         char rx[AMOUNT_TEXT_SIZE];
         char tx[AMOUNT_TEXT_SIZE];
         GT_PROTO_QBP_CSV_Printable(name, sizeof name, e.interface_name, sizeof e.interface_name);
-        GT_UTIL_SecToDHMS(duration, sizeof duration, e.duration_s);
-        GT_UTIL_BytesToKMGB(e.total_bytes, total, sizeof total);
-        GT_UTIL_BytesToKMGB(e.rx_bytes, rx, sizeof rx);
-        GT_UTIL_BytesToKMGB(e.tx_bytes, tx, sizeof tx);
+        duration_text(duration, sizeof duration, e.duration_s);
+        byte_count_text(e.total_bytes, total, sizeof total);
+        byte_count_text(e.rx_bytes, rx, sizeof rx);
+        byte_count_text(e.tx_bytes, tx, sizeof tx);
         t.data.format("[%s | %s | %s | %s | %s] ", name, duration, total, rx, tx);
     }
 }

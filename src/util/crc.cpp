@@ -46,7 +46,7 @@ constexpr auto crc16_slices = make_crc16_slices();
 
 }  // namespace
 
-uint16_t GT_UTIL_Crc16(const uint8_t* data, int32_t len, uint32_t init)
+uint16_t crc16(const uint8_t* data, int32_t len, uint32_t init)
 {
     uint32_t crc = init & 0xFFFF;
     int32_t i = 0;

@@ -6,6 +6,6 @@
 namespace navdigest {
 
 // CRC-16, polynomial 0x1021, MSB first, no final XOR (XMODEM from 0).
-uint16_t GT_UTIL_Crc16(const uint8_t* data, int32_t len, uint32_t init);
+uint16_t crc16(const uint8_t* data, int32_t len, uint32_t init);
 
 }  // namespace navdigest

@@ -46,14 +46,14 @@ bool epoch_field(const Epoch& e, double, double& value)
 
 bool course(const Epoch& e, double, double& value)
 {
-    value = GT_UTIL_KeepWithin360(round_millidegree(e.cog_deg));
+    value = geo::wrap_360(round_millidegree(e.cog_deg));
     return e.cog_deg_valid;
 }
 
 // With the offset, wrapped before and after rounding as the navigation CSV does.
 bool heading(const Epoch& e, double offset_deg, double& value)
 {
-    value = GT_UTIL_KeepWithin360(round_millidegree(GT_UTIL_KeepWithin360(e.hdg_deg + offset_deg)));
+    value = geo::wrap_360(round_millidegree(geo::wrap_360(e.hdg_deg + offset_deg)));
     return e.hdg_deg_valid;
 }
 
@@ -550,7 +550,7 @@ void HtmlReport::finish(const RunSummary& run)
     w.begin_object();
     w.key("format").string("navdigest-page");
     w.key("version").u64(1);
-    w.key("generator").string(std::string(GT_PROGRAM_NAME) + " " + GT_PROGRAM_VERSION);
+    w.key("generator").string(std::string(PROGRAM_NAME) + " " + PROGRAM_VERSION);
     write_headline(w, figures, decimated);
     write_nav(w);
     write_track(w);

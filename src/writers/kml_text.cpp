@@ -71,7 +71,7 @@ void put_receiver_item(OutputFile& f, const char* label, const char* value, cons
 // One decimal, rounded half up and kept within a turn.
 double degrees1(double angle_deg)
 {
-    return GT_UTIL_KeepWithin360(std::trunc((angle_deg + 0.05) * 10.0) / 10.0);
+    return geo::wrap_360(std::trunc((angle_deg + 0.05) * 10.0) / 10.0);
 }
 
 // "<b>SVs Tracked:</b> %u", the constellations tracked in brackets, "<br>".
@@ -166,13 +166,13 @@ bool kml_rate_keeps(uint32_t rate_hz, const Epoch& e)
 
 const char* kml_color_name(const Epoch& e)
 {
-    return GT_UTIL_ColorToString(static_cast<int32_t>(GT_UTIL_GnssModeToColor(e.pos_mode)));
+    return color_name(static_cast<int32_t>(mode_color(e.pos_mode)));
 }
 
 const char* kml_direction_name(const Epoch& e, double heading_offset_deg)
 {
-    if (e.hdg_deg_valid) return GT_UTIL_DirectionToRhumbName(GT_UTIL_KeepWithin360(e.hdg_deg + heading_offset_deg));
-    if (e.cog_deg_valid && e.sog_mps_valid && e.sog_mps > 0) return GT_UTIL_DirectionToRhumbName(e.cog_deg);
+    if (e.hdg_deg_valid) return direction_rhumb_name(geo::wrap_360(e.hdg_deg + heading_offset_deg));
+    if (e.cog_deg_valid && e.sog_mps_valid && e.sog_mps > 0) return direction_rhumb_name(e.cog_deg);
     return "Static";
 }
 
@@ -215,7 +215,7 @@ void put_kml_balloon(TextBuilder& t, const Epoch& e, double heading_offset_deg)
 {
     t.text(balloon_open);
     const bool with_ins = e.ins_mode_valid && e.ins_mode == 1 && e.pos_mode != dr_mode;
-    t.text("<b>Position Mode:</b> ").text(GT_UTIL_GnssModeToString(e.pos_mode));
+    t.text("<b>Position Mode:</b> ").text(mode_name(e.pos_mode));
     if (with_ins) t.text(" + INS");
     t.text("<br><br>");
     if (e.utc_date_valid || e.utc_time_valid) {
@@ -248,7 +248,7 @@ void put_kml_balloon(TextBuilder& t, const Epoch& e, double heading_offset_deg)
         t.text("&#160;&#160;");
     }
     if (e.hdg_deg_valid) {
-        t.text("<b>Hdg:</b> ").fixed(degrees1(GT_UTIL_KeepWithin360(e.hdg_deg + heading_offset_deg)), 1).text("&deg;");
+        t.text("<b>Hdg:</b> ").fixed(degrees1(geo::wrap_360(e.hdg_deg + heading_offset_deg)), 1).text("&deg;");
     }
     if (e.cog_deg_valid || e.hdg_deg_valid) t.text("<br>");
     if (e.roll_deg_valid && e.pitch_deg_valid && e.yaw_deg_valid) {
@@ -285,7 +285,7 @@ bool KmlBaseFilter::take(const BasePosition& base)
     last_[1] = base.ecef_y_m;
     last_[2] = base.ecef_z_m;
     ++index_;
-    GT_UTIL_EcefToLla(last_, lla_);
+    geo::ecef_to_lla(last_, lla_);
     return true;
 }
 

@@ -76,9 +76,9 @@ void TrajectoryPlot::epoch(const Epoch& e)
     uint32_t color = 0;
     if (heading_mode_) {
         if (!e.hdg_mode_valid || e.hdg_mode == 0) return;
-        color = GT_UTIL_GnssModeToColor(e.hdg_mode);
+        color = mode_color(e.hdg_mode);
     } else {
-        color = GT_UTIL_GnssModeToColor(e.pos_mode);
+        color = mode_color(e.pos_mode);
     }
     plt_data(file_, east_m, 4, north_m, 4, color);
 }
@@ -113,7 +113,7 @@ void BaselineTrajectoryPlot::epoch(const Epoch& e)
 {
     if (!e.baseline_valid || e.baseline_mode == 0) return;
     if (!std::isfinite(e.baseline_e_m) || !std::isfinite(e.baseline_n_m)) return;
-    plt_data(file_, e.baseline_e_m, 4, e.baseline_n_m, 4, GT_UTIL_GnssModeToColor(e.baseline_mode));
+    plt_data(file_, e.baseline_e_m, 4, e.baseline_n_m, 4, mode_color(e.baseline_mode));
 }
 
 int BaselineTrajectoryPlot::close()

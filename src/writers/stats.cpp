@@ -57,7 +57,7 @@ void StatsAccumulator::add_position(const Epoch& epoch)
     if (usable_position(epoch)) {
         if (data.prev_position_valid) {
             data.distance_traveled_m +=
-                GT_UTIL_Distance_LL(epoch.lat_deg, epoch.lon_deg, data.prev_lat_deg, data.prev_lon_deg);
+                geo::horizontal_distance(epoch.lat_deg, epoch.lon_deg, data.prev_lat_deg, data.prev_lon_deg);
         }
         data.prev_lat_deg = epoch.lat_deg;
         data.prev_lon_deg = epoch.lon_deg;

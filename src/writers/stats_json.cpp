@@ -142,7 +142,7 @@ std::string stats_json_text(const StatsFigures& f)
     json.begin_object()
         .string("format", STATS_JSON_FORMAT)
         .string("program", f.program)
-        .string("version", GT_PROGRAM_VERSION)
+        .string("version", PROGRAM_VERSION)
         .string("title", f.title);
 
     json.begin_object("input").string("path", f.input_path).number("size_bytes", f.input_size);

@@ -90,7 +90,7 @@ private:
     static std::string line(uint16_t type, const Bytes& payload)
     {
         const Bytes m = message_part(type, sender, payload);
-        const uint16_t crc = GT_UTIL_Crc16(m.data(), static_cast<int32_t>(m.size()), 0);
+        const uint16_t crc = crc16(m.data(), static_cast<int32_t>(m.size()), 0);
         return "{\"crc\":" + std::to_string(crc) + ",\"length\":" + std::to_string(payload.size()) +
                ",\"msg_type\":" + std::to_string(type) + ",\"payload\":\"" + base64(payload) +
                "\",\"preamble\":85,\"sender\":" + std::to_string(sender) + "}";

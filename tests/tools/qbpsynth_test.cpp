@@ -57,7 +57,7 @@ std::vector<Message> parse_json(const std::string& text)
         m.sender = json_number(line, "sender");
         m.payload.resize(1024);
         uint32_t size = 1024;
-        if (GT_UTIL_Base64_Decode(line.data() + start, static_cast<uint32_t>(end - start), m.payload.data(), &size))
+        if (base64::decode(line.data() + start, static_cast<uint32_t>(end - start), m.payload.data(), &size))
             continue;
         m.payload.resize(size);
         messages.push_back(m);
@@ -182,7 +182,7 @@ TEST(Qbpsynth, UtcTimeIsGpsTimeLessTheLeapSeconds)
         const auto u = decode<QBP_UtcTime>(m, buf);
         uint16_t w = 0;
         double tow = 0;
-        GT_UTIL_UtcToGpsTime(u.year, u.month, u.day, u.hours, u.minutes, &w, &tow, u.seconds);
+        utc_to_gps_time(u.year, u.month, u.day, u.hours, u.minutes, &w, &tow, u.seconds);
         // A whole week boundary gives the earlier week with TOW 604800.
         const double gps = w * 604800.0 + tow;
         EXPECT_NEAR(gps, week * 604800.0 + u.tow_ms / 1000.0, 1e-6);
