@@ -7,12 +7,12 @@
 
 namespace navdigest {
 
-char GT_PLM_FS_DIR_Separator()
+char os::dir_separator()
 {
     return '/';
 }
 
-int make_directory(const char* path)
+int os::make_directory(const char* path)
 {
     if (mkdir(path, 0755) == 0) return 0;
     if (errno != EEXIST) return errno;
@@ -22,20 +22,20 @@ int make_directory(const char* path)
     return EEXIST;
 }
 
-int make_directories(const char* path)
+int os::make_directories(const char* path)
 {
-    const int error = make_directory(path);
+    const int error = os::make_directory(path);
     if (error != ENOENT) return error;
     std::string parent(path);
     while (!parent.empty() && parent.back() == '/') parent.pop_back();
     const size_t slash = parent.rfind('/');
     if (slash == std::string::npos || slash == 0) return error;
     parent.resize(slash);
-    if (const int parent_error = make_directories(parent.c_str()); parent_error != 0) return parent_error;
-    return make_directory(path);
+    if (const int parent_error = os::make_directories(parent.c_str()); parent_error != 0) return parent_error;
+    return os::make_directory(path);
 }
 
-uint64_t GT_PLM_OS_TimeFromStartMs()
+uint64_t os::monotonic_ms()
 {
     // Read through the vDSO: no system call.
     timespec now{};

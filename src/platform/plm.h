@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-namespace navdigest {
+namespace navdigest::os {
 
-char GT_PLM_FS_DIR_Separator();
+char dir_separator();
 // 0 when the directory exists afterwards (created or already there), else
 // the errno of the failure (EEXIST when something other than a directory has
 // that name).
@@ -15,6 +15,6 @@ int make_directories(const char* path);
 // Milliseconds of a monotonic clock from an arbitrary start (wall time, not
 // processor time); callers may keep the low 32 bits and compare them as
 // unsigned numbers.
-uint64_t GT_PLM_OS_TimeFromStartMs();
+uint64_t monotonic_ms();
 
-}  // namespace navdigest
+}  // namespace navdigest::os

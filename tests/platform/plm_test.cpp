@@ -19,26 +19,26 @@ TEST(MakeDirectory, CreatesAndAcceptsAnExistingDirectory)
 {
     TempDir dir;
     const std::string path = dir.file("run-[000100-000200]/");
-    EXPECT_EQ(make_directory(path.c_str()), 0);
+    EXPECT_EQ(os::make_directory(path.c_str()), 0);
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(make_directory(path.c_str()), 0);
+    EXPECT_EQ(os::make_directory(path.c_str()), 0);
 }
 
 TEST(MakeDirectory, FailsWithoutParentOrOverAFile)
 {
     TempDir dir;
-    EXPECT_EQ(make_directory(dir.file("missing/child").c_str()), ENOENT);
+    EXPECT_EQ(os::make_directory(dir.file("missing/child").c_str()), ENOENT);
     testsupport::write_file(dir.file("plain"), "x");
-    EXPECT_EQ(make_directory(dir.file("plain").c_str()), EEXIST);
+    EXPECT_EQ(os::make_directory(dir.file("plain").c_str()), EEXIST);
 }
 
 TEST(MakeDirectories, CreatesTheMissingParents)
 {
     TempDir dir;
     const std::string path = dir.file("a/b/c");
-    EXPECT_EQ(make_directories(path.c_str()), 0);
+    EXPECT_EQ(os::make_directories(path.c_str()), 0);
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -48,9 +48,9 @@ TEST(MakeDirectories, CreatesTheMissingParents)
 // sleeps (a processor-time clock would stand still).
 TEST(PlmTime, CountsMillisecondsOfWallTime)
 {
-    const uint64_t before = GT_PLM_OS_TimeFromStartMs();
+    const uint64_t before = os::monotonic_ms();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    const uint64_t after = GT_PLM_OS_TimeFromStartMs();
+    const uint64_t after = os::monotonic_ms();
     EXPECT_GE(after - before, 30u);
     EXPECT_LT(after - before, 30000u);
 }
