@@ -109,14 +109,14 @@ uint32_t kml_color_code(int32_t color)
     return c ? c->kml_code : 0;
 }
 
-uint32_t mode_color(uint32_t mode)
+uint32_t mode_color(PositionMode mode)
 {
-    return mode < gnss_mode_count ? gnss_modes[mode].color : COLOR_GREY;
+    return mode_code(mode) < gnss_mode_count ? gnss_modes[mode_code(mode)].color : COLOR_GREY;
 }
 
-const char* mode_name(uint32_t mode)
+const char* mode_name(PositionMode mode)
 {
-    return mode < gnss_mode_count ? gnss_modes[mode].name : "Unknown";
+    return mode_code(mode) < gnss_mode_count ? gnss_modes[mode_code(mode)].name : "Unknown";
 }
 
 uint32_t duration_text(char* buf, uint32_t size, double seconds)

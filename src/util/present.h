@@ -14,8 +14,26 @@ constexpr uint32_t COLOR_GREY = 0xCCCCCCu;
 const char* color_name(int32_t color);
 // KML aabbggrr code of a named colour, 0 for any other.
 uint32_t kml_color_code(int32_t color);
-uint32_t mode_color(uint32_t mode);
-const char* mode_name(uint32_t mode);
+// The position modes of a fix; a heading and a baseline have the same ones.
+// The codes are those the reports print; a receiver may send others, which
+// are named "Unknown".
+enum class PositionMode : uint8_t {
+    NoFix = 0,
+    Sps = 1,
+    Dgps = 2,
+    RtkFloat = 3,
+    RtkFixed = 4,
+    Dr = 5,
+    Sbas = 6,
+    Manual = 7,
+    Simulator = 8,
+};
+constexpr uint8_t mode_code(PositionMode mode)
+{
+    return static_cast<uint8_t>(mode);
+}
+uint32_t mode_color(PositionMode mode);
+const char* mode_name(PositionMode mode);
 
 // "1d 1h 1m 1.5s"; cut to the buffer, never overrun.
 uint32_t duration_text(char* buf, uint32_t size, double seconds);

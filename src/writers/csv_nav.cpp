@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "util/geodesy.h"
+#include "util/gnss_time.h"
 
 namespace navdigest {
 
@@ -72,7 +73,7 @@ void NavCsvReport::put_delta_tow(TextBuilder& l, const Epoch& e)
     }
     if (prev_gps_tow_ms_valid_) {
         const uint32_t delta = e.gps_tow_ms >= prev_gps_tow_ms_ ? e.gps_tow_ms - prev_gps_tow_ms_
-                                                               : GTM_WEEK_MS - prev_gps_tow_ms_ + e.gps_tow_ms;
+                                                               : GPS_WEEK_MILLIS - prev_gps_tow_ms_ + e.gps_tow_ms;
         l.u32(delta);
     }
     prev_gps_tow_ms_ = e.gps_tow_ms;
@@ -114,9 +115,9 @@ void NavCsvReport::epoch(const Epoch& e)
     uint_field(l, e.gps_week_valid, e.gps_week);
     if (e.gps_tow_ms_valid) l.millis(e.gps_tow_ms);
     l.chr(',');
-    uint_field(l, e.pos_mode_valid, e.pos_mode);
+    uint_field(l, e.pos_mode_valid, mode_code(e.pos_mode));
     uint_field(l, e.ins_mode_valid, e.ins_mode);
-    uint_field(l, e.hdg_mode_valid, e.hdg_mode);
+    uint_field(l, e.hdg_mode_valid, mode_code(e.hdg_mode));
     uint_field(l, e.svs_tracked_valid, e.svs_tracked);
     uint_field(l, e.svs_used_valid, e.svs_used);
     put_utc_date(l, e);

@@ -93,7 +93,7 @@ void GeoJsonReport::end_feature()
     }
     ++features_;
     TextBuilder t = file_.line(GEOJSON_PIECE_MAX);
-    t.text(",\"properties\":{\"mode\":\"").text(mode_name(mode_)).text("\",\"mode_code\":").u32(mode_);
+    t.text(",\"properties\":{\"mode\":\"").text(mode_name(mode_)).text("\",\"mode_code\":").u32(mode_code(mode_));
     t.text(",\"start\":");
     put_time(t, first_.time_valid, first_.utc_ms);
     t.text(",\"end\":");

@@ -12,7 +12,6 @@ namespace navdigest {
 
 namespace {
 
-constexpr uint8_t dr_mode = 5;
 constexpr double ft_per_m = 3.28084;
 constexpr double m_per_mile = 1609.34;
 
@@ -32,7 +31,7 @@ void put_char(OutputFile& f, char c)
 void put_html_text(OutputFile& f, const char* value)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(value);
-    size_t left = strnlen(value, GTM_RX_INFO_LEN);
+    size_t left = strnlen(value, RECEIVER_TEXT_LEN);
     while (left != 0) {
         const char* entity = nullptr;
         switch (s[0]) {
@@ -152,7 +151,7 @@ void put_xml_text(OutputFile& f, std::string_view text)
 bool kml_placemark_epoch(const Epoch& e)
 {
     // A position off the globe is no placemark and ends no segment.
-    return e.pos_mode_valid && e.pos_mode != GTM_MODE_NO_FIX && usable_position(e);
+    return e.pos_mode_valid && e.pos_mode != PositionMode::NoFix && usable_position(e);
 }
 
 bool kml_rate_keeps(uint32_t rate_hz, const Epoch& e)
@@ -214,7 +213,7 @@ void KmlTrackChain::put_point(TextBuilder& t, const Epoch& e) const
 void put_kml_balloon(TextBuilder& t, const Epoch& e, double heading_offset_deg)
 {
     t.text(balloon_open);
-    const bool with_ins = e.ins_mode_valid && e.ins_mode == 1 && e.pos_mode != dr_mode;
+    const bool with_ins = e.ins_mode_valid && e.ins_mode == 1 && e.pos_mode != PositionMode::Dr;
     t.text("<b>Position Mode:</b> ").text(mode_name(e.pos_mode));
     if (with_ins) t.text(" + INS");
     t.text("<br><br>");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "util/gnss_time.h"
 #include "util/present.h"
 #include "writers/plot_text.h"
 
@@ -145,7 +146,7 @@ void SeriesPlot::epoch(const Epoch& e)
     switch (spec_.color_from) {
     case ColorFrom::PosOrHeading:
         if (heading_mode_) {
-            if (!e.hdg_mode_valid || e.hdg_mode == 0) return;
+            if (!e.hdg_mode_valid || e.hdg_mode == PositionMode::NoFix) return;
             color = mode_color(e.hdg_mode);
         } else {
             color = mode_color(e.pos_mode);
@@ -155,7 +156,7 @@ void SeriesPlot::epoch(const Epoch& e)
     case ColorFrom::BaselineMode: color = mode_color(e.baseline_mode); break;
     }
 
-    const uint32_t tow_ms = e.gps_tow_ms + (tow_increment_ms_ ? GTM_WEEK_MS : 0u);
+    const uint32_t tow_ms = e.gps_tow_ms + (tow_increment_ms_ ? GPS_WEEK_MILLIS : 0u);
     plt_data_at_millis(file_, tow_ms, value, spec_.decimals, color);
 }
 

@@ -55,7 +55,7 @@ bool TrajectoryPlot::open(const char* path)
 
 void TrajectoryPlot::epoch(const Epoch& e)
 {
-    if (!e.pos_mode_valid || !e.lat_lon_deg_valid || e.pos_mode == 0) return;
+    if (!e.pos_mode_valid || !e.lat_lon_deg_valid || e.pos_mode == PositionMode::NoFix) return;
     // Nor the origin nor a point from a position off the globe.
     if (!usable_position(e)) return;
 
@@ -75,7 +75,7 @@ void TrajectoryPlot::epoch(const Epoch& e)
 
     uint32_t color = 0;
     if (heading_mode_) {
-        if (!e.hdg_mode_valid || e.hdg_mode == 0) return;
+        if (!e.hdg_mode_valid || e.hdg_mode == PositionMode::NoFix) return;
         color = mode_color(e.hdg_mode);
     } else {
         color = mode_color(e.pos_mode);
@@ -111,7 +111,7 @@ bool BaselineTrajectoryPlot::open(const char* path)
 
 void BaselineTrajectoryPlot::epoch(const Epoch& e)
 {
-    if (!e.baseline_valid || e.baseline_mode == 0) return;
+    if (!e.baseline_valid || e.baseline_mode == PositionMode::NoFix) return;
     if (!std::isfinite(e.baseline_e_m) || !std::isfinite(e.baseline_n_m)) return;
     plt_data(file_, e.baseline_e_m, 4, e.baseline_n_m, 4, mode_color(e.baseline_mode));
 }

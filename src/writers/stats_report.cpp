@@ -22,20 +22,23 @@ constexpr double dhms_max_s = 4294967295.0 * 86400.0;
 
 // Mode rows: printed always, or only when the mode was counted.
 struct ModeRow {
-    uint8_t code;
+    PositionMode mode;
     bool always;
 };
 
+// The one code past the named ones that the sections show.
+constexpr PositionMode unknown_mode = static_cast<PositionMode>(9);
+
 constexpr ModeRow pos_mode_rows[] = {
-    {GTM_MODE_SPS, true},       {GTM_MODE_SBAS, true},      {GTM_MODE_DGPS, true},
-    {GTM_MODE_RTK_FLOAT, true}, {GTM_MODE_RTK_FIXED, true}, {GTM_MODE_DR, true},
-    {GTM_MODE_MANUAL, false},   {GTM_MODE_SIMULATOR, false}, {9, false},
+    {PositionMode::Sps, true},       {PositionMode::Sbas, true},      {PositionMode::Dgps, true},
+    {PositionMode::RtkFloat, true}, {PositionMode::RtkFixed, true}, {PositionMode::Dr, true},
+    {PositionMode::Manual, false},   {PositionMode::Simulator, false}, {unknown_mode, false},
 };
 
 constexpr ModeRow hdg_mode_rows[] = {
-    {GTM_MODE_SPS, true},        {GTM_MODE_DGPS, true},   {GTM_MODE_RTK_FLOAT, true},
-    {GTM_MODE_RTK_FIXED, true},  {GTM_MODE_DR, true},     {GTM_MODE_SBAS, false},
-    {GTM_MODE_MANUAL, false},    {GTM_MODE_SIMULATOR, false}, {9, false},
+    {PositionMode::Sps, true},        {PositionMode::Dgps, true},   {PositionMode::RtkFloat, true},
+    {PositionMode::RtkFixed, true},  {PositionMode::Dr, true},     {PositionMode::Sbas, false},
+    {PositionMode::Manual, false},    {PositionMode::Simulator, false}, {unknown_mode, false},
 };
 
 // Report columns of the tracked satellites: SBAS moves to the end.
@@ -60,7 +63,7 @@ void PutByteCount(OutputFile& file, const char* label, uint64_t bytes)
 // would forge report lines); "n/a" when none is left.
 const char* PrintableOrNa(const char* text, char* buf, size_t size)
 {
-    copy_printable(buf, size, text, GTM_RX_INFO_LEN);
+    copy_printable(buf, size, text, RECEIVER_TEXT_LEN);
     return buf[0] != '\0' ? buf : "n/a";
 }
 
@@ -97,7 +100,7 @@ void PutReceiver(OutputFile& file, const StatsFigures& f)
         {"Firmware ID:        ", rx_info.pfwp_build_id},
     };
     for (const Field& field : fields) {
-        char buf[GTM_RX_INFO_LEN];
+        char buf[RECEIVER_TEXT_LEN];
         put_format(file, "%s%s\r\n", field.label, PrintableOrNa(field.text, buf, sizeof buf));
     }
     put_format(file, "Solution Frequency: %.1f Hz %s\r\n", f.frequency_hz, stats_frequency_label(f.frequency_source));
@@ -142,11 +145,11 @@ void PutModeSection(OutputFile& file, const char* title, const uint32_t (&mode_c
     PutModeCount(file, "    RTK Fixes: ", rtk_fixes, expected_epochs);
     PutModeCount(file, "       No fix: ", no_fix, expected_epochs);
     for (size_t i = 0; i < row_count; ++i) {
-        const uint32_t count = mode_cnt[rows[i].code];
+        const uint32_t count = mode_cnt[mode_code(rows[i].mode)];
         if (!rows[i].always && count == 0) {
             continue;
         }
-        put_format(file, "   %10s: %7u  (%6.2f %%)\r\n", mode_name(rows[i].code), count,
+        put_format(file, "   %10s: %7u  (%6.2f %%)\r\n", mode_name(rows[i].mode), count,
                      stats_epoch_percent(count, expected_epochs));
     }
     file.write("\r\n");
@@ -236,7 +239,7 @@ void PutMessageTable(OutputFile& file, std::span<const MessageTableEntry> messag
     for (const MessageTableEntry& entry : messages) {
         const double count_share = count_sum > 0 ? entry.count * 100.0 / count_sum : 0.0;
         const double byte_share = valid_bytes > 0 ? entry.bytes * 100.0 / valid_bytes : 0.0;
-        put_format(file, " %6u:  %6u (%4.1f%%)  %8" PRIu64 " (%4.1f%%)    %s\r\n", entry.id & GTM_TYPE_MASK,
+        put_format(file, " %6u:  %6u (%4.1f%%)  %8" PRIu64 " (%4.1f%%)    %s\r\n", entry.id & MESSAGE_TYPE_MASK,
                    entry.count, count_share, entry.bytes, byte_share, entry.name);
     }
     put_format(file, "  Total:%8" PRIu64 "          %8" PRIu64 "\r\n", count_sum, valid_bytes);

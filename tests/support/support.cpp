@@ -207,7 +207,7 @@ void write_bytes(const std::string& path, const std::vector<uint8_t>& content)
 
 void write_long_log(const std::string& path, size_t bytes)
 {
-    const std::vector<uint8_t> f = frame(navdigest::QBP_MSG_HEARTBEAT, 1, Payload().u32(0x80000000u).data());
+    const std::vector<uint8_t> f = frame(navdigest::qbp::msg::HEARTBEAT, 1, Payload().u32(0x80000000u).data());
     std::vector<uint8_t> log;
     log.reserve(bytes + f.size());
     while (log.size() < bytes) log.insert(log.end(), f.begin(), f.end());

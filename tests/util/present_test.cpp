@@ -58,8 +58,9 @@ TEST(GnssModes, NamesAndColors)
                  {6, "SBAS", 0xFF00FF},      {7, "Manual", 0xCCCCCC},    {8, "Simulator", 0xCCCCCC},
                  {9, "Unknown", 0xCCCCCC},   {255, "Unknown", 0xCCCCCC}};
     for (const auto& c : cases) {
-        EXPECT_STREQ(mode_name(c.mode), c.name) << c.mode;
-        EXPECT_EQ(mode_color(c.mode), c.color) << c.mode;
+        const auto mode = static_cast<PositionMode>(c.mode);
+        EXPECT_STREQ(mode_name(mode), c.name) << c.mode;
+        EXPECT_EQ(mode_color(mode), c.color) << c.mode;
     }
 }
 
