@@ -110,7 +110,7 @@ struct Conversion::State {
     uint64_t bytes_to_clock = 0;
     bool reported = false;
     uint32_t last_progress_time = 0;
-    std::array<MessageTableEntry, QBP_MSG_CNT_MAX> message_table{};
+    std::array<MessageTableEntry, MESSAGE_KINDS_MAX> message_table{};
     Sha256 digest;
     std::string input_sha256;
     RunSummary finished_run;  // what the reports were finished with

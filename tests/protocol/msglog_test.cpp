@@ -993,14 +993,14 @@ TEST(MsgLogBadData, HexDumpLimits)
         size_t shown;
     };
     const BadCase cases[] = {
-        {QBP_PARSER_PACKET_ERROR, 2000, "PACKET ERROR | Data (hex):", 1653},
-        {QBP_PARSER_PACKET_ERROR, 1653, "PACKET ERROR | Data (hex):", 1653},
-        {QBP_PARSER_PACKET_ERROR, 1654, "PACKET ERROR | Data (hex):", 1653},
-        {QBP_PARSER_CHECKSUM_ERROR, 1700, "CHECKSUM ERROR | Data (hex):", 1652},
-        {QBP_PARSER_CHECKSUM_ERROR, 1652, "CHECKSUM ERROR | Data (hex):", 1652},
-        {QBP_PARSER_NEED_MORE_DATA, 1700, "", 1661},
+        {qbp::PACKET_ERROR, 2000, "PACKET ERROR | Data (hex):", 1653},
+        {qbp::PACKET_ERROR, 1653, "PACKET ERROR | Data (hex):", 1653},
+        {qbp::PACKET_ERROR, 1654, "PACKET ERROR | Data (hex):", 1653},
+        {qbp::CHECKSUM_ERROR, 1700, "CHECKSUM ERROR | Data (hex):", 1652},
+        {qbp::CHECKSUM_ERROR, 1652, "CHECKSUM ERROR | Data (hex):", 1652},
+        {qbp::NEED_MORE_DATA, 1700, "", 1661},
         {0, 1661, "", 1661},
-        {QBP_PARSER_PACKET_ERROR, 3, "PACKET ERROR | Data (hex):", 3},
+        {qbp::PACKET_ERROR, 3, "PACKET ERROR | Data (hex):", 3},
     };
 
     TempDir dir;
@@ -1032,7 +1032,7 @@ TEST(MsgLogBadData, OneChecksumByte)
     MessageLog log;
     ASSERT_TRUE(log.open(path.c_str()));
     const uint8_t preamble = 0x55;
-    log.bad_data(QBP_PARSER_CHECKSUM_ERROR, &preamble, 1);
+    log.bad_data(qbp::CHECKSUM_ERROR, &preamble, 1);
     log.close();
     log.publish();
     EXPECT_EQ(read_file(path), header + "\r\n,,,Bad Data,1,,CHECKSUM ERROR | Data (hex): 55\r\n");
@@ -1071,7 +1071,7 @@ TEST(MsgLogFile, HeadColumnsOfManyPairsInTurn)
     for (size_t i = 0; i < sequence.size(); ++i) {
         const auto [sender, id] = sequence[i];
         char expected[160];
-        std::snprintf(expected, sizeof expected, "%u,%u,0x%04X,%s,7,,", sender, id, id, GT_PROTO_QBP_UTIL_GetMsgName(id));
+        std::snprintf(expected, sizeof expected, "%u,%u,0x%04X,%s,7,,", sender, id, id, qbp::message_name(id));
         ASSERT_EQ(lines[i + 1], expected) << "line " << i + 1;
     }
 }
