@@ -252,8 +252,8 @@ bool summary_row_from_json(const std::string& text, SummaryRow& row, std::string
 {
     JsonDocument json;
     std::string format;
-    if (!json.parse(text) || !json.string(json.find({"format"}), format) || format != STATS_JSON_FORMAT) {
-        reason = std::string("no statistics JSON of format ") + STATS_JSON_FORMAT;
+    if (!json.parse(text) || !json.string(json.find({"format"}), format) || format != stats::JSON_FORMAT) {
+        reason = std::string("no statistics JSON of format ") + stats::JSON_FORMAT;
         return false;
     }
     row = SummaryRow{};
