@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "model/records.h"
 #include "protocol/counters.h"
 #include "protocol/parser.h"
 
 using namespace navdigest;
 
 namespace {
-
-constexpr uint32_t GTM_TAG = 0x30000000;
 
 struct Entry {
     uint32_t id;
@@ -68,14 +67,14 @@ TEST_F(Counters, EntriesKeepTheOrderOfFirstAppearance)
     const struct {
         uint32_t sender, id, length;
     } messages[] = {
-        {7, GTM_TAG | 0x209, 42}, {7, GTM_TAG | 0x102, 19}, {7, GTM_TAG | 0x209, 42},
+        {7, MESSAGE_FAMILY_QBP | 0x209, 42}, {7, MESSAGE_FAMILY_QBP | 0x102, 19}, {7, MESSAGE_FAMILY_QBP | 0x209, 42},
         {qbp::ERROR_SENDER, qbp::PACKET_ERROR, 5}, {9, 0x102, 19},  // JSON keys carry no tag
-        {7, GTM_TAG | 0x102, 19}, {7, GTM_TAG | 0x209, 40},
+        {7, MESSAGE_FAMILY_QBP | 0x102, 19}, {7, MESSAGE_FAMILY_QBP | 0x209, 40},
     };
     for (const auto& m : messages) count(m.sender, m.id, m.length);
 
     const std::vector<Entry> expected = {
-        {GTM_TAG | 0x209, 3, 124}, {GTM_TAG | 0x102, 2, 38}, {0x102, 1, 19}};
+        {MESSAGE_FAMILY_QBP | 0x209, 3, 124}, {MESSAGE_FAMILY_QBP | 0x102, 2, 38}, {0x102, 1, 19}};
     EXPECT_EQ(entries(), expected);
     EXPECT_EQ(totals().valid_length, 181u);
     EXPECT_EQ(totals().error_count, 1u);
@@ -110,18 +109,18 @@ TEST_F(Counters, IdentifierZeroNeverTakesAnEntry)
 TEST_F(Counters, ByteCountsGoBeyondFourGibibytes)
 {
     for (int i = 0; i < 3; ++i) {
-        count(1, GTM_TAG | 0x102, 0xF0000000u);
+        count(1, MESSAGE_FAMILY_QBP | 0x102, 0xF0000000u);
         count(qbp::ERROR_SENDER, qbp::PACKET_ERROR, 0xF0000000u);
     }
     const uint64_t expected = 3ull * 0xF0000000u;
     EXPECT_EQ(totals().valid_length, expected);
     EXPECT_EQ(totals().error_length, expected);
-    EXPECT_EQ(entries(), (std::vector<Entry>{{GTM_TAG | 0x102, 3, expected}}));
+    EXPECT_EQ(entries(), (std::vector<Entry>{{MESSAGE_FAMILY_QBP | 0x102, 3, expected}}));
 }
 
 TEST_F(Counters, SortedTableOrdersUsedEntriesByFullKeyWithTheirNames)
 {
-    const uint32_t ids[] = {GTM_TAG | 0x209, 0x102, GTM_TAG | 0x102, 0xFFFF, 0x80000001u, 0x20};
+    const uint32_t ids[] = {MESSAGE_FAMILY_QBP | 0x209, 0x102, MESSAGE_FAMILY_QBP | 0x102, 0xFFFF, 0x80000001u, 0x20};
     for (const uint32_t id : ids) count(1, id, id & 0xFF);
     count(1, 0x102, 1);
 
@@ -133,11 +132,11 @@ TEST_F(Counters, SortedTableOrdersUsedEntriesByFullKeyWithTheirNames)
         names.push_back(e.name);
     }
     const std::vector<Entry> expected = {
-        {0x20, 1, 0x20}, {0x102, 2, 3}, {0xFFFF, 1, 0xFF}, {GTM_TAG | 0x102, 1, 2},
-        {GTM_TAG | 0x209, 1, 9}, {0x80000001u, 1, 1}};
+        {0x20, 1, 0x20}, {0x102, 2, 3}, {0xFFFF, 1, 0xFF}, {MESSAGE_FAMILY_QBP | 0x102, 1, 2},
+        {MESSAGE_FAMILY_QBP | 0x209, 1, 9}, {0x80000001u, 1, 1}};
     EXPECT_EQ(sorted, expected);
     EXPECT_EQ(names, (std::vector<std::string>{"Unknown", "GPS TIME", "HEARTBEAT", "GPS TIME", "POS ECEF", "Unknown"}));
-    EXPECT_EQ(entries().front(), (Entry{GTM_TAG | 0x209, 1, 9}));  // the counters' own order stays
+    EXPECT_EQ(entries().front(), (Entry{MESSAGE_FAMILY_QBP | 0x209, 1, 9}));  // the counters' own order stays
 }
 
 }  // namespace

@@ -22,8 +22,6 @@ using testsupport::TempDir;
 
 const std::string header = "Sender ID,Msg ID (dec),Msg ID (hex),Msg Name,Msg Length [B],TOW [s],Data";
 
-constexpr uint32_t GTM_TAG = 0x30000000u;
-
 template <typename Record>
 Record& as(void* record)
 {
@@ -52,7 +50,7 @@ std::vector<std::string> render(const std::vector<Case>& cases)
     for (const Case& c : cases) {
         std::memset(record, 0, sizeof record);
         c.fill(record);
-        log.message(4660, GTM_TAG + c.type, record, c.length);
+        log.message(4660, MESSAGE_FAMILY_QBP + c.type, record, c.length);
     }
     EXPECT_EQ(log.close(), 0);
     EXPECT_EQ(log.publish(), 0);
@@ -1094,7 +1092,7 @@ TEST(MsgLogFile, HeaderAndLifecycle)
 
     MessageLog log;
     EXPECT_FALSE(log.open(dir.file("missing/x-msg.csv").c_str()));
-    log.message(1, GTM_TAG + qbp::msg::HEARTBEAT, nullptr, 12);  // goes nowhere
+    log.message(1, MESSAGE_FAMILY_QBP + qbp::msg::HEARTBEAT, nullptr, 12);  // goes nowhere
     EXPECT_NE(log.close(), 0);  // the reason stays
     EXPECT_EQ(testsupport::list_dir(dir.path()), std::vector<std::string>{"empty-msg.csv"});
 }
@@ -1111,11 +1109,11 @@ TEST(MsgLogFile, CommonColumns)
     gps_time.tow_ms = 123456;
     gps_time.flags = 1;
 
-    log.message(4660, GTM_TAG + qbp::msg::GPS_TIME, nullptr, 19);  // no record
+    log.message(4660, MESSAGE_FAMILY_QBP + qbp::msg::GPS_TIME, nullptr, 19);  // no record
     log.message(4660, qbp::msg::GPS_TIME, record, 19);  // JSON key form
-    log.message(0, GTM_TAG + 0xFFFE, record, 8);  // not catalogued
-    log.message(65535, GTM_TAG + 1024, record, 264);  // catalogued, no rule
-    log.message(66, GTM_TAG + 0x12345, record, 10);  // five hex digits
+    log.message(0, MESSAGE_FAMILY_QBP + 0xFFFE, record, 8);  // not catalogued
+    log.message(65535, MESSAGE_FAMILY_QBP + 1024, record, 264);  // catalogued, no rule
+    log.message(66, MESSAGE_FAMILY_QBP + 0x12345, record, 10);  // five hex digits
     log.message(66, 0x7F000000u + qbp::msg::GPS_TIME, record, 19);  // bits 24-30 ignored
     log.publish();
 
@@ -1135,7 +1133,7 @@ TEST(MsgLogFile, OpenStartsAFreshFile)
     const std::string path = dir.file("again-msg.csv");
     MessageLog log;
     ASSERT_TRUE(log.open(path.c_str()));
-    log.message(1, GTM_TAG + qbp::msg::HEARTBEAT, nullptr, 12);
+    log.message(1, MESSAGE_FAMILY_QBP + qbp::msg::HEARTBEAT, nullptr, 12);
     ASSERT_EQ(log.close(), 0);
     ASSERT_EQ(log.publish(), 0);
     ASSERT_TRUE(log.open(path.c_str()));
