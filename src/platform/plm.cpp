@@ -37,6 +37,19 @@ int make_directory(const char* path)
     return EEXIST;
 }
 
+int make_own_directory(const char* path)
+{
+    if (mkdir(path, 0755) == 0) return 0;
+    if (errno != EEXIST) return errno;
+    // lstat on "name/" would follow a link: the name is looked at without its slashes.
+    std::string name(path);
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    struct stat st;
+    if (lstat(name.c_str(), &st) != 0) return errno;
+    if (S_ISLNK(st.st_mode)) return ELOOP;
+    return S_ISDIR(st.st_mode) ? 0 : EEXIST;
+}
+
 uint32_t GT_PLM_FS_DIR_Create(const char* path)
 {
     return make_directory(path) == 0 ? 0 : 1;

@@ -13,6 +13,9 @@ uint32_t GT_PLM_FS_DIR_Create(const char* path);
 int make_directory(const char* path);
 // As make_directory, with every missing parent created first.
 int make_directories(const char* path);
+// As make_directory for a directory of the program's own making (the -tow
+// sub-directory): a symbolic link in its place is not followed, ELOOP.
+int make_own_directory(const char* path);
 // Always 0; a missing file is not an error.
 uint32_t GT_PLM_FS_FILE_Delete(const char* path);
 // on != 0: standard input without echo and line buffering; on == 0: restore.
