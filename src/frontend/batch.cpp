@@ -336,7 +336,7 @@ int run_batch(const CommandLine& command_line)
     for (const std::string& text : found.notes) note(text);
 
     std::vector<BatchResult> results(found.inputs.size());
-    RowSpool spool;
+    RowSpool spool(options.html || !command_line.summary_path.empty());
     for (size_t i = 0; i < found.inputs.size(); ++i) {
         const BatchInput& input = found.inputs[i];
         if (input.skipped.empty()) continue;

@@ -19,13 +19,14 @@ std::string scratch_near()
 
 }  // namespace
 
-RowSpool::RowSpool() : file_(SPOOL_BUFFER)
+RowSpool::RowSpool(bool wanted) : file_(SPOOL_BUFFER), wanted_(wanted)
 {
-    spooling_ = file_.create_scratch(scratch_near().c_str());
+    if (wanted_) spooling_ = file_.create_scratch(scratch_near().c_str());
 }
 
 RowPlace RowSpool::add(std::string_view text)
 {
+    if (!wanted_) return {};
     std::lock_guard<std::mutex> lock(mutex_);
     RowPlace place{end_, static_cast<uint32_t>(text.size()), true};
     if (file_.is_open()) file_.write(text);

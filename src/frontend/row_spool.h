@@ -22,7 +22,9 @@ struct RowPlace {
 
 class RowSpool {
 public:
-    RowSpool();
+    // A batch that writes neither a summary nor an index keeps nothing:
+    // add() then returns an empty place.
+    explicit RowSpool(bool wanted);
     // Safe from several threads at once.
     RowPlace add(std::string_view text);
     // The text back; false when it cannot be read (failure() then tells why).
@@ -33,6 +35,7 @@ public:
 private:
     std::mutex mutex_;
     OutputFile file_;
+    bool wanted_;
     bool spooling_ = false;
     std::string memory_;  // when there is no scratch file
     uint64_t end_ = 0;
