@@ -16,6 +16,7 @@
 
 #include "frontend/batch.h"
 #include "frontend/cli.h"
+#include "frontend/console_text.h"
 #include "platform/stop.h"
 #include "writers/html_index.h"
 
@@ -28,9 +29,7 @@ constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(100);
 // A console line for standard error, after what standard output holds.
 void note(const std::string& text)
 {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", PROGRAM_NAME, text.c_str());
-    std::fflush(stderr);
+    error_line(text);
 }
 
 // A conversion's console lines, kept until its turn comes.
@@ -43,15 +42,26 @@ private:
     std::string text_;
 };
 
-void finish_result(const Conversion& conversion, Outcome outcome, BatchResult& result)
+// What the batch keeps of a Done conversion for its end goes to the spool.
+void finish_result(const Conversion& conversion, Outcome outcome, const std::string& input, RowSpool& spool,
+                   BatchResult& result)
 {
     StatsFigures figures;
     switch (outcome) {
-    case Outcome::Done:
+    case Outcome::Done: {
         result.status = BatchResult::Status::Done;
-        if (conversion.statistics(figures)) result.row = summary_row(figures);
-        result.page = conversion.summary().html_page;
+        SummaryRow row;
+        if (conversion.statistics(figures)) row = summary_row(figures);
+        row.input = input;
+        row.status = status_name(result.status);
+        result.summary_line = spool.add(summary_csv_line(row));
+        const PageHeadline& page = conversion.summary().html_page;
+        if (!page.path.empty()) {
+            result.page_path = spool.add(page.path);
+            result.page_json = spool.add(page.json);
+        }
         break;
+    }
     case Outcome::Failed:
         result.status = BatchResult::Status::Failed;
         result.failure = conversion.summary().failure;
@@ -61,18 +71,19 @@ void finish_result(const Conversion& conversion, Outcome outcome, BatchResult& r
 }
 
 // One after another, as the program always did.
-void run_sequential(const std::vector<BatchInput>& inputs, const Options& options, std::vector<BatchResult>& results)
+void run_sequential(const std::vector<BatchInput>& inputs, const Options& options, RowSpool& spool,
+                    std::vector<BatchResult>& results)
 {
     ConsoleObserver console;
     const Progress progress = [](double percent) { return progress_indicator(percent) != 0; };
     for (size_t i = 0; i < inputs.size(); ++i) {
         if (!inputs[i].skipped.empty()) continue;
         if (stop_request().load()) return;
-        std::printf("%s      ", inputs[i].path.c_str());
+        std::printf("%s      ", console_text(inputs[i].path).c_str());
         std::fflush(stdout);
         Conversion conversion(inputs[i].path, options, &console);
         const Outcome outcome = conversion.run(progress, &stop_request());
-        finish_result(conversion, outcome, results[i]);
+        finish_result(conversion, outcome, inputs[i].path, spool, results[i]);
         if (outcome == Outcome::Stopped) {
             // ESC printed its " - aborted" line; a signal ends the line here.
             if (stop_signal() != 0) std::printf("\n");
@@ -87,8 +98,9 @@ void run_sequential(const std::vector<BatchInput>& inputs, const Options& option
 
 class ParallelBatch {
 public:
-    ParallelBatch(const std::vector<BatchInput>& inputs, const Options& options, std::vector<BatchResult>& results)
-        : inputs_(inputs), options_(options), results_(results), slots_(inputs.size())
+    ParallelBatch(const std::vector<BatchInput>& inputs, const Options& options, RowSpool& spool,
+                  std::vector<BatchResult>& results)
+        : inputs_(inputs), options_(options), spool_(spool), results_(results), slots_(inputs.size())
     {
         for (size_t i = 0; i < inputs.size(); ++i) {
             if (!inputs[i].skipped.empty()) {
@@ -168,15 +180,10 @@ private:
         };
         const Outcome outcome = conversion.run(progress, &stop_request());
         BatchResult result;
-        finish_result(conversion, outcome, result);
+        finish_result(conversion, outcome, inputs_[i].path, spool_, result);
 
         std::lock_guard<std::mutex> lock(mutex_);
-        results_[i].status = result.status;
-        results_[i].failure = std::move(result.failure);
-        if (result.status == BatchResult::Status::Done) {
-            results_[i].row = std::move(result.row);
-            results_[i].page = std::move(result.page);
-        }
+        results_[i] = std::move(result);
         slots_[i].console = observer.text();
         slots_[i].ended = true;
         slots_[i].bytes_done = 0;
@@ -195,8 +202,9 @@ private:
             clear_progress();
             const BatchResult& result = results_[i];
             const bool aborted = result.status == BatchResult::Status::Stopped && escaped_;
-            std::printf("%s      %s%s", inputs_[i].path.c_str(), slots_[i].console.c_str(),
+            std::printf("%s      %s%s", console_text(inputs_[i].path).c_str(), slots_[i].console.c_str(),
                         aborted ? " - aborted\n" : "\n");
+            std::string().swap(slots_[i].console);
             if (result.status == BatchResult::Status::Failed) note(result.failure);
         }
         std::fflush(stdout);
@@ -226,6 +234,7 @@ private:
 
     const std::vector<BatchInput>& inputs_;
     const Options& options_;
+    RowSpool& spool_;
     std::vector<BatchResult>& results_;
     std::vector<Slot> slots_;
     std::mutex mutex_;
@@ -261,26 +270,29 @@ uint32_t threads_per_file(uint32_t asked, uint32_t jobs)
 // With several HTML pages, index.html in the folder the reports go to links
 // them all. False when it could not be written; a log named "index" keeps
 // its page, and the batch then has no index.
-bool write_index(const std::vector<BatchResult>& results, const Options& options)
+bool write_index(const std::vector<BatchResult>& results, const Options& options, RowSpool& spool)
 {
     std::string dir = options.output_dir;
     if (!dir.empty() && dir.back() != '/') dir += '/';
     const std::string path = dir + "index.html";
-    std::vector<IndexEntry> pages;
-    for (const BatchResult& result : results) {
-        const std::string& page = result.page.path;
-        if (result.status != BatchResult::Status::Done || page.empty()) continue;
-        // The page's path as the index sees it, beside it or in a TOW sub-directory.
-        const bool inside = page.compare(0, dir.size(), dir) == 0;
-        pages.push_back({inside ? page.substr(dir.size()) : page, result.page.json});
+    std::vector<size_t> pages;
+    for (size_t i = 0; i < results.size(); ++i) {
+        if (results[i].status == BatchResult::Status::Done && results[i].page_path.set) pages.push_back(i);
     }
     if (pages.size() < 2) return true;
-    for (const BatchResult& result : results) {
-        if (result.page.path != path) continue;
+    std::string page;
+    for (const size_t i : pages) {
+        if (!spool.text(results[i].page_path, page) || page != path) continue;
         note(path + ": not written: a log's page has that name");
         return false;
     }
-    const std::string failure = write_html_index(path, pages);
+    const std::string failure = write_html_index(path, pages.size(), [&](size_t n, IndexEntry& entry) {
+        const BatchResult& result = results[pages[n]];
+        if (!spool.text(result.page_path, entry.page) || !spool.text(result.page_json, entry.json)) return false;
+        // The page's path as the index sees it, beside it or in a TOW sub-directory.
+        if (entry.page.compare(0, dir.size(), dir) == 0) entry.page.erase(0, dir.size());
+        return true;
+    });
     if (failure.empty()) return true;
     note(failure);
     return false;
@@ -288,15 +300,20 @@ bool write_index(const std::vector<BatchResult>& results, const Options& options
 
 int summary_from_stats(const CommandLine& command_line)
 {
+    // A stop keeps the previous summary: nothing is written after it.
+    handle_stop_signals();
     std::vector<std::string> notes;
     const std::vector<SummaryRow> rows = summary_rows_from_stats(command_line.names, notes);
     std::printf("\n");
     for (const std::string& text : notes) note(text);
-    if (const std::string failure = write_summary(command_line.summary_path, rows); !failure.empty()) {
+    if (stop_signal() != 0) return 128 + stop_signal();
+    if (const std::string failure = write_summary(command_line.summary_path, rows, &stop_request());
+        !failure.empty()) {
         note(failure);
         return 2;
     }
-    std::printf("%zu line(s) written to %s\n", rows.size(), command_line.summary_path.c_str());
+    if (stop_signal() != 0) return 128 + stop_signal();
+    std::printf("%zu line(s) written to %s\n", rows.size(), console_text(command_line.summary_path).c_str());
     return notes.empty() ? 0 : 2;
 }
 
@@ -312,15 +329,16 @@ int run_batch(const CommandLine& command_line)
         if (!found.notes.empty()) std::printf("\n");
         for (const std::string& text : found.notes) note(text);
         std::printf("%s\n", "\nERROR: no file(s) found.\n");
+        note("no file(s) found");
         return 1;
     }
     std::printf(" Press ESC to stop.\n");
     for (const std::string& text : found.notes) note(text);
 
     std::vector<BatchResult> results(found.inputs.size());
+    RowSpool spool(options.html || !command_line.summary_path.empty());
     for (size_t i = 0; i < found.inputs.size(); ++i) {
         const BatchInput& input = found.inputs[i];
-        results[i].row.input = input.path;
         if (input.skipped.empty()) continue;
         results[i].status = BatchResult::Status::Skipped;
         results[i].failure = input.skipped;
@@ -332,9 +350,9 @@ int run_batch(const CommandLine& command_line)
     const uint32_t jobs = job_count(command_line.jobs, found.inputs.size());
     options.threads = threads_per_file(options.threads, jobs);
     if (jobs <= 1) {
-        run_sequential(found.inputs, options, results);
+        run_sequential(found.inputs, options, spool, results);
     } else {
-        ParallelBatch batch(found.inputs, options, results);
+        ParallelBatch batch(found.inputs, options, spool, results);
         batch.run(jobs);
     }
     keyboard_close();
@@ -344,17 +362,20 @@ int run_batch(const CommandLine& command_line)
         if (result.status == BatchResult::Status::Failed || result.status == BatchResult::Status::Skipped) status = 2;
     }
     if (found.incomplete) status = 2;
-    if (options.html && !stop_request().load() && !write_index(results, options)) status = 2;
+    if (options.html && !stop_request().load() && !write_index(results, options, spool)) status = 2;
 
     if (!command_line.summary_path.empty()) {
-        std::vector<SummaryRow> rows;
-        for (size_t i = 0; i < results.size(); ++i) {
-            SummaryRow row = results[i].row;
+        // A line that is not done has only its input and status.
+        const auto line = [&](size_t i, std::string& text) {
+            if (results[i].summary_line.set) return spool.text(results[i].summary_line, text);
+            SummaryRow row;
             row.input = found.inputs[i].path;
             row.status = status_name(results[i].status);
-            rows.push_back(std::move(row));
-        }
-        if (const std::string failure = write_summary(command_line.summary_path, rows); !failure.empty()) {
+            text = summary_csv_line(row);
+            return true;
+        };
+        if (const std::string failure = write_summary_lines(command_line.summary_path, results.size(), line);
+            !failure.empty()) {
             note(failure);
             status = 2;
         }

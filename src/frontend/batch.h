@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/row_spool.h"
 #include "frontend/summary.h"
 #include "navdigest.h"
 
@@ -36,8 +37,11 @@ struct BatchResult {
     enum class Status { NotStarted, Done, Failed, Stopped, Skipped };
     Status status = Status::NotStarted;
     std::string failure;  // for Failed and Skipped
-    SummaryRow row;
-    PageHeadline page;    // the HTML page of a Done conversion, when it wrote one
+    // Of a Done conversion, in the batch's RowSpool: its summary line, and
+    // its HTML page's path and headline when it wrote one.
+    RowPlace summary_line;
+    RowPlace page_path;
+    RowPlace page_json;
 };
 
 const char* status_name(BatchResult::Status status);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/console_text.h"
 #include "platform/stop.h"
 
 namespace navdigest {
@@ -75,10 +76,19 @@ constexpr long TOW_LIMIT_S = 604800;
 constexpr double HEADING_OFFSET_LIMIT_DEG = 180.0;
 constexpr size_t TITLE_LEN = 21;  // "<title> - " cut to 20 characters
 
+// The message stays on standard output as it always was; scripts that read
+// only standard error get it there too, as one line without "ERROR: ".
 [[noreturn]] void Fail(const char* message, bool usage)
 {
     std::printf("%s\n", message);
     if (usage) print_usage();
+    std::string_view line(message);
+    while (!line.empty() && (line.front() == '\n' || line.back() == '\n' || line.back() == '.')) {
+        if (line.front() == '\n') line.remove_prefix(1);
+        else line.remove_suffix(1);
+    }
+    if (line.starts_with("ERROR: ")) line.remove_prefix(7);
+    error_line(line);
     std::exit(1);
 }
 
@@ -318,7 +328,7 @@ void parse_command_line(int argc, char** argv, CommandLine& command_line)
             // "-" alone is a name; any other word with a leading "-" is a mistyped option.
             if (word[0] == '-' && word[1] != '\0') {
                 char message[PATH_TEXT_SIZE + 64];
-                format_cut(message, sizeof message, "\nERROR: unknown option %s.\n", word);
+                format_cut(message, sizeof message, "\nERROR: unknown option %s.\n", console_text(word).c_str());
                 Fail(message, true);
             }
         }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "frontend/console_text.h"
 #include "frontend/progress.h"
 #include "frontend/report_set.h"
 #include "frontend/report_table.h"
@@ -72,6 +73,7 @@ struct Conversion::State {
     Outcome run(const Progress& progress, const std::atomic<bool>* stop);
     Outcome fail(std::string failure, std::string_view console_what = {}, const char* console_name = "");
     Outcome discard(Outcome outcome, std::string failure = {});
+    Outcome stop_at_once();
     bool progress_stop(uint64_t bytes_read);
     void read_binary();
     void read_json();
@@ -125,7 +127,7 @@ Outcome Conversion::State::fail(std::string failure, std::string_view console_wh
 {
     summary.failure = std::move(failure);
     if (observer != nullptr && !console_what.empty()) {
-        observer->message("\nERROR: " + std::string(console_what) + console_name + "\n");
+        observer->message("\nERROR: " + std::string(console_what) + console_text(console_name) + "\n");
     }
     return Outcome::Failed;
 }
@@ -138,6 +140,17 @@ Outcome Conversion::State::discard(Outcome outcome, std::string failure)
     errors.discard();
     if (outcome == Outcome::Failed) summary.failure = std::move(failure);
     return outcome;
+}
+
+// A stop throws the files away as they are, neither finished nor closed
+// first: the last epoch, the tracking scripts or a KMZ archive would be made
+// only to be removed, and the stop is to end the program at once.
+Outcome Conversion::State::stop_at_once()
+{
+    input.close();
+    if (*progress) (*progress)(100.0);
+    summary.epochs = reports.epochs();
+    return discard(Outcome::Stopped);
 }
 
 // Adds the bytes just read and reports the progress at the first read and
@@ -277,7 +290,7 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
         return fail(input_path + ": not a QBP log (the name ends in neither .qbp nor .qbp.json)");
     binary = kind == InputKind::Binary;
     if (names.out_dir[0] != '\0') {
-        if (const int error = os::make_directories(names.out_dir); error != 0) {
+        if (const int error = os::os::make_directories(names.out_dir); error != 0) {
             return fail(std::string(names.out_dir) + ": cannot create directory: " + error_text(error),
                         "Cannot create directory ", names.out_dir);
         }
@@ -286,7 +299,11 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
         char sub_dir[PATH_TEXT_SIZE];
         TextBuilder path(sub_dir, sub_dir + sizeof sub_dir - 1);
         *path.text(names.out_dir).text(names.sub_dir).pos() = '\0';
-        if (const int error = os::make_directory(sub_dir); error != 0) {
+        // Reports written through a link would land wherever it points.
+        if (const int error = os::make_own_directory(sub_dir); error == ELOOP) {
+            return fail(std::string(sub_dir) + ": a symbolic link, not followed", "Cannot create directory ",
+                        sub_dir);
+        } else if (error != 0) {
             return fail(std::string(sub_dir) + ": cannot create directory: " + error_text(error),
                         "Cannot create directory ", sub_dir);
         }
@@ -324,10 +341,18 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
     } else {
         read_json();
     }
+    // A log cut while it was read is neither version of it; one that grew
+    // is converted as read, and its size is the size read.
+    if (!stopped && !read_failed) {
+        read_failed = input.shrank();
+        input_size = input.bytes_read();
+        summary.input_bytes = input_size;
+    }
     // What the worker has not written yet is of no use after a stop or a
     // read error: nothing of this conversion will be published.
     const bool worker_goes_on = worker && !stopped && !read_failed;
     if (worker && !worker_goes_on) worker->cancel();
+    if (stopped) return stop_at_once();
 
     assembler.end();
     if (options.stats_json) input_sha256 = digest.hex();
@@ -358,7 +383,6 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
     summary.epochs = reports.epochs();
     summary.receiver = run.receiver;
 
-    if (stopped) return discard(Outcome::Stopped);
     if (read_failed) return discard(Outcome::Failed, input.failure());
     if (!reports_whole) return discard(Outcome::Failed, reports.failure());
     if (!errors_whole) return discard(Outcome::Failed, errors.failure());

@@ -3,6 +3,7 @@
 // matched twice is converted once; two files that would write reports of
 // the same names are found here, before anything is written.
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,8 @@
 
 #include "frontend/batch.h"
 #include "frontend/cli.h"
+#include "frontend/console_text.h"
+#include "platform/error_text.h"
 #include "frontend/report_table.h"
 
 namespace navdigest {
@@ -93,7 +96,9 @@ uint32_t Search::pattern(const std::string& full_pattern)
     }
     DIR* listing = opendir(dir_.c_str());
     if (listing == nullptr) {
+        const int error = errno;
         std::printf("%s\n", "\nERROR: Cannot open selected directory.\n");
+        error_line(dir_ + ": cannot open selected directory: " + error_text(error));
         std::exit(1);
     }
     uint32_t count = 0;

@@ -3,7 +3,9 @@
 // again. Both ways read the same figures, so they give the same lines.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,14 +39,26 @@ SummaryRow summary_row(const StatsFigures& figures);
 
 // The header line and one line per row, each ending in CR LF.
 std::string summary_csv(const std::vector<SummaryRow>& rows);
+std::string summary_csv_header();
+std::string summary_csv_line(const SummaryRow& row);
+
+// As write_summary, with the lines (each ending in CR LF) made one at a time
+// by line(i, text) for i < count: a line that cannot be made (false) fails
+// the summary.
+std::string write_summary_lines(const std::string& path, size_t count,
+                                const std::function<bool(size_t, std::string&)>& line);
 
 // Writes the summary whole or not at all (a temporary file renamed over
-// path); an empty string, or one line naming the file and the reason.
-std::string write_summary(const std::string& path, const std::vector<SummaryRow>& rows);
+// path); an empty string, or one line naming the file and the reason. When
+// stop is set by the time the text is written, the file is removed and the
+// previous one stays (an empty string too).
+std::string write_summary(const std::string& path, const std::vector<SummaryRow>& rows,
+                          const std::atomic<bool>* stop = nullptr);
 
 // One row per statistics JSON: each name is such a file, or a directory whose
-// "*-stats.json" files (and those of its sub-directories, one level down)
-// are read in name order. Problems go to notes, one line each.
+// "*-stats.json" files (and those of its sub-directories, links to
+// directories not followed) are read in name order. Only regular files of at
+// most STATISTICS_FILE_SIZE_MAX bytes are read. Problems go to notes, one line each.
 std::vector<SummaryRow> summary_rows_from_stats(const std::vector<std::string>& names,
                                                 std::vector<std::string>& notes);
 

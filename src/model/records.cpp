@@ -12,6 +12,11 @@ bool usable_position(const Epoch& e)
     return !e.alt_ellips_m_valid || std::isfinite(e.alt_ellips_m);
 }
 
+bool usable_lla(const double lla[3])
+{
+    return std::fabs(lla[0]) <= 90.0 && std::fabs(lla[1]) <= 180.0 && std::isfinite(lla[2]);
+}
+
 uint32_t tracked_constellations(const Epoch& e)
 {
     if (!e.pos_mode_valid || e.pos_mode == PositionMode::NoFix || !e.svs_tracked_valid) return 0;

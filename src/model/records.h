@@ -168,6 +168,9 @@ constexpr uint32_t CONSTELLATION_SBAS = 1u << 4;
 // CSV and the message log show it as received, but a position that is not
 // usable enters no distance, track, origin or plot.
 bool usable_position(const Epoch& epoch);
+// The same for a position converted from ECEF (latitude, longitude in
+// degrees, ellipsoidal height): a finite ECEF far out can convert to NaN.
+bool usable_lla(const double lla[3]);
 
 // The constellations whose signals an epoch with a fix shows as tracked;
 // 0 for an epoch without a fix or without tracking information.

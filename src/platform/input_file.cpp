@@ -18,9 +18,12 @@ bool InputFile::open(const char* path)
     at_end_ = false;
     line_start_ = line_end_ = 0;
     path_ = path;
+    bytes_read_ = 0;
+    shrank_to_ = -1;
     fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
     opened_ = fd_ >= 0;
     if (fd_ < 0) error_ = errno;
+    opened_size_ = size();
     return fd_ >= 0;
 }
 
@@ -46,6 +49,7 @@ size_t InputFile::read_some(char* buffer, size_t n)
         const ssize_t r = ::read(fd_, buffer + got, n - got);
         if (r > 0) {
             got += static_cast<size_t>(r);
+            bytes_read_ += static_cast<uint64_t>(r);
         } else if (r == 0) {
             at_end_ = true;
         } else if (errno != EINTR) {
@@ -94,6 +98,7 @@ bool InputFile::fill()
         return false;
     }
     line_end_ += static_cast<size_t>(r);
+    bytes_read_ += static_cast<uint64_t>(r);
     return true;
 }
 
@@ -122,8 +127,20 @@ bool InputFile::read_line(char* buffer, int size)
     return true;
 }
 
+bool InputFile::shrank()
+{
+    const uint64_t now = size();
+    if (bytes_read_ >= opened_size_ && now >= opened_size_) return false;
+    shrank_to_ = static_cast<int64_t>(std::min(now, bytes_read_));
+    return true;
+}
+
 std::string InputFile::failure() const
 {
+    if (shrank_to_ >= 0) {
+        return path_ + ": shrank while it was read (" + std::to_string(opened_size_) + " bytes at the start, " +
+               std::to_string(shrank_to_) + " at the end)";
+    }
     if (error_ == 0) return std::string();
     return path_ + (opened_ ? ": read error: " : ": cannot open: ") + error_text(error_);
 }

@@ -35,6 +35,13 @@ public:
     // Every byte read from now on also goes into the digest (null: none).
     void digest_into(Sha256* digest) { digest_ = digest; }
 
+    // Bytes read from the file so far.
+    uint64_t bytes_read() const { return bytes_read_; }
+    // At the end of the input: whether the file holds fewer bytes than when
+    // it was opened, or gave fewer (cut while it was read: the bytes read are
+    // neither version of it). failure() then says so.
+    bool shrank();
+
     // 0, or the errno of the failed open or read.
     int error() const { return error_; }
     // "drive.qbp: read error: Input/output error"; empty without error.
@@ -55,6 +62,9 @@ private:
     size_t line_end_ = 0;
     bool at_end_ = false;
     Sha256* digest_ = nullptr;
+    uint64_t bytes_read_ = 0;
+    uint64_t opened_size_ = 0;
+    int64_t shrank_to_ = -1;  // the size at the end of a log that shrank
 };
 
 }  // namespace navdigest

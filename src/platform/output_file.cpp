@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/error_text.h"
+#include "platform/unfinished_files.h"
 
 namespace navdigest {
 
@@ -88,11 +89,16 @@ int OutputFile::open_unique(const std::string& dir, std::string_view name, std::
         random_chars(random);
         std::string candidate = dir;
         candidate.append(".").append(name).append(mark).append(random, RANDOM_CHARS);
+        // Noted before it exists, so that no moment passes with an unnoted file.
+        unfinished_entry_ = unfinished_file_note(candidate.c_str());
         const int fd = ::open(candidate.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
             temporary_path_ = std::move(candidate);
             return fd;
         }
+        const int error = errno;
+        forget_unfinished();
+        errno = error;
         if (errno != EEXIST) break;
     }
     fail(Step::Create, errno);
@@ -141,6 +147,7 @@ bool OutputFile::create_scratch(const char* near_path)
     if (fd_ < 0) return false;
     ::unlink(temporary_path_.c_str());
     temporary_path_.clear();
+    forget_unfinished();
     return true;
 }
 
@@ -284,6 +291,7 @@ int OutputFile::publish()
     if (temporary_path_.empty()) return error_;
     if (error_ == 0 && ::rename(temporary_path_.c_str(), path_.c_str()) == 0) {
         temporary_path_.clear();
+        forget_unfinished();
         return 0;
     }
     fail(Step::Publish, errno);
@@ -300,6 +308,13 @@ void OutputFile::discard()
     }
     if (!temporary_path_.empty()) ::unlink(temporary_path_.c_str());
     temporary_path_.clear();
+    forget_unfinished();
+}
+
+void OutputFile::forget_unfinished()
+{
+    unfinished_file_forget(unfinished_entry_);
+    unfinished_entry_ = -1;
 }
 
 std::string OutputFile::failure() const

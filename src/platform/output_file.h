@@ -11,7 +11,8 @@
 // renames it over the final name in one step, so that whoever reads the
 // final name sees the previous file or the new one, whole, and never a part;
 // discard() removes it. A file that is neither published nor discarded is
-// removed when the object goes; only a killed process leaves one behind.
+// removed when the object goes, and by a second stop signal that ends the
+// process at once; only a killed process leaves one behind.
 //
 // The first error of any step is kept (its errno and what failed), so that
 // the step that finishes the report can tell that the file is incomplete,
@@ -113,6 +114,7 @@ private:
     void write_out(const char* data, size_t size);
     void fail(Step step, int error);
     int open_unique(const std::string& dir, std::string_view name, std::string_view mark, int flags, int mode);
+    void forget_unfinished();
 
     std::unique_ptr<char[]> buffer_;
     size_t capacity_;
@@ -123,6 +125,8 @@ private:
     bool scratch_ = false;
     std::string path_;
     std::string temporary_path_;
+    // In the process's table of unfinished files (platform/unfinished_files.h).
+    int unfinished_entry_ = -1;
 };
 
 // The first of a report's files whose step failed, in the order given (the

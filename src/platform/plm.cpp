@@ -22,6 +22,19 @@ int os::make_directory(const char* path)
     return EEXIST;
 }
 
+int os::make_own_directory(const char* path)
+{
+    if (mkdir(path, 0755) == 0) return 0;
+    if (errno != EEXIST) return errno;
+    // lstat on "name/" would follow a link: the name is looked at without its slashes.
+    std::string name(path);
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    struct stat st;
+    if (lstat(name.c_str(), &st) != 0) return errno;
+    if (S_ISLNK(st.st_mode)) return ELOOP;
+    return S_ISDIR(st.st_mode) ? 0 : EEXIST;
+}
+
 int os::make_directories(const char* path)
 {
     const int error = os::make_directory(path);

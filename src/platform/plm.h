@@ -10,6 +10,9 @@ char dir_separator();
 // the errno of the failure (EEXIST when something other than a directory has
 // that name).
 int make_directory(const char* path);
+// As make_directory for a directory of the program's own making (the -tow
+// sub-directory): a symbolic link in its place is not followed, ELOOP.
+int make_own_directory(const char* path);
 // As make_directory, with every missing parent created first.
 int make_directories(const char* path);
 // Milliseconds of a monotonic clock from an arbitrary start (wall time, not

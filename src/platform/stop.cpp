@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/unfinished_files.h"
+
 namespace navdigest {
 
 namespace {
@@ -44,6 +46,7 @@ void restore_mode()
 extern "C" void on_stop_signal(int signal)
 {
     if (stop_requested.load()) {
+        unfinished_files_remove();
         restore_mode();
         _exit(128 + signal);
     }
@@ -86,6 +89,9 @@ void handle_stop_signals()
         if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
         sigaction(signal, &action, nullptr);
     }
+    // A write over the file-size limit then fails with EFBIG and takes the
+    // failure path of any other write, instead of killing the process.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void keyboard_open()

@@ -14,8 +14,9 @@ void request_stop();
 // The signal that asked to stop, 0 when none did.
 int stop_signal();
 // SIGINT, SIGTERM and SIGHUP set the stop request (a second one, while the
-// conversions are still stopping, restores the terminal and ends the process
-// at once with 128 + its number). System calls they interrupt are restarted.
+// conversions are still stopping, removes the unfinished files, restores the
+// terminal and ends the process at once with 128 + its number). System calls
+// they interrupt are restarted. SIGXFSZ is ignored.
 void handle_stop_signals();
 
 // The keyboard is polled only when standard input is a terminal and the

@@ -28,6 +28,15 @@ std::string relative_url(std::string_view path)
 
 std::string write_html_index(const std::string& path, std::span<const IndexEntry> entries)
 {
+    return write_html_index(path, entries.size(), [&](size_t i, IndexEntry& entry) {
+        entry = entries[i];
+        return true;
+    });
+}
+
+std::string write_html_index(const std::string& path, size_t count,
+                             const std::function<bool(size_t, IndexEntry&)>& make_entry)
+{
     OutputFile file;
     if (!file.create(path.c_str())) return file.failure();
     file.write(html::index_head);
@@ -36,8 +45,9 @@ std::string write_html_index(const std::string& path, std::span<const IndexEntry
     json += ' ';
     append_json_escaped(json, PROGRAM_VERSION);
     json += "\",\"logs\":[";
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const IndexEntry& entry = entries[i];
+    IndexEntry entry;
+    for (size_t i = 0; i < count; ++i) {
+        if (!make_entry(i, entry)) return path + ": not written: its entries could not be read back";
         if (i > 0) json += ',';
         // The page's own object, with the link as its first member.
         json += "{\"page\":\"";
@@ -46,6 +56,9 @@ std::string write_html_index(const std::string& path, std::span<const IndexEntry
         const std::string_view members = entry.json.size() >= 2 ? std::string_view(entry.json).substr(1) : "}";
         if (members.size() > 1) json += ',';
         json += members;
+        // Written as it comes: the text of the whole index is never in memory.
+        file.write(json);
+        json.clear();
     }
     json += "]}";
     file.write(json);

@@ -3,6 +3,7 @@
 // the batch from what each page told it (PageHeadline), beside the pages.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,5 +26,10 @@ std::string relative_url(std::string_view path);
 // the file ("index.html: cannot write: No space left on device"), or an
 // empty text.
 std::string write_html_index(const std::string& path, std::span<const IndexEntry> entries);
+// The same with the entries made one at a time by entry(i, out) for
+// i < count, so that they are never all in memory; an entry that cannot be
+// made (false) fails the index.
+std::string write_html_index(const std::string& path, size_t count,
+                             const std::function<bool(size_t, IndexEntry&)>& entry);
 
 }  // namespace navdigest

@@ -1,9 +1,11 @@
 #include "writers/kml_text.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 
+#include "model/records.h"
 #include "util/geodesy.h"
 #include "util/present.h"
 #include "writers/report_text.h"
@@ -280,11 +282,15 @@ bool KmlBaseFilter::take(const BasePosition& base)
     if (!base.base_pos_valid) return false;
     if (!std::isfinite(base.ecef_x_m) || !std::isfinite(base.ecef_y_m) || !std::isfinite(base.ecef_z_m)) return false;
     if (base.ecef_x_m == last_[0] || base.ecef_y_m == last_[1] || base.ecef_z_m == last_[2]) return false;
-    last_[0] = base.ecef_x_m;
-    last_[1] = base.ecef_y_m;
-    last_[2] = base.ecef_z_m;
+    const double ecef[3] = {base.ecef_x_m, base.ecef_y_m, base.ecef_z_m};
+    double lla[3];
+    geo::ecef_to_lla(ecef, lla);
+    // Checked as the epochs' positions are: a base that converts to no
+    // position on the globe is not shown.
+    if (!usable_lla(lla)) return false;
+    std::copy(ecef, ecef + 3, last_);
+    std::copy(lla, lla + 3, lla_);
     ++index_;
-    geo::ecef_to_lla(last_, lla_);
     return true;
 }
 

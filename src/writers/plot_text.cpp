@@ -65,7 +65,14 @@ void plt_text_line(OutputFile& file, std::string_view text)
 void plt_quoted(TextBuilder& line, const char* text)
 {
     if (text == nullptr) return;
-    for (const char* p = text; *p != '\0'; ++p) {
+    const char* p = text;
+    // Gnuplot reads '' right after the opening apostrophe as the empty
+    // string, not as an apostrophe: one there is joined on as "'".
+    while (*p == '\'' && line.pos() > line.data() && line.pos()[-1] == '\'') {
+        line.text("'.\"'\".'");
+        ++p;
+    }
+    for (; *p != '\0'; ++p) {
         if (is_control(*p)) {
             line.chr('?');
             continue;

@@ -29,9 +29,10 @@ void plt_end_line(OutputFile& file, TextBuilder& line);
 void plt_text_line(OutputFile& file, std::string_view text);
 
 // Text that stands inside a single-quoted gnuplot string: an apostrophe is
-// written as two apostrophes, gnuplot's escape, and a line end or other
-// control byte as '?', so that no text can end the command it stands in and
-// add one of its own.
+// written as two apostrophes, gnuplot's escape (right after the opening
+// apostrophe, where gnuplot would read two as the empty string, the string is
+// closed and "'" joined on), and a line end or other control byte as '?', so
+// that no text can end the command it stands in and add one of its own.
 void plt_quoted(TextBuilder& line, const char* text);
 // The start of a data file name inside a single-quoted gnuplot string, which
 // must still name that very file. In a name with control bytes, these and its

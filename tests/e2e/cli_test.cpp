@@ -85,7 +85,18 @@ const std::string usage =
     "\n";
 
 const std::string press_esc = " Press ESC to stop.\n";
-const std::string not_found = "\nERROR: no file(s) found.\n\n";
+// Standard output keeps the message; standard error gets it as one line.
+const std::string not_found = "\nERROR: no file(s) found.\n\nnavdigest: no file(s) found\n";
+
+// The line on standard error that goes with an error message of the console.
+std::string ErrorLine(std::string message)
+{
+    while (!message.empty() && (message.front() == '\n' || message.back() == '\n' || message.back() == '.')) {
+        if (message.front() == '\n') message.erase(0, 1);
+        else message.pop_back();
+    }
+    return "navdigest: " + message.substr(message.rfind("ERROR: ", 0) == 0 ? 7 : 0) + "\n";
+}
 
 // The console output without the percentages drawn over each other.
 std::string WithoutProgress(std::string text)
@@ -112,7 +123,7 @@ TEST(CliUsage, NoArgumentsPrintsTheUsage)
     EXPECT_EQ(r.output, banner +
                             "  Converts Quill Binary Protocol log file(s) to CSV, KML, PLT and statistic files.\n"
                             "ERROR: not enough parameters.\n\n" +
-                            usage);
+                            usage + "navdigest: not enough parameters\n");
 }
 
 struct OptionError {
@@ -156,7 +167,7 @@ TEST(CliOptions, MissingAndBadValuesPrintTheUsage)
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
         const RunResult r = run_navdigest(c.args, dir.path());
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.output, banner + c.message + "\n" + usage);
+        EXPECT_EQ(r.output, banner + c.message + "\n" + usage + ErrorLine(c.message));
     }
     EXPECT_TRUE(list_dir(dir.path()).empty());
 }
@@ -184,12 +195,13 @@ TEST(CliFiles, EmptyFileNameAndDirectoryThatCannotBeOpened)
     TempDir dir;
     RunResult r = run_navdigest({"-b"}, dir.path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, banner + "\nERROR: file name is empty.\n\n");
+    EXPECT_EQ(r.output, banner + "\nERROR: file name is empty.\n\nnavdigest: file name is empty\n");
     r = run_navdigest({""}, dir.path());
-    EXPECT_EQ(r.output, banner + "\nERROR: file name is empty.\n\n");
+    EXPECT_EQ(r.output, banner + "\nERROR: file name is empty.\n\nnavdigest: file name is empty\n");
     r = run_navdigest({"nodir/run.qbp"}, dir.path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, banner + "\nERROR: Cannot open selected directory.\n\n");
+    EXPECT_EQ(r.output, banner + "\nERROR: Cannot open selected directory.\n\n"
+                                 "navdigest: nodir/: cannot open selected directory: No such file or directory\n");
 }
 
 TEST(CliFiles, NameWithoutDotSearchesJsonThenBinary)
@@ -259,7 +271,8 @@ TEST(CliFiles, UnknownOptionIsAnErrorAndEveryNameIsSearched)
     for (const char* word : {"-x", "-y", "--stats", "-J"}) {
         const RunResult r = run_navdigest({"a", word}, dir.path());
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.output, banner + "\nERROR: unknown option " + word + ".\n\n" + usage);
+        EXPECT_EQ(r.output, banner + "\nERROR: unknown option " + word + ".\n\n" + usage +
+                                "navdigest: unknown option " + word + "\n");
     }
     EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"-x.qbp", "a.qbp", "b.qbp"}));
 

@@ -105,4 +105,17 @@ TEST(HostileNames, TrackingScriptsReadAFileWhateverTheNameStartsWith)
     }
 }
 
+TEST(HostileNames, ApostropheAtTheStartOfTheTitleAndTheName)
+{
+    if (!gnuplot_available()) GTEST_SKIP() << "gnuplot is not installed; the scripts were not run";
+    // Gnuplot reads '' right after a string's opening apostrophe as the
+    // empty string: the title "'x" once made every script unreadable.
+    for (const char* title : {"'x", "''y'"}) {
+        SCOPED_TRACE(title);
+        TempDir dir;
+        convert_and_draw(dir, "'q", {"-t", title});
+        EXPECT_NE(read_file(dir.file("'q-alt.plt")).find("\r\nset title ''.\"'\".'"), std::string::npos);
+    }
+}
+
 }  // namespace

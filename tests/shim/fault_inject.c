@@ -14,7 +14,23 @@
  *
  * "read:5:drive.qbp:700" makes every read of the log fail with EIO once 700
  * bytes of it were read: a disk that cannot be read from there on. Files of
- * other paths, and the calls not named, are left alone. */
+ * other paths, and the calls not named, are left alone.
+ *
+ * NAVDIGEST_SIGNALS names signals that come at a chosen moment, whatever the
+ * fault:
+ *
+ *     signal:count:path[,signal:count:path...]
+ *
+ * At the first write to a file whose path holds `path`, the writing thread
+ * sends itself `signal` `count` times in a row (each one handled before the
+ * next is sent), then the write goes on. "15:2:navdigest-unfinished" is a
+ * second SIGTERM while the first one's stop is under way, with temporary
+ * files in place; "9:1:.run.kmz.navdigest" kills the process if it ever
+ * writes the KMZ archive.
+ *
+ * NAVDIGEST_RESIZE="file:size:path" sets the size of `file` (truncate(2):
+ * cut, or lengthened with zero bytes) at the first write to a file whose
+ * path holds `path`: a log that changes while it is read. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -24,6 +40,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/types.h>
+#include <signal.h>
 #include <unistd.h>
 
 enum call { CALL_NONE, CALL_READ, CALL_WRITE, CALL_CLOSE, CALL_TMPFILE, CALL_COPY };
@@ -92,10 +109,78 @@ ssize_t read(int fd, void* buf, size_t count)
     return passed(next(fd, buf, (size_t)allowed));
 }
 
+#define SIGNAL_ENTRIES 4
+
+static struct {
+    int parsed;
+    int count;
+    struct {
+        int signal;
+        int times;
+        int sent;
+        char path[256];
+    } entry[SIGNAL_ENTRIES];
+} signals;
+
+static void parse_signals(void)
+{
+    if (__atomic_load_n(&signals.parsed, __ATOMIC_ACQUIRE)) return;
+    const char* spec = getenv("NAVDIGEST_SIGNALS");
+    while (spec != NULL && *spec != '\0' && signals.count < SIGNAL_ENTRIES) {
+        int used = 0;
+        const int n = signals.count;
+        if (sscanf(spec, "%d:%d:%255[^,]%n", &signals.entry[n].signal, &signals.entry[n].times,
+                   signals.entry[n].path, &used) != 3)
+            break;
+        ++signals.count;
+        spec += used;
+        if (*spec == ',') ++spec;
+    }
+    __atomic_store_n(&signals.parsed, 1, __ATOMIC_RELEASE);
+}
+
+static void send_signals(int fd)
+{
+    parse_signals();
+    for (int i = 0; i < signals.count; ++i) {
+        if (__atomic_load_n(&signals.entry[i].sent, __ATOMIC_RELAXED)) continue;
+        char link[64];
+        char target[4096];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const ssize_t n = readlink(link, target, sizeof target - 1);
+        if (n < 0) continue;
+        target[n] = '\0';
+        if (strstr(target, signals.entry[i].path) == NULL) continue;
+        if (__atomic_exchange_n(&signals.entry[i].sent, 1, __ATOMIC_ACQ_REL)) continue;
+        for (int k = 0; k < signals.entry[i].times; ++k) raise(signals.entry[i].signal);
+    }
+}
+
+static void resize_file(int fd)
+{
+    static int done;
+    const char* spec = getenv("NAVDIGEST_RESIZE");
+    char file[1024];
+    long long size = 0;
+    char path[256];
+    if (spec == NULL || __atomic_load_n(&done, __ATOMIC_RELAXED)) return;
+    if (sscanf(spec, "%1023[^:]:%lld:%255s", file, &size, path) != 3) return;
+    char link[64];
+    char target[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n < 0) return;
+    target[n] = '\0';
+    if (strstr(target, path) == NULL || __atomic_exchange_n(&done, 1, __ATOMIC_ACQ_REL)) return;
+    if (truncate(file, (off_t)size) != 0) abort();
+}
+
 ssize_t write(int fd, const void* buf, size_t count)
 {
     static ssize_t (*next)(int, const void*, size_t);
     if (next == NULL) next = (ssize_t (*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+    send_signals(fd);
+    resize_file(fd);
     parse();
     if (fault.call != CALL_WRITE || !matches(fd)) return next(fd, buf, count);
     const ssize_t allowed = allowance(count);
