@@ -13,6 +13,12 @@ constexpr uint8_t GNSS_SIGNAL_CODE_MAX = 20;
 enum class GnssSystem : uint8_t { Gps, Sbas, Glonass, BeiDou, Galileo, Unknown };
 constexpr uint32_t GNSS_SYSTEM_COUNT = 5;  // the known ones, Gps to Galileo
 
+// The system's bit in a mask of constellations.
+constexpr uint32_t system_bit(GnssSystem system)
+{
+    return 1u << static_cast<uint32_t>(system);
+}
+
 struct GnssSignalCode {
     GnssSystem system;
     char letter;         // the message log's constellation letter
