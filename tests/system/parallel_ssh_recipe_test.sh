@@ -8,7 +8,7 @@
 #   parallel_ssh_recipe_test.sh NAVDIGEST QBPSYNTH SOURCE_DIR
 set -euo pipefail
 navdigest=$1 synth=$2 source_dir=$3
-. "$(dirname "$0")/recipe_lib.sh"
+. "$(dirname "$0")/system_lib.sh"
 
 require openssh-server /usr/sbin/sshd
 require openssh-client ssh ssh-keygen

@@ -9,7 +9,7 @@
 #   slurm_recipe_test.sh NAVDIGEST QBPSYNTH SOURCE_DIR
 set -euo pipefail
 navdigest=$1 synth=$2 source_dir=$3
-. "$(dirname "$0")/recipe_lib.sh"
+. "$(dirname "$0")/system_lib.sh"
 
 require slurm-wlm slurmctld slurmd sbatch squeue scontrol sinfo
 require munge munged munge

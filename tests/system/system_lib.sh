@@ -1,6 +1,8 @@
-# Shared by the tests that run the documentation's campaign recipes for real:
-# the recipe's text as the documentation gives it, a campaign of eight logs,
-# and the check that the merged summary is what one batch on this machine writes.
+# Shared by the tests of the installed program and of the documentation's
+# campaign recipes: failing with a reason, the packages they need, the
+# recipe's text as the documentation gives it, a campaign of eight logs, the
+# check that the merged summary is what one batch on this machine writes, and
+# the icons a KML document points at.
 
 fail()
 {
@@ -76,4 +78,21 @@ same_as_one_batch()
 free_port()
 {
     /usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# kml_icons_on_disk KML: every file:// URL of the document's hrefs names a file
+# that exists; prints the directory they are in.
+kml_icons_on_disk()
+{
+    local kml=$1 href path count=0
+    for href in $(grep -o '<href>[^<]*</href>' "$kml" | sed -e 's|<href>||' -e 's|</href>||' | sort -u); do
+        case $href in
+        file://*) path=${href#file://} ;;
+        *) fail "$kml points at $href, which is no file:// URL" ;;
+        esac
+        [ -f "$path" ] || fail "$kml points at $href, which does not exist"
+        count=$((count + 1))
+    done
+    [ "$count" -ge 2 ] || fail "$kml names $count icons"
+    dirname "$path"
 }
