@@ -83,6 +83,8 @@ void Search::add(const std::string& path, const std::string& key)
 
 uint32_t Search::pattern(const std::string& full_pattern)
 {
+    // Every name is searched from the current directory, whatever came before it.
+    dir_ = "./";
     std::string part = full_pattern;
     const size_t slash = full_pattern.rfind('/');
     if (slash != std::string::npos) {
