@@ -6,7 +6,6 @@
 # The manual page and the completion are made from the help text of the
 # program just built, so that they list exactly the options it takes.
 set(navdigest_dist_dir ${CMAKE_BINARY_DIR}/dist)
-set(navdigest_doc_dir ${CMAKE_INSTALL_DOCDIR})
 add_custom_command(
     OUTPUT ${navdigest_dist_dir}/navdigest.1 ${navdigest_dist_dir}/navdigest.1.gz ${navdigest_dist_dir}/navdigest.bash
     COMMAND ${CMAKE_COMMAND} -E make_directory ${navdigest_dist_dir}
