@@ -31,18 +31,28 @@ cmake -S "$source_dir" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PRE
 cmake --build "$tree" -j"$(nproc)" >"$tree/build.log" 2>&1 || { tail -n 40 "$tree/build.log"; fail "the release build failed"; }
 rm -f "$tree"/navdigest_*.deb
 (cd "$tree" && cpack -G DEB >cpack.log 2>&1) || { cat "$tree/cpack.log"; fail "cpack -G DEB failed"; }
-deb=$(ls "$tree"/navdigest_*.deb)
+deb=$(realpath "$tree"/navdigest_*.deb)
 echo "built $(basename "$deb") in $(($(date +%s) - started)) s; Depends: $(dpkg-deb -f "$deb" Depends)"
 dpkg-deb -f "$deb" Depends | grep -q "libzip" || fail "the package does not declare its dependency on libzip"
 dpkg-deb -f "$deb" Depends | grep -q "libasan" && fail "the package was built with the sanitizers"
 
 tmp=$(mktemp -d /tmp/navdigest-deb.XXXXXX)
+# apt-get, waiting while another apt-get or dpkg of the machine holds one of its locks.
+apt_get()
+{
+    local attempt
+    for attempt in $(seq 60); do
+        DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o DPkg::Lock::Timeout=300 "$@" >"$tmp/apt.log" 2>&1 && return 0
+        grep -q "Could not get lock\|is held by\|Unable to acquire" "$tmp/apt.log" || return 1
+        sleep 5
+    done
+    return 1
+}
 installed=
 remove_package()
 {
     if [ -n "$installed" ]; then
-        DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=300 navdigest >/dev/null 2>&1 ||
-            dpkg --purge navdigest >/dev/null 2>&1 || true
+        apt_get purge navdigest || dpkg --purge navdigest >/dev/null 2>&1 || true
     fi
     rm -rf "$tmp"
 }
@@ -50,8 +60,7 @@ trap remove_package EXIT
 trap 'exit 1' INT TERM HUP
 
 installed=1
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 "$deb" >"$tmp/apt.log" 2>&1 ||
-    { cat "$tmp/apt.log"; fail "apt-get install $(basename "$deb") failed"; }
+apt_get install "$deb" || { cat "$tmp/apt.log"; fail "apt-get install $(basename "$deb") failed"; }
 dpkg-query -W -f='${Status}' navdigest | grep -q "install ok installed" || fail "the package is not installed"
 
 [ "$(/usr/bin/navdigest --version)" = "navdigest v2.3.6." ] || fail "navdigest --version: $(/usr/bin/navdigest --version)"
@@ -81,8 +90,7 @@ loaded=$(bash -c 'source /usr/share/bash-completion/bash_completion; __load_comp
 [ "$loaded" = "complete -F _navdigest navdigest" ] || fail "bash-completion does not load the completion: $loaded"
 
 files=$(dpkg -L navdigest)
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=300 navdigest >"$tmp/apt.log" 2>&1 ||
-    { cat "$tmp/apt.log"; fail "apt-get purge navdigest failed"; }
+apt_get purge navdigest || { cat "$tmp/apt.log"; fail "apt-get purge navdigest failed"; }
 installed=
 dpkg-query -W -f='${Status}' navdigest 2>/dev/null | grep -q "install ok installed" && fail "the package is still installed"
 for f in $files; do
