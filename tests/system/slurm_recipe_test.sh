@@ -110,10 +110,17 @@ echo "running the recipe:"
 echo "$commands"
 (cd "$tmp/work" && PATH=$tmp/bin:$PATH bash -euo pipefail -c "$commands") || { show_logs; fail "the recipe failed"; }
 
-# Wait for the array and the merge job, at most five minutes.
+# Wait for the array and the merge job, at most five minutes; a failed task
+# leaves the merge job waiting for good.
 limit=300
 for ((waited = 0; waited < limit * 10; waited++)); do
-    [ -z "$(squeue -h 2>/dev/null)" ] && break
+    queue=$(squeue -h -o "%i %T %r" 2>/dev/null)
+    [ -z "$queue" ] && break
+    if grep -q DependencyNeverSatisfied <<<"$queue"; then
+        echo "$queue"
+        show_logs
+        fail "a task of the array failed, so the merge job never runs"
+    fi
     sleep 0.1
 done
 if [ -n "$(squeue -h)" ]; then
