@@ -97,5 +97,7 @@ for f in $files; do
     [ -d "$f" ] && continue
     [ ! -e "$f" ] || fail "$f is left after the package was removed"
 done
-[ ! -e /usr/share/navdigest ] || fail "/usr/share/navdigest is left after the package was removed"
+for d in /usr/share/navdigest /usr/share/doc/navdigest; do
+    [ ! -e "$d" ] || fail "$d is left after the package was removed"
+done
 echo "installed, used and removed in $(($(date +%s) - started)) s"
