@@ -6,7 +6,11 @@
 #   bash tools/install-deps.sh           what the build needs
 #   bash tools/install-deps.sh --tests   and what the tests need besides: the browser of the HTML page
 #                                        tests (Chromium, large) and the readers the GIS outputs are
-#                                        checked with (xmllint, GPSBabel, Python; GDAL is there already)
+#                                        checked with (xmllint, GPSBabel, Python; GDAL is there already),
+#                                        the job runners the campaign recipes are tested on (Slurm with
+#                                        munge, OpenSSH's server, GNU parallel), man-db, bash-completion and
+#                                        dpkg-dev for the package tests. Their services are not started:
+#                                        each test starts its own on 127.0.0.1 and stops it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +20,7 @@ if [ "${1:-}" = "--tests" ]; then
     # tests; GNU parallel runs the recipe of docs/campaigns.md. xmllint,
     # GPSBabel and python3 read the GIS outputs (GDAL is there already).
     packages+=(chromium python3 parallel libxml2-utils gpsbabel)
+    packages+=(slurm-wlm munge openssh-server openssh-client man-db bash-completion dpkg-dev)
 fi
 # Node.js and npm from Debian unless the machine already has them (from wherever).
 command -v node >/dev/null || packages+=(nodejs)
@@ -28,6 +33,15 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
+    # Packages of services (munge, slurmctld, slurmd, sshd) would start them
+    # for the whole machine; a policy that refuses starts keeps them stopped
+    # while they are installed.
+    policy=/usr/sbin/policy-rc.d
+    if [ ! -e "$policy" ]; then
+        printf '#!/bin/sh\nexit 101\n' >"$policy"
+        chmod 755 "$policy"
+        trap 'rm -f "$policy"' EXIT
+    fi
     apt-get update -qq
     apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
