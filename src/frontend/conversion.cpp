@@ -290,7 +290,7 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
         return fail(input_path + ": not a QBP log (the name ends in neither .qbp nor .qbp.json)");
     binary = kind == InputKind::Binary;
     if (names.out_dir[0] != '\0') {
-        if (const int error = os::os::make_directories(names.out_dir); error != 0) {
+        if (const int error = os::make_directories(names.out_dir); error != 0) {
             return fail(std::string(names.out_dir) + ": cannot create directory: " + error_text(error),
                         "Cannot create directory ", names.out_dir);
         }
