@@ -19,3 +19,14 @@ uint32_t GT_UTIL_UtcToGpsTime(uint16_t year, uint8_t month, uint8_t day, uint8_t
                               uint16_t* week, double* tow_s, double seconds);
 
 }  // namespace navdigest
+
+namespace navdigest {
+
+// ECEF coordinates (m) of a WGS-84 latitude, longitude (degrees) and height
+// above the ellipsoid (m).
+void lla_to_ecef(double lat_deg, double lon_deg, double height_m, double ecef[3]);
+// An ECEF difference (m) as east, north and up in the local frame at a
+// latitude and longitude (degrees).
+void ecef_delta_to_enu(const double delta[3], double lat_deg, double lon_deg, double enu[3]);
+
+}  // namespace navdigest
