@@ -125,6 +125,11 @@ const char* FrequencySourceName(FrequencySource source)
 
 }  // namespace
 
+const char* stats_mode_key(uint32_t code)
+{
+    return code < STATS_MODE_CODES ? mode_keys[code] : nullptr;
+}
+
 std::string stats_utc_text(const STATS_Utc& utc)
 {
     char text[48];
