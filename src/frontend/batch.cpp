@@ -16,6 +16,7 @@
 
 #include "frontend/batch.h"
 #include "frontend/cli.h"
+#include "frontend/reference_load.h"
 #include "platform/stop.h"
 #include "writers/html_index.h"
 
@@ -307,6 +308,14 @@ int run_batch(const CommandLine& command_line)
     if (command_line.from_stats) return summary_from_stats(command_line);
 
     Options options = command_line.options;
+    // The reference is read and checked once, before any log: one that
+    // cannot be used stops the batch here.
+    const ReferenceLoad reference = load_reference(options);
+    if (!reference.error.empty()) {
+        std::printf("\nERROR: %s\n", reference.error.c_str());
+        return 1;
+    }
+    options.reference = reference.reference;
     const BatchInputs found = find_inputs(command_line.names, options);
     if (found.inputs.empty()) {
         if (!found.notes.empty()) std::printf("\n");
@@ -315,6 +324,7 @@ int run_batch(const CommandLine& command_line)
         return 1;
     }
     std::printf(" Press ESC to stop.\n");
+    if (!reference.summary.empty()) std::printf("%s\n", reference.summary.c_str());
     for (const std::string& text : found.notes) note(text);
 
     std::vector<BatchResult> results(found.inputs.size());
