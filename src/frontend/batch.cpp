@@ -51,6 +51,7 @@ void finish_result(const Conversion& conversion, Outcome outcome, BatchResult& r
     case Outcome::Done:
         result.status = BatchResult::Status::Done;
         if (conversion.statistics(figures)) result.row = summary_row(figures);
+        summary_accuracy(conversion.summary().accuracy, result.row);
         result.page = conversion.summary().html_page;
         break;
     case Outcome::Failed:
@@ -364,7 +365,8 @@ int run_batch(const CommandLine& command_line)
             row.status = status_name(results[i].status);
             rows.push_back(std::move(row));
         }
-        if (const std::string failure = write_summary(command_line.summary_path, rows); !failure.empty()) {
+        const bool accuracy = options.reference != nullptr;
+        if (const std::string failure = write_summary(command_line.summary_path, rows, accuracy); !failure.empty()) {
             note(failure);
             status = 2;
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -248,6 +249,15 @@ SummaryRow summary_row(const StatsFigures& f)
     return row;
 }
 
+void summary_accuracy(const AccuracyHeadline& a, SummaryRow& row)
+{
+    const auto known = [](double v) { return std::isfinite(v) ? std::optional<double>(v) : std::nullopt; };
+    row.horizontal_p50_m = known(a.horizontal_p50_m);
+    row.horizontal_p95_m = known(a.horizontal_p95_m);
+    row.vertical_p95_m = known(a.vertical_p95_m);
+    if (a.with_fix != 0) row.matched_percent = a.matched * 100.0 / a.with_fix;
+}
+
 bool summary_row_from_json(const std::string& text, SummaryRow& row, std::string& reason)
 {
     JsonDocument json;
@@ -285,11 +295,13 @@ bool summary_row_from_json(const std::string& text, SummaryRow& row, std::string
     return true;
 }
 
-std::string summary_csv(const std::vector<SummaryRow>& rows)
+std::string summary_csv(const std::vector<SummaryRow>& rows, bool accuracy)
 {
     std::string out = "input,receiver,product_id,serial_number,start_utc,end_utc,duration_s,epochs";
     for (const char* mode : mode_columns) out += std::string(",") + mode + "_percent";
-    out += ",distance_m,valid_bytes,invalid_bytes,error_rate_percent,corrections_age_max_s,status\r\n";
+    out += ",distance_m,valid_bytes,invalid_bytes,error_rate_percent,corrections_age_max_s";
+    if (accuracy) out += ",horizontal_p50_m,horizontal_p95_m,vertical_p95_m,matched_percent";
+    out += ",status\r\n";
     for (const SummaryRow& row : rows) {
         CsvText(out, row.input);
         for (const std::string* text : {&row.receiver, &row.product_id, &row.serial_number, &row.start_utc,
@@ -314,6 +326,14 @@ std::string summary_csv(const std::vector<SummaryRow>& rows)
         } else {
             out += std::string(15, ',');  // the figures' 16 fields, empty
         }
+        if (accuracy) {
+            for (const std::optional<double>* value : {&row.horizontal_p50_m, &row.horizontal_p95_m, &row.vertical_p95_m}) {
+                out += ',';
+                CsvOptional(out, *value, 4);
+            }
+            out += ',';
+            CsvOptional(out, row.matched_percent, 2);
+        }
         out += ',';
         CsvText(out, row.status);
         out += "\r\n";
@@ -321,11 +341,11 @@ std::string summary_csv(const std::vector<SummaryRow>& rows)
     return out;
 }
 
-std::string write_summary(const std::string& path, const std::vector<SummaryRow>& rows)
+std::string write_summary(const std::string& path, const std::vector<SummaryRow>& rows, bool accuracy)
 {
     OutputFile file;
     if (!file.create(path.c_str())) return file.failure();
-    file.write(summary_csv(rows));
+    file.write(summary_csv(rows, accuracy));
     if (file.publish() != 0) return file.failure();
     return {};
 }

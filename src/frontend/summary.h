@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/accuracy.h"
 #include "writers/stats_figures.h"
 
 namespace navdigest {
@@ -30,17 +31,28 @@ struct SummaryRow {
     uint64_t invalid_bytes = 0;
     std::optional<double> error_rate_percent;
     std::optional<double> corrections_age_max_s;
+    // Against a reference (--reference): the horizontal error's 50 and 95
+    // percentiles, the vertical error's 95 percentile (metres) and the share
+    // of the epochs with a fix that matched the reference (per cent); absent
+    // where not computable.
+    std::optional<double> horizontal_p50_m;
+    std::optional<double> horizontal_p95_m;
+    std::optional<double> vertical_p95_m;
+    std::optional<double> matched_percent;
     std::string status;
 };
 
 SummaryRow summary_row(const StatsFigures& figures);
+// The accuracy columns of a row from the conversion's accuracy.
+void summary_accuracy(const AccuracyHeadline& accuracy, SummaryRow& row);
 
-// The header line and one line per row, each ending in CR LF.
-std::string summary_csv(const std::vector<SummaryRow>& rows);
+// The header line and one line per row, each ending in CR LF; with the
+// accuracy columns (before the status) when asked.
+std::string summary_csv(const std::vector<SummaryRow>& rows, bool accuracy = false);
 
 // Writes the summary whole or not at all (a temporary file renamed over
 // path); an empty string, or one line naming the file and the reason.
-std::string write_summary(const std::string& path, const std::vector<SummaryRow>& rows);
+std::string write_summary(const std::string& path, const std::vector<SummaryRow>& rows, bool accuracy = false);
 
 // One row per statistics JSON: each name is such a file, or a directory whose
 // "*-stats.json" files (and those of its sub-directories, one level down)

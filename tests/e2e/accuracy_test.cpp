@@ -336,6 +336,39 @@ TEST_F(Drive, SeveralLogsAtOnceShareTheReference)
         EXPECT_EQ(read_file(one.file(f)), read_file(two.file(f))) << f;
 }
 
+TEST_F(Drive, TheSummaryGainsTheAccuracyColumns)
+{
+    const RunResult r =
+        run_navdigest({"--reference", "truth.qbp", "--summary", "campaign.csv", "offset.qbp", "ramp.qbp"}, dir());
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::vector<std::string> lines = split_lines(read_file(dir() + "/campaign.csv"));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find(",corrections_age_max_s,horizontal_p50_m,horizontal_p95_m,vertical_p95_m,matched_percent,status"),
+              std::string::npos)
+        << lines[0];
+    // The last five fields: three percentiles, the matched share, the status.
+    const auto tail = [](const std::string& line) {
+        std::vector<std::string> f;
+        size_t end = line.size();
+        for (int k = 0; k < 5; ++k) {
+            const size_t comma = line.rfind(',', end - 1);
+            f.insert(f.begin(), line.substr(comma + 1, end - comma - 1));
+            end = comma;
+        }
+        return f;
+    };
+    const std::vector<std::string> offset = tail(lines[1]), ramp = tail(lines[2]);
+    EXPECT_EQ(offset, (std::vector<std::string>{"2.5000", "2.5000", "0.8000", "100.00", "done"}));
+    // The ramp: 0.05 m/s for 29.9 s and 56.9 s; 0.02 m/s for 56.9 s.
+    EXPECT_NEAR(std::stod(ramp[0]), 1.495, Bound(1.495));
+    EXPECT_NEAR(std::stod(ramp[1]), 2.845, Bound(2.845));
+    EXPECT_NEAR(std::stod(ramp[2]), 1.138, Bound(1.138));
+    EXPECT_EQ(ramp[3], "100.00");
+    // Without a reference the summary is as it always was.
+    ASSERT_EQ(run_navdigest({"--summary", "plain.csv", "offset.qbp"}, dir()).status, 0);
+    EXPECT_EQ(read_file(dir() + "/plain.csv").find("horizontal_p50_m"), std::string::npos);
+}
+
 TEST(Accuracy, AStandingLogAgainstASurveyedPoint)
 {
     TempDir dir;
