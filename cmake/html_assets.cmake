@@ -31,6 +31,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
 set(html_out_dir ${CMAKE_BINARY_DIR}/html)
 set(html_assets_cpp ${CMAKE_BINARY_DIR}/generated/navdigest_html_assets.cpp)
 set(html_inputs
+    ${html_dir}/common.js
     ${html_dir}/page.html ${html_dir}/page.js ${html_dir}/page.css
     ${html_dir}/index.html ${html_dir}/index.js ${html_dir}/index.css
     ${uplot_dir}/dist/uPlot.iife.min.js ${uplot_dir}/dist/uPlot.min.css ${uplot_dir}/LICENSE)

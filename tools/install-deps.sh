@@ -13,8 +13,8 @@ cd "$(dirname "$0")/.."
 packages=(cmake g++ make libgtest-dev libjsmn-dev libzip-dev gnuplot-nox gdal-bin clang libclang-rt-14-dev)
 if [ "${1:-}" = "--tests" ]; then
     # python3 reads the JSON statistics and the summary CSV in the batch
-    # tests; GNU parallel runs the README's recipe. xmllint, GPSBabel and
-    # python3 read the GIS outputs (GDAL is there already).
+    # tests; GNU parallel runs the recipe of docs/campaigns.md. xmllint,
+    # GPSBabel and python3 read the GIS outputs (GDAL is there already).
     packages+=(chromium python3 parallel libxml2-utils gpsbabel)
 fi
 # Node.js and npm from Debian unless the machine already has them (from wherever).

@@ -135,7 +135,7 @@ public:
         }
         char b64[400];
         uint32_t b64_len = sizeof b64;
-        GT_UTIL_Base64_Encode(p.data(), p.size(), b64, &b64_len);
+        base64::encode(p.data(), p.size(), b64, &b64_len);
         b64[b64_len] = '\0';
         const uint16_t crc = static_cast<uint16_t>(frame[n - 2] | (frame[n - 1] << 8));
         char line[512];
@@ -204,7 +204,7 @@ private:
         frame[4] = static_cast<uint8_t>(sender >> 8);
         frame[5] = static_cast<uint8_t>(p.size());
         std::memcpy(frame + 6, p.data(), p.size());
-        const uint16_t crc = GT_UTIL_Crc16(frame + 1, static_cast<int32_t>(p.size() + 5), 0);
+        const uint16_t crc = crc16(frame + 1, static_cast<int32_t>(p.size() + 5), 0);
         frame[6 + p.size()] = static_cast<uint8_t>(crc);
         frame[7 + p.size()] = static_cast<uint8_t>(crc >> 8);
         return p.size() + 8;
@@ -338,7 +338,7 @@ private:
         const double la = lat() * pi / 180.0;
         const double lo = lon() * pi / 180.0;
         double e[3];
-        navdigest::lla_to_ecef(lat(), lon(), s_.height_m, e);
+        geo::lla_to_ecef(lat(), lon(), s_.height_m, e);
         e[0] += -std::sin(lo) * enu[0] - std::sin(la) * std::cos(lo) * enu[1] + std::cos(la) * std::cos(lo) * enu[2];
         e[1] += std::cos(lo) * enu[0] - std::sin(la) * std::sin(lo) * enu[1] + std::cos(la) * std::sin(lo) * enu[2];
         e[2] += std::cos(la) * enu[1] + std::sin(la) * enu[2];
@@ -348,7 +348,7 @@ private:
             out[2] = s_.height_m;
             return;
         }
-        GT_UTIL_EcefToLla(e, out);
+        geo::ecef_to_lla(e, out);
     }
 
     double lat() const { return lat0_ + s_.north_m / earth_radius_m * 180.0 / pi; }

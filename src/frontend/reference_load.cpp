@@ -100,8 +100,8 @@ std::string number_text(double value, int decimals)
 
 std::string utc_text(int64_t gps_us)
 {
-    char text[GT_ISO_UTC_LEN + 1];
-    *GT_UTIL_FmtIsoUtc(text, text + GT_ISO_UTC_LEN, gps_us_to_unix_ms(gps_us)) = '\0';
+    char text[fmt::ISO_UTC_LEN + 1];
+    *fmt::iso_utc(text, text + fmt::ISO_UTC_LEN, gps_us_to_unix_ms(gps_us)) = '\0';
     return text;
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "util/geodesy.h"
+#include "util/gnss_time.h"
 
 namespace navdigest {
 
@@ -15,13 +16,13 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 bool has_fix(const Epoch& epoch)
 {
-    return epoch.pos_mode_valid && epoch.pos_mode != GTM_MODE_NO_FIX && usable_position(epoch);
+    return epoch.pos_mode_valid && epoch.pos_mode != PositionMode::NoFix && usable_position(epoch);
 }
 
 bool record_gps_us(const RecordTime& time, int64_t& gps_us)
 {
     if (!time.gps_week_valid || !time.gps_tow_ms_valid) return false;
-    gps_us = (static_cast<int64_t>(time.gps_week) * GTM_WEEK_MS + time.gps_tow_ms) * 1000;
+    gps_us = (static_cast<int64_t>(time.gps_week) * GPS_WEEK_MILLIS + time.gps_tow_ms) * 1000;
     return true;
 }
 
@@ -31,11 +32,11 @@ EpochError epoch_error(double lat_deg, double lon_deg, bool height_valid, double
     // horizontal error stays what it is.
     double rx[3];
     double ref[3];
-    lla_to_ecef(lat_deg, lon_deg, height_valid ? height_m : truth.height_m, rx);
-    lla_to_ecef(truth.lat_deg, truth.lon_deg, truth.height_m, ref);
+    geo::lla_to_ecef(lat_deg, lon_deg, height_valid ? height_m : truth.height_m, rx);
+    geo::lla_to_ecef(truth.lat_deg, truth.lon_deg, truth.height_m, ref);
     const double delta[3] = {rx[0] - ref[0], rx[1] - ref[1], rx[2] - ref[2]};
     double enu[3];
-    ecef_delta_to_enu(delta, truth.lat_deg, truth.lon_deg, enu);
+    geo::ecef_delta_to_enu(delta, truth.lat_deg, truth.lon_deg, enu);
 
     EpochError e{};
     e.east_m = enu[0];

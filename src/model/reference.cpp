@@ -48,11 +48,11 @@ bool Reference::direction(size_t from, ReferenceMatch& match) const
     const ReferenceSample& b = samples_[from + 1];
     double ea[3];
     double eb[3];
-    lla_to_ecef(a.lat_deg, a.lon_deg, a.height_m, ea);
-    lla_to_ecef(b.lat_deg, b.lon_deg, b.height_m, eb);
+    geo::lla_to_ecef(a.lat_deg, a.lon_deg, a.height_m, ea);
+    geo::lla_to_ecef(b.lat_deg, b.lon_deg, b.height_m, eb);
     const double delta[3] = {eb[0] - ea[0], eb[1] - ea[1], eb[2] - ea[2]};
     double enu[3];
-    ecef_delta_to_enu(delta, match.lat_deg, match.lon_deg, enu);
+    geo::ecef_delta_to_enu(delta, match.lat_deg, match.lon_deg, enu);
     const double distance = std::hypot(enu[0], enu[1]);
     const double seconds = static_cast<double>(b.gps_us - a.gps_us) / 1e6;
     if (!(distance > MOVING_SPEED_MPS * seconds)) return false;

@@ -45,10 +45,10 @@ void AccuracyCsvReport::epoch_detail(const Epoch& e, const EpochDetail& detail)
     const EpochError& err = c.error;
     TextBuilder line = file_.line(ROW_MAX);
     line.u32(time.gps_week).chr(',').millis(time.gps_tow_ms).chr(',');
-    if (time.utc_valid) line.to(GT_UTIL_FmtIsoUtc(line.pos(), line.end(), time.utc_ms));
+    if (time.utc_valid) line.to(fmt::iso_utc(line.pos(), line.end(), time.utc_ms));
     line.chr(',');
-    if (const char* mode = stats_mode_key(e.pos_mode)) line.text(mode);
-    else line.u32(e.pos_mode);
+    if (const char* mode = stats_mode_key(mode_code(e.pos_mode))) line.text(mode);
+    else line.u32(mode_code(e.pos_mode));
     line.chr(',');
     put_error(line, err.east_m);
     line.chr(',');

@@ -13,8 +13,8 @@ namespace {
 
 void utc(JsonWriter& json, std::string_view key, int64_t gps_us)
 {
-    char text[GT_ISO_UTC_LEN + 1];
-    *GT_UTIL_FmtIsoUtc(text, text + GT_ISO_UTC_LEN, gps_us_to_unix_ms(gps_us)) = '\0';
+    char text[fmt::ISO_UTC_LEN + 1];
+    *fmt::iso_utc(text, text + fmt::ISO_UTC_LEN, gps_us_to_unix_ms(gps_us)) = '\0';
     json.string(key, text);
 }
 
@@ -92,7 +92,7 @@ void AccuracyJsonReport::epoch_detail(const Epoch& e, const EpochDetail& detail)
     EpochComparison c;
     if (!compare_epoch(reference_, cursor_, e, *detail.time, c)) return;
     const bool ehpe = e.ehpe_m_valid && std::isfinite(e.ehpe_m);
-    accumulator_.add(e.pos_mode, c.truth.result, c.error, ehpe, e.ehpe_m);
+    accumulator_.add(mode_code(e.pos_mode), c.truth.result, c.error, ehpe, e.ehpe_m);
 }
 
 void AccuracyJsonReport::finish(const RunSummary&)

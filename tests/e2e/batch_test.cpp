@@ -1,7 +1,7 @@
 // The batch with the real binary: several files at once (-j), the output
 // directory (-o), name clashes, the JSON statistics and the summary, the
-// README's GNU parallel recipe, stops by ESC and by signals, and how the
-// program treats its terminal and its standard input.
+// GNU parallel recipe of docs/campaigns.md, stops by ESC and by signals, and
+// how the program treats its terminal and its standard input.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -247,7 +247,7 @@ TEST(BatchSummary, GnuParallelRecipeMergesToTheSameSummary)
     write_file(dir.file("logs/d.qbp.json"), matrix_input_bytes("drive.qbp.json"));
     write_file(dir.file("logs/e.qbp"), matrix_input_bytes("long.qbp"));
 
-    // The README's recipe, with -j2 and no SSH login file.
+    // The recipe of docs/campaigns.md, with -j2 and no SSH login file.
     const std::string bin = shell_quote(NAVDIGEST_BIN);
     const RunResult p = run_command("parallel --will-cite -j2 " + bin +
                                         " --stats-json -o out/{/.} {} ::: logs/*.qbp logs/*.qbp.json >/dev/null && " +

@@ -26,11 +26,11 @@ EpochError error(double east, double north, double up, bool moving = false, doub
 TEST(AccuracyAccumulator, FiguresOfKnownErrors)
 {
     AccuracyAccumulator a;
-    a.add(GTM_MODE_RTK_FIXED, MatchResult::Matched, error(3, 4, -1, true, 5, 0), true, 6.0);
-    a.add(GTM_MODE_RTK_FIXED, MatchResult::Matched, error(-3, -4, 1, true, -5, 0), true, 2.0);
-    a.add(GTM_MODE_SPS, MatchResult::Matched, error(0, 0, 0), false, 0.0);
-    a.add(GTM_MODE_SPS, MatchResult::BeforeReference, EpochError{}, true, 1.0);
-    a.add(GTM_MODE_SPS, MatchResult::ReferenceGap, EpochError{}, true, 1.0);
+    a.add(mode_code(PositionMode::RtkFixed), MatchResult::Matched, error(3, 4, -1, true, 5, 0), true, 6.0);
+    a.add(mode_code(PositionMode::RtkFixed), MatchResult::Matched, error(-3, -4, 1, true, -5, 0), true, 2.0);
+    a.add(mode_code(PositionMode::Sps), MatchResult::Matched, error(0, 0, 0), false, 0.0);
+    a.add(mode_code(PositionMode::Sps), MatchResult::BeforeReference, EpochError{}, true, 1.0);
+    a.add(mode_code(PositionMode::Sps), MatchResult::ReferenceGap, EpochError{}, true, 1.0);
 
     EXPECT_EQ(a.with_fix(), 5u);
     EXPECT_EQ(a.matched(), 3u);
@@ -52,12 +52,12 @@ TEST(AccuracyAccumulator, FiguresOfKnownErrors)
     EXPECT_DOUBLE_EQ(all.along.rms(), 5.0);
     EXPECT_DOUBLE_EQ(all.beyond_ehpe_share(), 0.5);  // 5 > 2, 5 < 6; the third gave none
 
-    ASSERT_NE(a.mode(GTM_MODE_RTK_FIXED), nullptr);
-    EXPECT_EQ(a.mode(GTM_MODE_RTK_FIXED)->horizontal.moments.count, 2u);
-    ASSERT_NE(a.mode(GTM_MODE_SPS), nullptr);
-    EXPECT_TRUE(std::isnan(a.mode(GTM_MODE_SPS)->beyond_ehpe_share()));
-    EXPECT_TRUE(std::isnan(a.mode(GTM_MODE_SPS)->along.mean()));
-    EXPECT_EQ(a.mode(GTM_MODE_DGPS), nullptr);
+    ASSERT_NE(a.mode(mode_code(PositionMode::RtkFixed)), nullptr);
+    EXPECT_EQ(a.mode(mode_code(PositionMode::RtkFixed))->horizontal.moments.count, 2u);
+    ASSERT_NE(a.mode(mode_code(PositionMode::Sps)), nullptr);
+    EXPECT_TRUE(std::isnan(a.mode(mode_code(PositionMode::Sps))->beyond_ehpe_share()));
+    EXPECT_TRUE(std::isnan(a.mode(mode_code(PositionMode::Sps))->along.mean()));
+    EXPECT_EQ(a.mode(mode_code(PositionMode::Dgps)), nullptr);
     EXPECT_EQ(a.mode(12), nullptr);
 }
 
@@ -66,7 +66,7 @@ TEST(AccuracyAccumulator, WithoutAHeightOnlyTheHorizontalCounts)
     AccuracyAccumulator a;
     EpochError e = error(1, 0, 0);
     e.up_valid = false;
-    a.add(GTM_MODE_SPS, MatchResult::Matched, e, false, 0);
+    a.add(mode_code(PositionMode::Sps), MatchResult::Matched, e, false, 0);
     EXPECT_EQ(a.all().horizontal.moments.count, 1u);
     EXPECT_EQ(a.all().vertical.moments.count, 0u);
     EXPECT_EQ(a.all().three_d.moments.count, 0u);
@@ -82,7 +82,7 @@ TEST(CompareEpoch, OnlyFixesWithAUsablePositionAndATime)
     t.gps_week = 2345;
     t.gps_tow_ms = 1000;
     e.pos_mode_valid = true;
-    e.pos_mode = GTM_MODE_SPS;
+    e.pos_mode = PositionMode::Sps;
     e.lat_lon_deg_valid = true;
     e.lat_deg = 48.0;
     e.lon_deg = 11.0;
@@ -94,7 +94,7 @@ TEST(CompareEpoch, OnlyFixesWithAUsablePositionAndATime)
     EXPECT_NEAR(c.error.horizontal_m, 0.0, 1e-9);
 
     Epoch no_fix = e;
-    no_fix.pos_mode = GTM_MODE_NO_FIX;
+    no_fix.pos_mode = PositionMode::NoFix;
     EXPECT_FALSE(compare_epoch(truth, cursor, no_fix, t, c));
     Epoch off_globe = e;
     off_globe.lat_deg = 91.0;

@@ -21,12 +21,12 @@ void offset(double east, double north, double up, double& lat, double& lon, doub
 {
     const double la = LAT0 * M_PI / 180.0, lo = LON0 * M_PI / 180.0;
     double e[3];
-    lla_to_ecef(LAT0, LON0, H0, e);
+    geo::lla_to_ecef(LAT0, LON0, H0, e);
     e[0] += -std::sin(lo) * east - std::sin(la) * std::cos(lo) * north + std::cos(la) * std::cos(lo) * up;
     e[1] += std::cos(lo) * east - std::sin(la) * std::sin(lo) * north + std::cos(la) * std::sin(lo) * up;
     e[2] += std::cos(la) * north + std::sin(la) * up;
     double lla[3];
-    GT_UTIL_EcefToLla(e, lla);
+    geo::ecef_to_lla(e, lla);
     lat = lla[0];
     lon = lla[1];
     h = lla[2];

@@ -11,10 +11,10 @@ namespace {
 TEST(LocalFrame, EcefOfThePointsOnTheAxes)
 {
     double e[3];
-    lla_to_ecef(0.0, 0.0, 0.0, e);
+    geo::lla_to_ecef(0.0, 0.0, 0.0, e);
     EXPECT_NEAR(e[0], 6378137.0, 1e-9);
     EXPECT_NEAR(e[1], 0.0, 1e-9);
-    lla_to_ecef(90.0, 0.0, 0.0, e);
+    geo::lla_to_ecef(90.0, 0.0, 0.0, e);
     EXPECT_NEAR(e[2], 6356752.314245179, 1e-6);
 }
 
@@ -24,8 +24,8 @@ TEST(LocalFrame, EcefRoundTripsThroughTheGeodeticConversion)
     for (const auto& p : points) {
         double e[3];
         double lla[3];
-        lla_to_ecef(p[0], p[1], p[2], e);
-        GT_UTIL_EcefToLla(e, lla);
+        geo::lla_to_ecef(p[0], p[1], p[2], e);
+        geo::ecef_to_lla(e, lla);
         EXPECT_NEAR(lla[0], p[0], 1e-10);
         EXPECT_NEAR(lla[1], p[1], 1e-10);
         EXPECT_NEAR(lla[2], p[2], 1e-6);
@@ -47,7 +47,7 @@ TEST(LocalFrame, EastNorthUpOfKnownSteps)
     };
     for (const Case& c : cases) {
         double enu[3];
-        ecef_delta_to_enu(c.delta, c.lat, c.lon, enu);
+        geo::ecef_delta_to_enu(c.delta, c.lat, c.lon, enu);
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(enu[k], c.enu[k], 1e-12) << c.lat << " " << c.lon << " " << k;
     }
 }
@@ -59,11 +59,11 @@ TEST(LocalFrame, SmallStepsAlongTheMeridianAndTheParallel)
     double a[3];
     double b[3];
     const double lat = 48.0;
-    lla_to_ecef(lat, 11.0, 500.0, a);
-    lla_to_ecef(lat + 1e-5, 11.0, 500.0, b);
+    geo::lla_to_ecef(lat, 11.0, 500.0, a);
+    geo::lla_to_ecef(lat + 1e-5, 11.0, 500.0, b);
     const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     double enu[3];
-    ecef_delta_to_enu(d, lat + 0.5e-5, 11.0, enu);
+    geo::ecef_delta_to_enu(d, lat + 0.5e-5, 11.0, enu);
     EXPECT_NEAR(enu[0], 0.0, 1e-9);
     EXPECT_NEAR(enu[1], 1.1126, 1e-3);  // a hundred-thousandth of a degree of latitude
     EXPECT_NEAR(enu[2], 0.0, 1e-6);

@@ -15,7 +15,7 @@ constexpr double LAT = 48.0;
 constexpr double LON = 11.0;
 constexpr double H = 500.0;
 
-Epoch fix(uint8_t mode, double lat, bool height, bool ehpe)
+Epoch fix(PositionMode mode, double lat, bool height, bool ehpe)
 {
     Epoch e{};
     e.pos_mode_valid = true;
@@ -54,10 +54,10 @@ TEST(AccuracyCsv, RowsOfMatchedEpochsEmptyWhereNotComputable)
     const Reference point(LAT, LON, H);
     AccuracyCsvReport csv(point);
     ASSERT_TRUE(csv.open(dir.file("a-accuracy.csv").c_str()));
-    feed(csv, fix(GTM_MODE_RTK_FIXED, LAT + 1e-5, true, true), 302400000);
-    feed(csv, fix(GTM_MODE_SPS, LAT, false, false), 302400100);
-    feed(csv, fix(GTM_MODE_NO_FIX, LAT, true, true), 302400200);  // not compared
-    feed(csv, fix(12, LAT, true, false), 302400300);
+    feed(csv, fix(PositionMode::RtkFixed, LAT + 1e-5, true, true), 302400000);
+    feed(csv, fix(PositionMode::Sps, LAT, false, false), 302400100);
+    feed(csv, fix(PositionMode::NoFix, LAT, true, true), 302400200);  // not compared
+    feed(csv, fix(static_cast<PositionMode>(12), LAT, true, false), 302400300);
     ASSERT_EQ(csv.close(), 0);
     ASSERT_EQ(csv.publish(), 0);
     const std::vector<std::string> lines = split_lines(read_file(dir.file("a-accuracy.csv")));
@@ -75,8 +75,8 @@ TEST(AccuracyJson, TheShapeOfTheDocument)
 {
     const Reference point(LAT, LON, H);
     AccuracyJsonReport json(point, nullptr);
-    feed(json, fix(GTM_MODE_RTK_FIXED, LAT + 1e-5, true, true), 302400000);
-    feed(json, fix(GTM_MODE_SPS, LAT, false, false), 302400100);
+    feed(json, fix(PositionMode::RtkFixed, LAT + 1e-5, true, true), 302400000);
+    feed(json, fix(PositionMode::Sps, LAT, false, false), 302400100);
     const std::string text = accuracy_json_text(point, json.figures());
     EXPECT_NE(text.find("\"reference\": {\n    \"path\": null,\n    \"kind\": \"point\",\n    \"samples\": 1,\n"
                         "    \"start_utc\": null,\n    \"end_utc\": null\n  }"),
@@ -109,8 +109,8 @@ TEST(AccuracyJson, TheHeadlineForTheBatch)
     AccuracyJsonReport json(truth, &headline);
     TempDir dir;
     ASSERT_TRUE(json.open(dir.file("a.json").c_str()));
-    feed(json, fix(GTM_MODE_SPS, LAT, true, false), 302400000);
-    feed(json, fix(GTM_MODE_SPS, LAT, true, false), 302403000);
+    feed(json, fix(PositionMode::Sps, LAT, true, false), 302400000);
+    feed(json, fix(PositionMode::Sps, LAT, true, false), 302403000);
     json.finish(RunSummary{});
     EXPECT_TRUE(headline.present);
     EXPECT_EQ(headline.with_fix, 2u);

@@ -22,21 +22,16 @@
  * Figures that the statistics report also prints are formatted here as it formats them (the same
  * rounding as C's printf), so the two always agree.
  *
+ * The helpers, mode table and sortable heads it shares with the index come from common.js
+ * (navdigestCommon), which the template runs first.
+ *
  * For tests, window.navdigestPage holds the drawn charts once document.body.dataset.ready is "1".
  */
 (function () {
     'use strict';
 
+    const { isNum, fixed, utc, modeName, modeColor, modeShares, modeBarSegments, el, sortableHead } = navdigestCommon;
     const SUPPORTED_VERSION = 1;
-    const MODES = [
-        { name: 'No Fix', color: '#CCCCCC' }, { name: 'SPS', color: '#FF0000' },
-        { name: 'DGPS', color: '#00FFFF' }, { name: 'RTK Float', color: '#0000FF' },
-        { name: 'RTK Fixed', color: '#00FF00' }, { name: 'DR', color: '#000000' },
-        { name: 'SBAS', color: '#FF00FF' }, { name: 'Manual', color: '#CCCCCC' },
-        { name: 'Simulator', color: '#CCCCCC' }, { name: 'Unknown', color: '#CCCCCC' },
-    ];
-    // The statistics report lists these modes always, then 7, 8 and 9 when counted.
-    const REPORT_MODE_ORDER = [1, 6, 2, 3, 4, 5];
     const SYS = {
         GPS: { letter: 'G', color: '#1f6fd1' }, GLONASS: { letter: 'R', color: '#d62728' },
         Galileo: { letter: 'E', color: '#139a8f' }, BeiDou: { letter: 'C', color: '#e07b00' },
@@ -49,20 +44,6 @@
 
     // ---------------------------------------------------------------- formatting
 
-    // printf("%.*f") for finite numbers: toFixed rounds exact ties away from zero, printf to even.
-    function fixed(x, d) {
-        if (typeof x !== 'number' || !Number.isFinite(x)) return '—';
-        const s = x.toFixed(d);
-        if (Math.abs(x) >= 1e21) return s;
-        const exact = Math.abs(x).toFixed(100);
-        const point = exact.indexOf('.');
-        const rest = exact.slice(point + 1 + d);
-        if (!/^50*$/.test(rest)) return s;
-        const truncated = exact.slice(0, d > 0 ? point + 1 + d : point);
-        const last = truncated.charCodeAt(truncated.length - 1) - 48;
-        if (last % 2 !== 0) return s;
-        return (x < 0 ? '-' : '') + truncated;
-    }
     function pct(count, whole) { return fixed(count / whole * 100.0, 2); }
     function sizeSuffix(n) {
         if (n >= 1048576) return ' (' + fixed(n / 1048576, 2) + ' MB)';
@@ -80,11 +61,6 @@
         if (m !== 0 || out) out += m + 'm ';
         return out + fixed(s - d * 86400 - h * 3600 - m * 60, 1) + 's';
     }
-    function utc(t, ms) {
-        if (typeof t !== 'number' || !Number.isFinite(t)) return '—';
-        const iso = new Date(Math.round(t * 1000)).toISOString();
-        return iso.slice(0, 10) + ' ' + iso.slice(11, ms ? 23 : 19);
-    }
     function utcTime(t) { return utc(t, true).slice(11); }
     function spanText(s) {
         if (s < 60) return fixed(s, 1) + ' s';
@@ -93,29 +69,10 @@
         return Math.floor(whole / 3600) + ' h ' + Math.floor((whole % 3600) / 60) + ' min';
     }
     function num(v, d, unit) { return v == null ? '—' : fixed(v, d) + (unit ? ' ' + unit : ''); }
-    function modeName(code) { return code == null ? '—' : (MODES[Math.min(code, 9)] || MODES[9]).name; }
-    function modeColor(code) { return (MODES[Math.min(code, 9)] || MODES[9]).color; }
     function satId(sys, sv) { return ((SYS[sys] && SYS[sys].letter) || '?') + String(sv).padStart(2, '0'); }
-    function isNum(v) { return typeof v === 'number' && Number.isFinite(v); }
 
     // ---------------------------------------------------------------- DOM
 
-    function el(tag, attrs, ...children) {
-        const node = document.createElement(tag);
-        for (const [k, v] of Object.entries(attrs || {})) {
-            if (v == null || v === false) continue;
-            if (k === 'class') node.className = v;
-            else if (k === 'text') node.textContent = v;
-            else if (k.startsWith('on')) node.addEventListener(k.slice(2), v);
-            else if (k === 'style') node.style.cssText = v;
-            else node.setAttribute(k, v === true ? '' : v);
-        }
-        for (const c of children.flat()) {
-            if (c == null || c === false) continue;
-            node.append(c instanceof Node ? c : document.createTextNode(String(c)));
-        }
-        return node;
-    }
     function section(id, title, ...body) {
         return el('section', { class: 'section', id }, el('h2', { text: title }), ...body);
     }
@@ -320,7 +277,13 @@
         }
         const host = el('div', { class: 'plot' });
         box.append(host);
-        const u = new uPlot(timeOpts(spec, chartWidth(host)), data, host);
+        return mountChart(spec.id, timeOpts(spec, chartWidth(host)), data, host);
+    }
+
+    // Every chart on the time axis is made here: its legend above the plot, Ctrl+wheel zooming all charts
+    // around the pointer, and the shared range shown from the start.
+    function mountChart(id, opts, data, host) {
+        const u = new uPlot(opts, data, host);
         const legend = u.root.querySelector('.u-legend');
         if (legend) u.root.prepend(legend);
         u.over.addEventListener('wheel', e => {
@@ -329,7 +292,7 @@
             const rect = u.over.getBoundingClientRect();
             zoomAround(u.posToVal(e.clientX - rect.left, 'x'), e.deltaY < 0 ? 0.7 : 1 / 0.7);
         }, { passive: false });
-        charts.push({ id: spec.id, u, host, height: spec.height || 170 });
+        charts.push({ id, u, host, height: opts.height });
         syncing = true;
         u.setScale('x', { min: view.min, max: view.max });
         syncing = false;
@@ -395,39 +358,27 @@
                     el('span', { class: 'id-item' }, el('span', { class: 'id-key', text: k }), ' ',
                        el('span', { class: 'id-val' + (v ? '' : ' unknown'), text: v || 'n/a' }))))),
             el('div', { class: 'figs' }, figs),
-            modeShares(s));
+            fixModes(s));
     }
 
-    function modeShares(s) {
-        const counts = Array.isArray(s.mode_epochs) ? s.mode_epochs : [];
-        const expected = s.expected_epochs;
+    function fixModes(s) {
+        const shares = modeShares(s);
         const wrap = el('div', { class: 'modes' });
-        if (!isNum(expected) || expected <= 0) {
+        if (shares.expected === null) {
             wrap.append(el('p', { class: 'nodata', text: 'No epochs with a time: no fix-mode shares.' }));
             return wrap;
         }
-        const codes = REPORT_MODE_ORDER.concat([7, 8, 9].filter(c => (counts[c] || 0) > 0));
-        let all = 0;
-        for (let c = 1; c <= 9; c++) all += counts[c] || 0;
-        const rtk = (counts[3] || 0) + (counts[4] || 0);
-        const noFix = all > expected ? 0 : expected - all;
-        const bar = el('div', { class: 'mode-bar', role: 'img', 'aria-label': 'share of epochs per fix mode' });
-        const rows = [];
-        for (const c of codes.concat([0])) {
-            const n = c === 0 ? noFix : counts[c] || 0;
-            const share = c === 0 && all > expected ? '0.00' : pct(n, expected);
-            if (n > 0) bar.append(el('span', { style: 'flex-grow:' + n + ';background:' + modeColor(c), title: (c === 0 ? 'No fix' : modeName(c)) + ' ' + share + ' %' }));
-            rows.push(el('span', { class: 'mode-item' + (n === 0 ? ' zero' : ''), 'data-mode': c },
-                el('i', { class: 'swatch', style: 'background:' + modeColor(c) }),
-                (c === 0 ? 'No fix' : modeName(c)) + ' ',
-                el('b', { 'data-field': 'mode-' + c, text: share + ' %' }),
-                el('small', { text: ' ' + n })));
-        }
+        const rows = shares.rows.map(r => el('span', { class: 'mode-item' + (r.count === 0 ? ' zero' : ''), 'data-mode': r.code },
+            el('i', { class: 'swatch', style: 'background:' + modeColor(r.code) }),
+            r.label + ' ',
+            el('b', { 'data-field': 'mode-' + r.code, text: fixed(r.share, 2) + ' %' }),
+            el('small', { text: ' ' + r.count })));
         wrap.append(el('div', { class: 'mode-head' },
             el('span', {}, 'Fix modes ', el('small', { text: '(share of expected epochs, as in the statistics report)' })),
-            el('span', { class: 'mode-sum' }, 'all fixes ', el('b', { 'data-field': 'all-fixes', text: pct(all, expected) + ' %' }),
-               ' · RTK ', el('b', { 'data-field': 'rtk-fixes', text: pct(rtk, expected) + ' %' }))),
-            bar, el('div', { class: 'mode-legend' }, rows));
+            el('span', { class: 'mode-sum' }, 'all fixes ', el('b', { 'data-field': 'all-fixes', text: fixed(shares.all_share, 2) + ' %' }),
+               ' · RTK ', el('b', { 'data-field': 'rtk-fixes', text: fixed(shares.rtk_share, 2) + ' %' }))),
+            el('div', { class: 'mode-bar', role: 'img', 'aria-label': 'share of epochs per fix mode' }, modeBarSegments(shares)),
+            el('div', { class: 'mode-legend' }, rows));
         return wrap;
     }
 
@@ -792,11 +743,7 @@
         const opts = timeOpts(spec, chartWidth(host));
         opts.axes[1].label = '';
         opts.cursor.points = { show: false };
-        const u = new uPlot(opts, [p.x, p.cols[0]].concat(withHeading ? [p.cols[1]] : []), host);
-        const legend = u.root.querySelector('.u-legend');
-        if (legend) u.root.prepend(legend);
-        charts.push({ id: 'mode-band', u, host, height: spec.height });
-        syncing = true; u.setScale('x', { min: view.min, max: view.max }); syncing = false;
+        mountChart(spec.id, opts, [p.x, p.cols[0]].concat(withHeading ? [p.cols[1]] : []), host);
     }
 
     // ---------------------------------------------------------------- sections
@@ -881,15 +828,7 @@
             const host = el('div', { class: 'plot' });
             box.append(chips, host);
             const spec = { id, height: 210, legend: false, focus: true, y: { label: 'dB-Hz' }, series };
-            const u = new uPlot(timeOpts(spec, chartWidth(host)), [p.x].concat(cols), host);
-            u.over.addEventListener('wheel', e => {
-                if (!e.ctrlKey && !e.altKey) return;
-                e.preventDefault();
-                const rect = u.over.getBoundingClientRect();
-                zoomAround(u.posToVal(e.clientX - rect.left, 'x'), e.deltaY < 0 ? 0.7 : 1 / 0.7);
-            }, { passive: false });
-            charts.push({ id, u, host, height: 210 });
-            syncing = true; u.setScale('x', { min: view.min, max: view.max }); syncing = false;
+            const u = mountChart(id, timeOpts(spec, chartWidth(host)), [p.x].concat(cols), host);
             satChips(u, chips, g.idx.map(i => satId(signals[i].sys, signals[i].sv)), colors, cols);
         });
     }
@@ -993,25 +932,13 @@
         box.append(table);
     }
 
-    // A table whose column heads sort it; a second click on the same head reverses the order.
+    // A table whose column heads sort it.
     function sortableTable(cols, rows, text, initial) {
-        const table = el('table', { class: 'sortable' });
-        const head = el('tr');
         const body = el('tbody');
-        let key = initial, dir = 1;
-        const fill = () => {
-            const sorted = rows.slice().sort((a, b) => {
-                const x = a[key], y = b[key];
-                const c = typeof x === 'number' && typeof y === 'number' ? x - y : String(x).localeCompare(String(y), undefined, { numeric: true });
-                return c * dir;
-            });
-            body.replaceChildren(...sorted.map(r => el('tr', {}, cols.map(c => el('td', { class: c.num ? 'num' : null, text: text(r, c.key) })))));
-            [...head.children].forEach((th, i) => th.setAttribute('aria-sort', cols[i].key === key ? (dir > 0 ? 'ascending' : 'descending') : 'none'));
-        };
-        cols.forEach(c => head.append(el('th', { class: c.num ? 'num' : null, scope: 'col', tabindex: 0,
-            onclick: () => { if (key === c.key) dir = -dir; else { key = c.key; dir = 1; } fill(); },
-            onkeydown: e => { if (e.key === 'Enter' || e.key === ' ') { e.preventDefault(); e.target.click(); } } }, c.label)));
-        table.append(el('thead', {}, head), body, el('tfoot'));
+        const head = sortableHead(cols, initial, () => fill());
+        const fill = () => body.replaceChildren(...head.sort(rows.slice()).map(r =>
+            el('tr', {}, cols.map(c => el('td', { class: c.num ? 'num' : null, text: text(r, c.key) })))));
+        const table = el('table', { class: 'sortable' }, el('thead', {}, head.row), body, el('tfoot'));
         fill();
         return table;
     }

@@ -180,7 +180,7 @@ await withBrowser(args.chromium, async browser => {
     await page.setViewport({ width: 1440, height, deviceScaleFactor: 1 });
     await page.evaluate(() => new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done))));
     await page.screenshot({ path: join(args.out, fixture.name + '.png') });
-    // the top of the page as an engineer first sees it on a laptop (the README's picture)
+    // the top of the page as an engineer first sees it on a laptop (as docs/html-page.png shows it)
     await page.screenshot({ path: join(args.out, fixture.name + '-top.png'), clip: { x: 0, y: 0, width: 1440, height: Math.min(height, 1500) } });
 
     checks.equal(outside, [], 'no request leaves the page');
