@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/stop.h"
+#include "util/gnss_time.h"
 
 namespace navdigest {
 
@@ -77,7 +78,6 @@ const char* const usage_txt[] = {
     "",
 };
 
-constexpr long TOW_LIMIT_S = 604800;
 constexpr double HEADING_OFFSET_LIMIT_DEG = 180.0;
 constexpr size_t TITLE_LEN = 21;  // "<title> - " cut to 20 characters
 
@@ -148,10 +148,10 @@ int parse_option(int argc, char** argv, int i, Options& o)
     if (std::strcmp(word, "-tow") == 0) {
         if (i + 2 >= argc) not_enough(word);
         const long long begin = parse_integer(argv[i + 1]);
-        if (begin < 0 || begin >= TOW_LIMIT_S) incorrect(word);
+        if (begin < 0 || begin >= GPS_WEEK_SECONDS) incorrect(word);
         o.tow_range.begin_s = static_cast<uint32_t>(begin);
         const long long end = parse_integer(argv[i + 2]);
-        if (end < 0 || end >= TOW_LIMIT_S) incorrect(word);
+        if (end < 0 || end >= GPS_WEEK_SECONDS) incorrect(word);
         o.tow_range.end_s = static_cast<uint32_t>(end);
         o.tow_range.enabled = true;
         return i + 2;

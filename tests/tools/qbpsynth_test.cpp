@@ -9,7 +9,7 @@
 #include "model/qbp_records.h"
 #include "support/support.h"
 #include "util/base64.h"
-#include "util/geodesy.h"
+#include "util/gnss_time.h"
 
 using namespace navdigest;
 
