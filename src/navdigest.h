@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/accuracy.h"
 #include "model/options.h"
 #include "model/records.h"
 #include "model/report.h"
@@ -67,6 +68,9 @@ struct Summary {
     // The HTML page (Options::html): its path and headline figures, for an
     // index of the pages of a batch. Empty when no page was written.
     PageHeadline html_page;
+    // With a reference (Options::reference): how many epochs matched it and
+    // the headline error figures.
+    AccuracyHeadline accuracy;
 };
 
 // Takes the percentage of the input read; returns true to stop. Called

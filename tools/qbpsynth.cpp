@@ -17,6 +17,7 @@
 
 #include "util/base64.h"
 #include "util/crc.h"
+#include "util/geodesy.h"
 #include "util/gnss_time.h"
 
 using namespace navdigest;
@@ -46,6 +47,17 @@ struct Options {
     bool gap = false;
     const char* output = nullptr;
     const char* bad_bytes_output = nullptr;  // the injected bytes that form no frame
+    // For tests against a reference: positions without noise, moved from the
+    // truth by a fixed amount and a ramp (metres, metres per second since the
+    // first epoch; east, north, up); a constant speed and turn rate on level
+    // ground instead of the drive's; the truth written as CSV.
+    bool exact = false;
+    double offset_enu[3] = {0, 0, 0};
+    double ramp_enu[3] = {0, 0, 0};
+    bool steady = false;
+    double speed_mps = 0.0;
+    double turn_dps = 0.0;
+    const char* truth_output = nullptr;
 };
 
 // splitmix64: fixed, portable, so a seed gives the same log everywhere.
@@ -255,8 +267,10 @@ struct State {
 
 class Drive {
 public:
-    Drive(const Options& opt, Writer& w) : opt_(opt), w_(w), rng_(opt.seed)
+    Drive(const Options& opt, Writer& w, FILE* truth) : opt_(opt), w_(w), rng_(opt.seed), truth_(truth)
     {
+        if (opt.steady) s_.speed_mps = opt.speed_mps;
+        if (truth_) std::fprintf(truth_, "gps_week,tow_s,lat_deg,lon_deg,height_m\n");
         imu_rate_ = opt.imu_rate_hz ? opt.imu_rate_hz : static_cast<uint32_t>(std::min(200.0, opt.rate_hz * 4));
         if (imu_rate_ == 0) imu_rate_ = 1;
         tow_ms_ = opt.rollover ? GPS_WEEK_MILLIS - static_cast<uint32_t>(std::min(opt.seconds, 600.0) * 500.0)
@@ -264,7 +278,7 @@ public:
         tow_ms_ -= tow_ms_ % 1000;
         week_ = opt.start_week;
         for (int i = 0; i < 3; ++i) base_ecef_[i] = 0.0;
-        lla_to_ecef(lat0_, lon0_, 512.0, base_ecef_);
+        geo::lla_to_ecef(lat0_, lon0_, 512.0, base_ecef_);
     }
 
     void run()
@@ -289,16 +303,27 @@ public:
     }
 
 private:
-    static void lla_to_ecef(double lat_deg, double lon_deg, double h, double out[3])
+    // The truth moved by the offset and the ramp in its local frame, exactly
+    // (through ECEF): latitude, longitude, height.
+    void reported_position(double out[3]) const
     {
-        const double a = 6378137.0;
-        const double e2 = 0.006694379990141316;
-        const double lat = lat_deg * pi / 180.0;
-        const double lon = lon_deg * pi / 180.0;
-        const double n = a / std::sqrt(1.0 - e2 * std::sin(lat) * std::sin(lat));
-        out[0] = (n + h) * std::cos(lat) * std::cos(lon);
-        out[1] = (n + h) * std::cos(lat) * std::sin(lon);
-        out[2] = (n * (1.0 - e2) + h) * std::sin(lat);
+        const double t = elapsed_ms_ / 1000.0;
+        double enu[3];
+        for (int k = 0; k < 3; ++k) enu[k] = opt_.offset_enu[k] + opt_.ramp_enu[k] * t;
+        const double la = lat() * pi / 180.0;
+        const double lo = lon() * pi / 180.0;
+        double e[3];
+        geo::lla_to_ecef(lat(), lon(), s_.height_m, e);
+        e[0] += -std::sin(lo) * enu[0] - std::sin(la) * std::cos(lo) * enu[1] + std::cos(la) * std::cos(lo) * enu[2];
+        e[1] += std::cos(lo) * enu[0] - std::sin(la) * std::sin(lo) * enu[1] + std::cos(la) * std::sin(lo) * enu[2];
+        e[2] += std::cos(la) * enu[1] + std::sin(la) * enu[2];
+        if (enu[0] == 0.0 && enu[1] == 0.0 && enu[2] == 0.0) {
+            out[0] = lat();
+            out[1] = lon();
+            out[2] = s_.height_m;
+            return;
+        }
+        geo::ecef_to_lla(e, out);
     }
 
     double lat() const { return lat0_ + s_.north_m / earth_radius_m * 180.0 / pi; }
@@ -318,16 +343,21 @@ private:
     {
         const double dt = step_ms / 1000.0;
         const double t = elapsed_ms_ / 1000.0;
-        // Stop for ten seconds every three minutes, otherwise cruise near 14 m/s.
-        const bool stopping = std::fmod(t, 180.0) > 170.0;
-        const double target = stopping ? 0.0 : 12.0 + 4.0 * std::sin(t / 23.0);
-        s_.speed_mps += std::clamp(target - s_.speed_mps, -2.5 * dt, 1.5 * dt);
-        if (s_.speed_mps < 0.05 && stopping) s_.speed_mps = 0.0;
-        s_.heading_deg = std::fmod(s_.heading_deg + 6.0 * std::sin(t / 17.0) * dt + 360.0, 360.0);
+        if (opt_.steady) {
+            s_.speed_mps = opt_.speed_mps;
+            s_.heading_deg = std::fmod(s_.heading_deg + opt_.turn_dps * dt + 360.0, 360.0);
+        } else {
+            // Stop for ten seconds every three minutes, otherwise cruise near 14 m/s.
+            const bool stopping = std::fmod(t, 180.0) > 170.0;
+            const double target = stopping ? 0.0 : 12.0 + 4.0 * std::sin(t / 23.0);
+            s_.speed_mps += std::clamp(target - s_.speed_mps, -2.5 * dt, 1.5 * dt);
+            if (s_.speed_mps < 0.05 && stopping) s_.speed_mps = 0.0;
+            s_.heading_deg = std::fmod(s_.heading_deg + 6.0 * std::sin(t / 17.0) * dt + 360.0, 360.0);
+        }
         const double h = s_.heading_deg * pi / 180.0;
         s_.north_m += s_.speed_mps * std::cos(h) * dt;
         s_.east_m += s_.speed_mps * std::sin(h) * dt;
-        s_.height_m += 0.3 * std::sin(t / 11.0) * dt;
+        if (!opt_.steady) s_.height_m += 0.3 * std::sin(t / 11.0) * dt;
         elapsed_ms_ += step_ms;
         tow_ms_ += step_ms;
         if (tow_ms_ >= GPS_WEEK_MILLIS) {
@@ -365,11 +395,22 @@ private:
         utc_time();
 
         const double noise_h = fix == 4 ? 0.01 : fix == 3 ? 0.3 : 1.5;
+        // The draws are made with or without noise, so the rest of the log stays the same.
+        const double noise[3] = {rng_.range(-1, 1) * noise_h * 1e-7, rng_.range(-1, 1) * noise_h * 1e-7,
+                                 rng_.range(-1, 1) * noise_h};
+        double position[3];
+        reported_position(position);
+        if (!opt_.exact)
+            for (int k = 0; k < 3; ++k) position[k] += noise[k];
+        if (truth_) {
+            std::fprintf(truth_, "%u,%u.%03u,%.12f,%.12f,%.6f\n", week_, tow_ms_ / 1000, tow_ms_ % 1000, lat(), lon(),
+                         s_.height_m);
+        }
         Payload pos;
         pos.u32(tow_ms_)
-            .f64(lat() + rng_.range(-1, 1) * noise_h * 1e-7)
-            .f64(lon() + rng_.range(-1, 1) * noise_h * 1e-7)
-            .f64(s_.height_m + rng_.range(-1, 1) * noise_h)
+            .f64(position[0])
+            .f64(position[1])
+            .f64(position[2])
             .u16(static_cast<uint32_t>(noise_h * 1000 + rng_.below(50)))
             .u16(static_cast<uint32_t>(noise_h * 1500 + rng_.below(80)))
             .u8(fix ? 14 + rng_.below(8) : 0)
@@ -679,6 +720,7 @@ private:
     const Options& opt_;
     Writer& w_;
     Rng rng_;
+    FILE* truth_;
     Rng fault_rng_{0x5EED};  // faults draw apart, so the drive is the same with or without them
     State s_;
     const double lat0_ = 48.1374;
@@ -706,8 +748,26 @@ void usage()
         "  --start-week W   GPS week of the first epoch (default 2345)\n"
         "  --start-tow S    GPS time of week of the first epoch in seconds (default 302400)\n"
         "  --faults LIST    comma-separated: junk,crc,truncate,unknown,rollover,gap\n"
-        "  --bad-bytes FILE also write the injected bytes that form no frame to FILE\n",
+        "  --bad-bytes FILE also write the injected bytes that form no frame to FILE\n"
+        "  --exact          positions without noise\n"
+        "  --offset E,N,U   positions moved from the truth by these metres east, north, up\n"
+        "  --ramp E,N,U     and by these metres per second since the first epoch\n"
+        "  --steady V,T     drive at V m/s turning T degrees a second on level ground (0,0: standing)\n"
+        "  --truth FILE     write the true positions as CSV (gps_week,tow_s,lat_deg,lon_deg,height_m)\n",
         stderr);
+}
+
+// "A,B" or "A,B,C": n numbers separated by commas.
+bool parse_numbers(const char* text, double* out, int n)
+{
+    const char* p = text;
+    for (int k = 0; k < n; ++k) {
+        char* end = nullptr;
+        out[k] = std::strtod(p, &end);
+        if (end == p || *end != (k + 1 < n ? ',' : '\0')) return false;
+        p = end + 1;
+    }
+    return true;
 }
 
 bool parse_faults(const char* list, Options& o)
@@ -748,6 +808,23 @@ int main(int argc, char** argv)
         else if (a == "--start-week" && has_value) o.start_week = static_cast<uint16_t>(std::atoi(argv[++i]));
         else if (a == "--start-tow" && has_value) o.start_tow_ms = static_cast<uint32_t>(std::atof(argv[++i]) * 1000.0);
         else if (a == "--bad-bytes" && has_value) o.bad_bytes_output = argv[++i];
+        else if (a == "--exact") o.exact = true;
+        else if (a == "--truth" && has_value) o.truth_output = argv[++i];
+        else if ((a == "--offset" || a == "--ramp" || a == "--steady") && has_value) {
+            double steady[2];
+            const bool ok = a == "--offset"  ? parse_numbers(argv[++i], o.offset_enu, 3)
+                            : a == "--ramp" ? parse_numbers(argv[++i], o.ramp_enu, 3)
+                                            : parse_numbers(argv[++i], steady, 2);
+            if (!ok) {
+                usage();
+                return 2;
+            }
+            if (a == "--steady") {
+                o.steady = true;
+                o.speed_mps = steady[0];
+                o.turn_dps = steady[1];
+            }
+        }
         else if (a == "--faults" && has_value) {
             if (!parse_faults(argv[++i], o)) {
                 usage();
@@ -777,8 +854,17 @@ int main(int argc, char** argv)
         }
     }
     auto writer = std::make_unique<Writer>(out, bad, o.json);
-    Drive drive(o, *writer);
+    FILE* truth = nullptr;
+    if (o.truth_output) {
+        truth = std::fopen(o.truth_output, "w");
+        if (!truth) {
+            std::fprintf(stderr, "qbpsynth: cannot create %s\n", o.truth_output);
+            return 1;
+        }
+    }
+    Drive drive(o, *writer, truth);
     drive.run();
+    if (truth && std::fclose(truth) != 0) return 1;
     std::fprintf(stderr, "qbpsynth: %llu messages, %llu bytes\n", static_cast<unsigned long long>(writer->frames()),
                  static_cast<unsigned long long>(writer->written()));
     writer.reset();

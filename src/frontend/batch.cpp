@@ -17,6 +17,7 @@
 #include "frontend/batch.h"
 #include "frontend/cli.h"
 #include "frontend/console_text.h"
+#include "frontend/reference_load.h"
 #include "platform/stop.h"
 #include "writers/html_index.h"
 
@@ -43,8 +44,14 @@ private:
 };
 
 // What the batch keeps of a Done conversion for its end goes to the spool.
-void finish_result(const Conversion& conversion, Outcome outcome, const std::string& input, RowSpool& spool,
-                   BatchResult& result)
+// With a reference, the summary's lines carry the accuracy columns.
+bool accuracy_columns(const Options& options)
+{
+    return options.reference != nullptr;
+}
+
+void finish_result(const Conversion& conversion, Outcome outcome, const std::string& input, bool with_accuracy,
+                   RowSpool& spool, BatchResult& result)
 {
     StatsFigures figures;
     switch (outcome) {
@@ -52,9 +59,10 @@ void finish_result(const Conversion& conversion, Outcome outcome, const std::str
         result.status = BatchResult::Status::Done;
         SummaryRow row;
         if (conversion.statistics(figures)) row = summary_row(figures);
+        summary_accuracy(conversion.summary().accuracy, row);
         row.input = input;
         row.status = status_name(result.status);
-        result.summary_line = spool.add(summary_csv_line(row));
+        result.summary_line = spool.add(summary_csv_line(row, with_accuracy));
         const PageHeadline& page = conversion.summary().html_page;
         if (!page.path.empty()) {
             result.page_path = spool.add(page.path);
@@ -83,7 +91,7 @@ void run_sequential(const std::vector<BatchInput>& inputs, const Options& option
         std::fflush(stdout);
         Conversion conversion(inputs[i].path, options, &console);
         const Outcome outcome = conversion.run(progress, &stop_request());
-        finish_result(conversion, outcome, inputs[i].path, spool, results[i]);
+        finish_result(conversion, outcome, inputs[i].path, accuracy_columns(options), spool, results[i]);
         if (outcome == Outcome::Stopped) {
             // ESC printed its " - aborted" line; a signal ends the line here.
             if (stop_signal() != 0) std::printf("\n");
@@ -180,7 +188,7 @@ private:
         };
         const Outcome outcome = conversion.run(progress, &stop_request());
         BatchResult result;
-        finish_result(conversion, outcome, inputs_[i].path, spool_, result);
+        finish_result(conversion, outcome, inputs_[i].path, accuracy_columns(options_), spool_, result);
 
         std::lock_guard<std::mutex> lock(mutex_);
         results_[i] = std::move(result);
@@ -307,7 +315,7 @@ int summary_from_stats(const CommandLine& command_line)
     std::printf("\n");
     for (const std::string& text : notes) note(text);
     if (stop_signal() != 0) return 128 + stop_signal();
-    if (const std::string failure = write_summary(command_line.summary_path, rows, &stop_request());
+    if (const std::string failure = write_summary(command_line.summary_path, rows, false, &stop_request());
         !failure.empty()) {
         note(failure);
         return 2;
@@ -324,6 +332,14 @@ int run_batch(const CommandLine& command_line)
     if (command_line.from_stats) return summary_from_stats(command_line);
 
     Options options = command_line.options;
+    // The reference is read and checked once, before any log: one that
+    // cannot be used stops the batch here.
+    const ReferenceLoad reference = load_reference(options);
+    if (!reference.error.empty()) {
+        std::printf("\nERROR: %s\n", reference.error.c_str());
+        return 1;
+    }
+    options.reference = reference.reference;
     const BatchInputs found = find_inputs(command_line.names, options);
     if (found.inputs.empty()) {
         if (!found.notes.empty()) std::printf("\n");
@@ -333,6 +349,7 @@ int run_batch(const CommandLine& command_line)
         return 1;
     }
     std::printf(" Press ESC to stop.\n");
+    if (!reference.summary.empty()) std::printf("%s\n", reference.summary.c_str());
     for (const std::string& text : found.notes) note(text);
 
     std::vector<BatchResult> results(found.inputs.size());
@@ -371,10 +388,11 @@ int run_batch(const CommandLine& command_line)
             SummaryRow row;
             row.input = found.inputs[i].path;
             row.status = status_name(results[i].status);
-            text = summary_csv_line(row);
+            text = summary_csv_line(row, accuracy_columns(options));
             return true;
         };
-        if (const std::string failure = write_summary_lines(command_line.summary_path, results.size(), line);
+        if (const std::string failure =
+                write_summary_lines(command_line.summary_path, results.size(), line, accuracy_columns(options));
             !failure.empty()) {
             note(failure);
             status = 2;

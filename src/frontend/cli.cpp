@@ -59,6 +59,12 @@ const char* const usage_txt[] = {
     "  --summary file        After the batch, save one CSV line per file into file.",
     "  --from-stats          With --summary: the file names are filename-stats.json files or directories holding",
     "                        them; the summary is made from them without converting anything.",
+    "  --reference file      Compare every file with the truth in file (.qbp, .qbp.json, .nmea, .gpx, .csv):",
+    "                        filename-accuracy.csv (error per epoch) and filename-accuracy.json (figures).",
+    "  --reference-point p   The same against one surveyed point p: lat,lon,height [deg, deg, m above the",
+    "                        ellipsoid], e.g. -33.8568,151.2153,45.2.",
+    "  --reference-max-gap s Longest span between two reference positions that is interpolated across [s].",
+    "                        Default twice their median interval.",
     "",
     "Optional outputs:       Written only when asked for, named and placed like the files above.",
     "  --gpx                 filename.gpx: the track in GPX 1.1 (ele: height above the ellipsoid). -kr applies.",
@@ -213,6 +219,33 @@ int parse_option(int argc, char** argv, int i, Options& o)
 
 constexpr long long JOBS_MAX = 256;
 
+// The whole text as a decimal number.
+bool parse_number(const char* text, double& value)
+{
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && *end == '\0';
+}
+
+// "LAT,LON,HEIGHT": degrees on the globe and a finite height.
+bool parse_reference_point(const char* text, Options& o)
+{
+    double values[3];
+    const char* p = text;
+    for (int k = 0; k < 3; ++k) {
+        char* end = nullptr;
+        values[k] = std::strtod(p, &end);
+        if (end == p || !std::isfinite(values[k]) || *end != (k < 2 ? ',' : '\0')) return false;
+        p = end + 1;
+    }
+    if (std::fabs(values[0]) > 90.0 || std::fabs(values[1]) > 180.0) return false;
+    o.reference_point_given = true;
+    o.reference_point_lat_deg = values[0];
+    o.reference_point_lon_deg = values[1];
+    o.reference_point_height_m = values[2];
+    return true;
+}
+
 // The options of the batch around the conversions; -1 when the argument is none.
 int parse_batch_option(int argc, char** argv, int i, CommandLine& c)
 {
@@ -261,6 +294,24 @@ int parse_batch_option(int argc, char** argv, int i, CommandLine& c)
     if (std::strcmp(word, "--from-stats") == 0) {
         c.from_stats = true;
         return i;
+    }
+    if (std::strcmp(word, "--reference") == 0) {
+        if (!has_value) not_enough(word);
+        if (argv[i + 1][0] == '\0') incorrect(word);
+        c.options.reference_path = argv[i + 1];
+        return i + 1;
+    }
+    if (std::strcmp(word, "--reference-point") == 0) {
+        if (!has_value) not_enough(word);
+        if (!parse_reference_point(argv[i + 1], c.options)) incorrect(word);
+        return i + 1;
+    }
+    if (std::strcmp(word, "--reference-max-gap") == 0) {
+        if (!has_value) not_enough(word);
+        double gap = 0.0;
+        if (!parse_number(argv[i + 1], gap) || !(gap > 0.0) || !std::isfinite(gap)) incorrect(word);
+        c.options.reference_max_gap_s = gap;
+        return i + 1;
     }
     return -1;
 }
@@ -340,6 +391,11 @@ void parse_command_line(int argc, char** argv, CommandLine& command_line)
     }
     if (command_line.from_stats && command_line.summary_path.empty())
         Fail("\nERROR: --from-stats needs --summary file.\n", true);
+    const Options& o = command_line.options;
+    if (o.reference_point_given && !o.reference_path.empty())
+        Fail("\nERROR: give either --reference or --reference-point.\n", true);
+    if (o.reference_max_gap_s > 0.0 && o.reference_path.empty())
+        Fail("\nERROR: --reference-max-gap needs --reference file.\n", true);
 }
 
 void ConsoleObserver::message(std::string_view text)

@@ -81,6 +81,7 @@ struct Conversion::State {
     void take(const ScanItem& item);
     void start_worker(InputKind kind);
     RunSummary run_summary();
+    void note_nothing_matched();
 
     const std::string input_path;
     const Options options;
@@ -261,6 +262,19 @@ void Conversion::State::read_json()
     read_failed = input.error() != 0;
 }
 
+// A log that does not overlap the reference is converted; the console says
+// that its accuracy has nothing in it.
+void Conversion::State::note_nothing_matched()
+{
+    const AccuracyHeadline& a = summary.accuracy;
+    if (observer == nullptr || !a.present || a.matched != 0) return;
+    char text[160];
+    TextBuilder line(text, text + sizeof text);
+    line.text("\nNo epoch matched the reference: ").u64(a.with_fix).text(" with a fix, ");
+    line.u64(a.before).text(" before it, ").u64(a.after).text(" after it, ").u64(a.gap).text(" in its gaps.\n");
+    observer->message(line.view());
+}
+
 // The message table in ascending identifier order, with the names looked
 // up, and the figures every end-of-run report reads.
 RunSummary Conversion::State::run_summary()
@@ -310,7 +324,7 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
     }
     if (!input.open(input_path.c_str())) return fail(input.failure(), "Cannot open input file ", input_path.c_str());
 
-    reports.make({options, input_path.c_str(), hub, stats, names.base, &summary.html_page}, names);
+    reports.make({options, input_path.c_str(), hub, stats, names.base, &summary.html_page, &summary.accuracy}, names);
     if (!reports.open()) {
         fail(reports.failure(), "Cannot create output file ", reports.failed_path().c_str());
         input.close();
@@ -396,6 +410,7 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
     const DirectoryLock lock{std::string(slash == std::string_view::npos ? "" : reports_path.substr(0, slash + 1))};
     if (!reports.publish()) return discard(Outcome::Failed, reports.failure());
     if (errors.publish() != 0) return discard(Outcome::Failed, errors.failure());
+    note_nothing_matched();
     return Outcome::Done;
 }
 

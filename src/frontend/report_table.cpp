@@ -9,6 +9,8 @@
 #include "protocol/message_hub.h"
 #include "protocol/msglog.h"
 #include "util/text_builder.h"
+#include "writers/accuracy_csv.h"
+#include "writers/accuracy_json.h"
 #include "writers/csv_ins.h"
 #include "writers/csv_nav.h"
 #include "writers/csv_sats.h"
@@ -58,6 +60,11 @@ bool kmz(const Options& o)
 bool sats_csv(const Options& o)
 {
     return o.sats_csv;
+}
+
+bool accuracy(const Options& o)
+{
+    return o.reference != nullptr;
 }
 
 template <SeriesKind kind>
@@ -117,6 +124,14 @@ const ReportRow rows[] = {
      }},
     {"satellite CSV", "-sats", ".csv", NAME_TOW, false, sats_csv,
      [](const ReportContext&) -> std::unique_ptr<Report> { return std::make_unique<SatsCsvReport>(); }},
+    {"accuracy CSV", "-accuracy", ".csv", NAME_TOW, false, accuracy,
+     [](const ReportContext& c) -> std::unique_ptr<Report> {
+         return std::make_unique<AccuracyCsvReport>(*c.options.reference);
+     }},
+    {"accuracy JSON", "-accuracy", ".json", NAME_TOW, false, accuracy,
+     [](const ReportContext& c) -> std::unique_ptr<Report> {
+         return std::make_unique<AccuracyJsonReport>(*c.options.reference, c.accuracy_headline);
+     }},
     {"HTML page", "", ".html", NAME_TOW, false, [](const Options& o) { return o.html; },
      [](const ReportContext& c) -> std::unique_ptr<Report> {
          return std::make_unique<HtmlReport>(c.options, c.stats, c.page_headline);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 
+#include "model/accuracy.h"
 #include "model/options.h"
 #include "model/report.h"
 #include "util/text.h"
@@ -44,6 +45,7 @@ struct ReportContext {
     StatsAccumulator& stats;
     const char* base_name = "";  // B
     PageHeadline* page_headline = nullptr;  // what the HTML page tells the batch's index
+    AccuracyHeadline* accuracy_headline = nullptr;  // what the accuracy tells the batch
 };
 
 // Which of the optional name parts follow a report's suffix, in this order.

@@ -316,6 +316,15 @@ SummaryRow summary_row(const StatsFigures& f)
     return row;
 }
 
+void summary_accuracy(const AccuracyHeadline& a, SummaryRow& row)
+{
+    const auto known = [](double v) { return std::isfinite(v) ? std::optional<double>(v) : std::nullopt; };
+    row.horizontal_p50_m = known(a.horizontal_p50_m);
+    row.horizontal_p95_m = known(a.horizontal_p95_m);
+    row.vertical_p95_m = known(a.vertical_p95_m);
+    if (a.with_fix != 0) row.matched_percent = a.matched * 100.0 / a.with_fix;
+}
+
 bool summary_row_from_json(const std::string& text, SummaryRow& row, std::string& reason)
 {
     JsonDocument json;
@@ -368,22 +377,24 @@ bool summary_row_from_json(const std::string& text, SummaryRow& row, std::string
     return true;
 }
 
-std::string summary_csv(const std::vector<SummaryRow>& rows)
+std::string summary_csv(const std::vector<SummaryRow>& rows, bool accuracy)
 {
-    std::string out = summary_csv_header();
-    for (const SummaryRow& row : rows) out += summary_csv_line(row);
+    std::string out = summary_csv_header(accuracy);
+    for (const SummaryRow& row : rows) out += summary_csv_line(row, accuracy);
     return out;
 }
 
-std::string summary_csv_header()
+std::string summary_csv_header(bool accuracy)
 {
     std::string out = "input,receiver,product_id,serial_number,start_utc,end_utc,duration_s,epochs";
     for (const char* mode : mode_columns) out += std::string(",") + mode + "_percent";
-    out += ",distance_m,valid_bytes,invalid_bytes,error_rate_percent,corrections_age_max_s,status\r\n";
+    out += ",distance_m,valid_bytes,invalid_bytes,error_rate_percent,corrections_age_max_s";
+    if (accuracy) out += ",horizontal_p50_m,horizontal_p95_m,vertical_p95_m,matched_percent";
+    out += ",status\r\n";
     return out;
 }
 
-std::string summary_csv_line(const SummaryRow& row)
+std::string summary_csv_line(const SummaryRow& row, bool accuracy)
 {
     std::string out;
     csv_text(out, row.input);
@@ -409,6 +420,14 @@ std::string summary_csv_line(const SummaryRow& row)
     } else {
         out += std::string(15, ',');  // the figures' 16 fields, empty
     }
+    if (accuracy) {
+        for (const std::optional<double>* value : {&row.horizontal_p50_m, &row.horizontal_p95_m, &row.vertical_p95_m}) {
+            out += ',';
+            csv_optional(out, *value, 4);
+        }
+        out += ',';
+        csv_optional(out, row.matched_percent, 2);
+    }
     out += ',';
     csv_text(out, row.status);
     out += "\r\n";
@@ -416,11 +435,11 @@ std::string summary_csv_line(const SummaryRow& row)
 }
 
 std::string write_summary_lines(const std::string& path, size_t count,
-                                const std::function<bool(size_t, std::string&)>& line)
+                                const std::function<bool(size_t, std::string&)>& line, bool accuracy)
 {
     OutputFile file;
     if (!file.create(path.c_str())) return file.failure();
-    file.write(summary_csv_header());
+    file.write(summary_csv_header(accuracy));
     std::string text;
     for (size_t i = 0; i < count; ++i) {
         if (!line(i, text)) return path + ": not written: its lines could not be read back";
@@ -430,12 +449,12 @@ std::string write_summary_lines(const std::string& path, size_t count,
     return {};
 }
 
-std::string write_summary(const std::string& path, const std::vector<SummaryRow>& rows,
+std::string write_summary(const std::string& path, const std::vector<SummaryRow>& rows, bool accuracy,
                           const std::atomic<bool>* stop)
 {
     OutputFile file;
     if (!file.create(path.c_str())) return file.failure();
-    file.write(summary_csv(rows));
+    file.write(summary_csv(rows, accuracy));
     file.close();
     // Removed with the file object: the previous summary stays.
     if (stop != nullptr && stop->load()) return {};

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/accuracy.h"
 #include "writers/stats_figures.h"
 
 namespace navdigest {
@@ -32,27 +33,38 @@ struct SummaryRow {
     uint64_t invalid_bytes = 0;
     std::optional<double> error_rate_percent;
     std::optional<double> corrections_age_max_s;
+    // Against a reference (--reference): the horizontal error's 50 and 95
+    // percentiles, the vertical error's 95 percentile (metres) and the share
+    // of the epochs with a fix that matched the reference (per cent); absent
+    // where not computable.
+    std::optional<double> horizontal_p50_m;
+    std::optional<double> horizontal_p95_m;
+    std::optional<double> vertical_p95_m;
+    std::optional<double> matched_percent;
     std::string status;
 };
 
 SummaryRow summary_row(const StatsFigures& figures);
+// The accuracy columns of a row from the conversion's accuracy.
+void summary_accuracy(const AccuracyHeadline& accuracy, SummaryRow& row);
 
-// The header line and one line per row, each ending in CR LF.
-std::string summary_csv(const std::vector<SummaryRow>& rows);
-std::string summary_csv_header();
-std::string summary_csv_line(const SummaryRow& row);
+// The header line and one line per row, each ending in CR LF; with the
+// accuracy columns (before the status) when asked.
+std::string summary_csv(const std::vector<SummaryRow>& rows, bool accuracy = false);
+std::string summary_csv_header(bool accuracy = false);
+std::string summary_csv_line(const SummaryRow& row, bool accuracy = false);
 
 // As write_summary, with the lines (each ending in CR LF) made one at a time
 // by line(i, text) for i < count: a line that cannot be made (false) fails
 // the summary.
 std::string write_summary_lines(const std::string& path, size_t count,
-                                const std::function<bool(size_t, std::string&)>& line);
+                                const std::function<bool(size_t, std::string&)>& line, bool accuracy = false);
 
 // Writes the summary whole or not at all (a temporary file renamed over
 // path); an empty string, or one line naming the file and the reason. When
 // stop is set by the time the text is written, the file is removed and the
 // previous one stays (an empty string too).
-std::string write_summary(const std::string& path, const std::vector<SummaryRow>& rows,
+std::string write_summary(const std::string& path, const std::vector<SummaryRow>& rows, bool accuracy = false,
                           const std::atomic<bool>* stop = nullptr);
 
 // One row per statistics JSON: each name is such a file, or a directory whose

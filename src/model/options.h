@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "model/reference.h"
 
 namespace navdigest {
 
@@ -73,6 +76,20 @@ struct Options {
     // Also an HTML page of charts per log ("name.html"), and with several
     // logs an index of their pages.
     bool html = false;
+
+    // The truth to compare every log with (--reference FILE, or
+    // --reference-point LAT,LON,HEIGHT), and the longest span between two of
+    // its samples that an epoch is interpolated across (--reference-max-gap;
+    // 0 for twice the median interval). The reference itself is read once
+    // from these before the first log and shared by every conversion; with
+    // it each log also gets "name-accuracy.csv" and "name-accuracy.json".
+    std::string reference_path;
+    bool reference_point_given = false;
+    double reference_point_lat_deg = 0.0;
+    double reference_point_lon_deg = 0.0;
+    double reference_point_height_m = 0.0;
+    double reference_max_gap_s = 0.0;
+    std::shared_ptr<const Reference> reference;
 };
 
 }  // namespace navdigest

@@ -106,4 +106,28 @@ double geo::wrap_360(double angle_deg)
     return angle_deg;
 }
 
+void geo::lla_to_ecef(double lat_deg, double lon_deg, double height_m, double ecef[3])
+{
+    const double lat = to_rad(lat_deg);
+    const double lon = to_rad(lon_deg);
+    const double sin_lat = std::sin(lat);
+    const double n = wgs84_a / std::sqrt(1.0 - wgs84_e2 * sin_lat * sin_lat);
+    ecef[0] = (n + height_m) * std::cos(lat) * std::cos(lon);
+    ecef[1] = (n + height_m) * std::cos(lat) * std::sin(lon);
+    ecef[2] = (n * (1.0 - wgs84_e2) + height_m) * sin_lat;
+}
+
+void geo::ecef_delta_to_enu(const double delta[3], double lat_deg, double lon_deg, double enu[3])
+{
+    const double lat = to_rad(lat_deg);
+    const double lon = to_rad(lon_deg);
+    const double sin_lat = std::sin(lat);
+    const double cos_lat = std::cos(lat);
+    const double sin_lon = std::sin(lon);
+    const double cos_lon = std::cos(lon);
+    enu[0] = -sin_lon * delta[0] + cos_lon * delta[1];
+    enu[1] = -sin_lat * cos_lon * delta[0] - sin_lat * sin_lon * delta[1] + cos_lat * delta[2];
+    enu[2] = cos_lat * cos_lon * delta[0] + cos_lat * sin_lon * delta[1] + sin_lat * delta[2];
+}
+
 }  // namespace navdigest

@@ -1,5 +1,6 @@
 #include "util/gnss_time.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace navdigest {
@@ -178,6 +179,28 @@ uint32_t gps_week_near(uint32_t ref_week, uint32_t ref_tow_ms, uint32_t tow_ms)
     if (tow_ms < ref_tow_ms && ref_tow_ms - tow_ms > half_week_ms) return ref_week + 1;
     if (tow_ms > ref_tow_ms && tow_ms - ref_tow_ms > half_week_ms && ref_week > 0) return ref_week - 1;
     return ref_week;
+}
+
+int64_t utc_day_to_gps_us(int64_t unix_day, int64_t us_of_day)
+{
+    // GPS - UTC as it was at the last millisecond of the day at the latest:
+    // a leap second belongs to the day it ends.
+    const int64_t ms_of_day = std::min(us_of_day / 1000, MS_PER_DAY - 1);
+    const int32_t offset_s = gps_utc_offset_at_unix_ms(unix_day * MS_PER_DAY + ms_of_day);
+    return (unix_day * MS_PER_DAY - GPS_EPOCH_UNIX_MS) * 1000 + us_of_day + offset_s * int64_t{1000000};
+}
+
+int64_t utc_to_gps_us(int32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute, double second)
+{
+    const int64_t us_of_day = hour * int64_t{3600000000} + minute * int64_t{60000000} + std::llround(second * 1e6);
+    return utc_day_to_gps_us(days_from_civil(year, month, day), us_of_day);
+}
+
+int64_t gps_us_to_unix_ms(int64_t gps_us)
+{
+    const int64_t gps_ms = gps_us / 1000;
+    const int64_t week_ms = int64_t{GPS_WEEK_MILLIS};
+    return gps_to_unix_ms_by_table(static_cast<uint32_t>(gps_ms / week_ms), static_cast<uint32_t>(gps_ms % week_ms));
 }
 
 }  // namespace navdigest

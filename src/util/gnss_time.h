@@ -69,4 +69,14 @@ uint32_t utc_to_gps_time(uint16_t year, uint8_t month, uint8_t day, uint8_t hour
 // the week before (never before week 0).
 uint32_t gps_week_near(uint32_t ref_week, uint32_t ref_tow_ms, uint32_t tow_ms);
 
+// GPS microseconds since the start of week 0 of a UTC time: a day (days
+// since 1970-01-01) and the microseconds into it, which reach 86,400,000,000
+// and beyond during an inserted leap second (23:59:60.x), counted with the
+// GPS - UTC of the day before it. Of a UTC date and time, the seconds
+// rounded to the microsecond, 60.x being the leap second.
+int64_t utc_day_to_gps_us(int64_t unix_day, int64_t us_of_day);
+int64_t utc_to_gps_us(int32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute, double second);
+// The Unix milliseconds of GPS microseconds since week 0, by the table.
+int64_t gps_us_to_unix_ms(int64_t gps_us);
+
 }  // namespace navdigest

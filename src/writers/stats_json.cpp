@@ -125,6 +125,11 @@ const char* frequency_source_name(FrequencySource source)
 
 }  // namespace
 
+const char* stats_mode_key(uint32_t code)
+{
+    return code < stats::MODE_CODES ? mode_keys[code] : nullptr;
+}
+
 std::string stats_utc_text(const stats::Utc& utc)
 {
     char text[48];

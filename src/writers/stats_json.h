@@ -32,6 +32,9 @@ private:
     OutputFile file_;
 };
 
+// The key of a position mode in the documents ("rtk_fixed"); null above 9.
+const char* stats_mode_key(uint32_t code);
+
 // A UTC time of the statistics as both documents write it: "2024-05-01T12:00:03.250Z".
 std::string stats_utc_text(const stats::Utc& utc);
 

@@ -71,6 +71,12 @@ const std::string usage =
     "  --summary file        After the batch, save one CSV line per file into file.\n"
     "  --from-stats          With --summary: the file names are filename-stats.json files or directories holding\n"
     "                        them; the summary is made from them without converting anything.\n"
+    "  --reference file      Compare every file with the truth in file (.qbp, .qbp.json, .nmea, .gpx, .csv):\n"
+    "                        filename-accuracy.csv (error per epoch) and filename-accuracy.json (figures).\n"
+    "  --reference-point p   The same against one surveyed point p: lat,lon,height [deg, deg, m above the\n"
+    "                        ellipsoid], e.g. -33.8568,151.2153,45.2.\n"
+    "  --reference-max-gap s Longest span between two reference positions that is interpolated across [s].\n"
+    "                        Default twice their median interval.\n"
     "\n"
     "Optional outputs:       Written only when asked for, named and placed like the files above.\n"
     "  --gpx                 filename.gpx: the track in GPX 1.1 (ele: height above the ellipsoid). -kr applies.\n"
@@ -161,6 +167,20 @@ TEST(CliOptions, MissingAndBadValuesPrintTheUsage)
         // A value is taken whatever it looks like, an option word included.
         {{"-kr", "-b"}, "\nERROR: incorrect value for -kr option.\n"},
         {{"-b", "-t"}, "\nERROR: not enough parameters for -t option.\n"},
+        {{"--reference"}, "\nERROR: not enough parameters for --reference option.\n"},
+        {{"--reference", ""}, "\nERROR: incorrect value for --reference option.\n"},
+        {{"--reference-point"}, "\nERROR: not enough parameters for --reference-point option.\n"},
+        {{"--reference-point", "48.1,11.5"}, "\nERROR: incorrect value for --reference-point option.\n"},
+        {{"--reference-point", "48.1,11.5,500,1"}, "\nERROR: incorrect value for --reference-point option.\n"},
+        {{"--reference-point", "90.5,11.5,500"}, "\nERROR: incorrect value for --reference-point option.\n"},
+        {{"--reference-point", "48.1,-180.5,500"}, "\nERROR: incorrect value for --reference-point option.\n"},
+        {{"--reference-point", "48.1,11.5,nan"}, "\nERROR: incorrect value for --reference-point option.\n"},
+        {{"--reference-point", "48.1;11.5;500"}, "\nERROR: incorrect value for --reference-point option.\n"},
+        {{"--reference-max-gap", "0"}, "\nERROR: incorrect value for --reference-max-gap option.\n"},
+        {{"--reference-max-gap", "-2"}, "\nERROR: incorrect value for --reference-max-gap option.\n"},
+        {{"--reference-max-gap", "2s"}, "\nERROR: incorrect value for --reference-max-gap option.\n"},
+        {{"--reference", "t.csv", "--reference-point", "1,2,3", "run"}, "\nERROR: give either --reference or --reference-point.\n"},
+        {{"--reference-max-gap", "2", "run"}, "\nERROR: --reference-max-gap needs --reference file.\n"},
     };
     TempDir dir;
     for (const OptionError& c : cases) {

@@ -208,7 +208,17 @@ TEST(ConvertNames, NamesThatDoNotFitAreSaidToBeCut)
 
 // The reports a conversion writes without options, and those an option asks for.
 const char* const opt_in_reports[] = {"statistics JSON", "HTML page", "GPX track", "GeoJSON track", "zipped KML track",
-                                      "satellite CSV"};
+                                      "satellite CSV", "accuracy CSV", "accuracy JSON"};
+// Those that need a reference to compare with, which --all-formats cannot give.
+const char* const reference_reports[] = {"accuracy CSV", "accuracy JSON"};
+
+bool NeedsReference(const ReportRow& row)
+{
+    for (const char* what : reference_reports) {
+        if (std::strcmp(row.what, what) == 0) return true;
+    }
+    return false;
+}
 
 bool IsOptIn(const ReportRow& row)
 {
@@ -244,7 +254,20 @@ TEST(ReportTable, AllFormatsTurnsOnEveryReport)
     const char* args[] = {"navdigest", "--all-formats", "run.qbp"};
     CommandLine command_line;
     parse_command_line(3, const_cast<char**>(args), command_line);
-    for (const ReportRow& row : report_table()) EXPECT_TRUE(row.enabled(command_line.options)) << row.what;
+    for (const ReportRow& row : report_table())
+        EXPECT_EQ(row.enabled(command_line.options), !NeedsReference(row)) << row.what;
+}
+
+TEST(ReportTable, AReferenceTurnsOnTheAccuracyReports)
+{
+    Options o;
+    o.reference = std::make_shared<const Reference>(48.0, 11.0, 500.0);
+    for (const ReportRow& row : report_table()) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(row.enabled(o), !IsOptIn(row) || NeedsReference(row));
+        // Asking for the record time, they stay on the conversion's own thread.
+        EXPECT_TRUE(!NeedsReference(row) || row.second_thread == 0);
+    }
 }
 
 }  // namespace
