@@ -13,11 +13,9 @@ constexpr size_t CSV_LINE_MAX = 4095;
 
 }  // namespace
 
-bool InertialCsvReport::open(const char* path)
+void InertialCsvReport::write_head()
 {
-    if (!file_.create(path)) return false;
     file_.write(header_txt, sizeof header_txt - 1);
-    return true;
 }
 
 void InertialCsvReport::inertial(const InertialSample& s)

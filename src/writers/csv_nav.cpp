@@ -56,11 +56,9 @@ void put_utc_time(TextBuilder& l, const Epoch& e)
 
 NavCsvReport::NavCsvReport(const Options& options) : heading_offset_deg_(options.heading_offset_deg) {}
 
-bool NavCsvReport::open(const char* path)
+void NavCsvReport::write_head()
 {
-    if (!file_.create(path)) return false;
     file_.write(header_txt, sizeof header_txt - 1);
-    return true;
 }
 
 void NavCsvReport::put_delta_tow(TextBuilder& l, const Epoch& e)

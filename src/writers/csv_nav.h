@@ -3,29 +3,25 @@
 
 #include <cstdint>
 
+#include "model/file_report.h"
 #include "model/options.h"
-#include "model/report.h"
-#include "platform/output_file.h"
 
 namespace navdigest {
 
-class NavCsvReport : public Report {
+class NavCsvReport : public FileReport {
 public:
     explicit NavCsvReport(const Options& options);
 
-    bool open(const char* path) override;
     void epoch(const Epoch& epoch) override;
-    int close() override { return file_.close(); }
-    int publish() override { return file_.publish(); }
-    void discard() override { file_.discard(); }
 
 private:
+    void write_head() override;
+
     void put_delta_tow(TextBuilder& line, const Epoch& e);
     void put_delta_pos(TextBuilder& line, const Epoch& e) const;
     void store_position(const Epoch& e);
 
     const double heading_offset_deg_;  // added to the heading before it is printed
-    OutputFile file_;
     bool prev_gps_tow_ms_valid_ = false;
     uint32_t prev_gps_tow_ms_ = 0;
     bool prev_lat_lon_deg_valid_ = false;

@@ -54,12 +54,10 @@ uint32_t row_order(GnssSystem system, uint32_t sat, uint32_t code)
 
 }  // namespace
 
-bool SatsCsvReport::open(const char* path)
+void SatsCsvReport::write_head()
 {
-    if (!file_.create(path)) return false;
     file_.write("GPS Week,GPS TOW [s],UTC,Constellation,SV,GLO Slot,Band,Signal,C/N0 [dB-Hz],Azimuth [deg],"
                 "Elevation [deg]\r\n");
-    return true;
 }
 
 void SatsCsvReport::epoch_detail(const Epoch&, const EpochDetail& detail)

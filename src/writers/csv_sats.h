@@ -12,24 +12,19 @@
 // SBAS, each by satellite and signal code.
 #pragma once
 
-#include "model/report.h"
-#include "platform/output_file.h"
+#include "model/file_report.h"
 
 namespace navdigest {
 
-class SatsCsvReport : public Report {
+class SatsCsvReport : public FileReport {
 public:
-    bool open(const char* path) override;
     uint32_t streams() const override { return STREAM_TIME | STREAM_SIGNALS | STREAM_SKY; }
     void epoch_detail(const Epoch& epoch, const EpochDetail& detail) override;
     // The rows come from the detail only.
     void epoch(const Epoch&) override {}
-    int close() override { return file_.close(); }
-    int publish() override { return file_.publish(); }
-    void discard() override { file_.discard(); }
 
 private:
-    OutputFile file_;
+    void write_head() override;
 };
 
 }  // namespace navdigest

@@ -64,9 +64,8 @@ char* put_cno_columns(char* p, char* end, BandColumns& bands)
 
 }  // namespace
 
-bool TrackingCsvReport::open(const char* path)
+void TrackingCsvReport::write_head()
 {
-    if (!file_.create(path)) return false;
     TextBuilder line = file_.line(CSV_LINE_MAX);
     line.text("GPS Week,GPS TOW [s],UTC Date,UTC Time,Fix Mode,GPS L1,GPS L2,GLO G1,GLO G2,GAL E1,GAL E2,BDS B1,BDS B2");
     for (const Block& block : blocks) {
@@ -77,7 +76,6 @@ bool TrackingCsvReport::open(const char* path)
     }
     line.text(",SBAS SV,SBAS CNo").crlf();
     file_.commit(line);
-    return true;
 }
 
 void TrackingCsvReport::epoch(const Epoch& e)

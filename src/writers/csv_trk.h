@@ -2,21 +2,16 @@
 // satellite and band in fixed columns (251 in all).
 #pragma once
 
-#include "model/report.h"
-#include "platform/output_file.h"
+#include "model/file_report.h"
 
 namespace navdigest {
 
-class TrackingCsvReport : public Report {
+class TrackingCsvReport : public FileReport {
 public:
-    bool open(const char* path) override;
     void epoch(const Epoch& epoch) override;
-    int close() override { return file_.close(); }
-    int publish() override { return file_.publish(); }
-    void discard() override { file_.discard(); }
 
 private:
-    OutputFile file_;
+    void write_head() override;
 };
 
 }  // namespace navdigest

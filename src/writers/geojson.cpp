@@ -54,13 +54,11 @@ GeoJsonReport::GeoJsonReport(const Options& options, std::string name)
 {
 }
 
-bool GeoJsonReport::open(const char* path)
+void GeoJsonReport::write_head()
 {
-    if (!file_.create(path)) return false;
     file_.write("{\"type\":\"FeatureCollection\",\"name\":\"");
     put_json_text(file_, name_);
     file_.write("\",\"features\":[");
-    return true;
 }
 
 void GeoJsonReport::put_vertex(const Vertex& v)
@@ -139,12 +137,10 @@ void GeoJsonReport::add(const Epoch& e, const RecordTime& time)
     have_last_ = true;
 }
 
-int GeoJsonReport::close()
+void GeoJsonReport::write_tail()
 {
-    if (!file_.is_open()) return file_.close();
     end_feature();
     file_.write("\r\n]}\r\n");
-    return file_.close();
 }
 
 }  // namespace navdigest

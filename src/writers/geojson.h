@@ -8,27 +8,24 @@
 
 #include <string>
 
+#include "model/file_report.h"
 #include "model/options.h"
-#include "model/report.h"
-#include "platform/output_file.h"
 #include "writers/track_points.h"
 
 namespace navdigest {
 
-class GeoJsonReport : public Report {
+class GeoJsonReport : public FileReport {
 public:
     // name: the collection's "name" member.
     GeoJsonReport(const Options& options, std::string name);
 
-    bool open(const char* path) override;
     uint32_t streams() const override { return STREAM_TIME; }
     void epoch_detail(const Epoch& epoch, const EpochDetail& detail) override { add(epoch, *detail.time); }
     void epoch(const Epoch& epoch) override { add(epoch, record_time_of(epoch)); }
-    int close() override;
-    int publish() override { return file_.publish(); }
-    void discard() override { file_.discard(); }
 
 private:
+    void write_head() override;
+    void write_tail() override;
     struct Vertex {
         double lon_deg;
         double lat_deg;
@@ -44,7 +41,6 @@ private:
 
     TrackFollower follower_;
     const std::string name_;
-    OutputFile file_;
     uint64_t features_ = 0;
     // The feature in progress: its mode, vertex count and first vertex. Its
     // text is begun at the second vertex, when it is known to be a line.

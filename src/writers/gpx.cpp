@@ -31,9 +31,8 @@ GpxReport::GpxReport(const Options& options, std::string name)
 {
 }
 
-bool GpxReport::open(const char* path)
+void GpxReport::write_head()
 {
-    if (!file_.create(path)) return false;
     put_format(file_,
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
         "<gpx version=\"1.1\" creator=\"%s %s\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
@@ -45,7 +44,6 @@ bool GpxReport::open(const char* path)
     file_.write("</name></metadata>\r\n <trk>\r\n  <name>");
     put_xml_text(file_, name_);
     file_.write("</name>\r\n");
-    return true;
 }
 
 void GpxReport::add(const Epoch& e, const RecordTime& time)
@@ -75,12 +73,10 @@ void GpxReport::add(const Epoch& e, const RecordTime& time)
     file_.commit(line);
 }
 
-int GpxReport::close()
+void GpxReport::write_tail()
 {
-    if (!file_.is_open()) return file_.close();
     if (in_segment_) file_.write("  </trkseg>\r\n");
     file_.write(" </trk>\r\n</gpx>\r\n");
-    return file_.close();
 }
 
 }  // namespace navdigest

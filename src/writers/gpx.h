@@ -6,9 +6,8 @@
 
 #include <string>
 
+#include "model/file_report.h"
 #include "model/options.h"
-#include "model/report.h"
-#include "platform/output_file.h"
 #include "writers/track_points.h"
 
 namespace navdigest {
@@ -16,27 +15,24 @@ namespace navdigest {
 // The GPX fix type of a GTM position mode; null for a mode without one.
 const char* gpx_fix_type(uint8_t pos_mode);
 
-class GpxReport : public Report {
+class GpxReport : public FileReport {
 public:
     // name: of the document and the track.
     GpxReport(const Options& options, std::string name);
 
-    bool open(const char* path) override;
     // The epochs come with their record time (a UTC time for every epoch
     // with a GPS or UTC time, across week rollovers).
     uint32_t streams() const override { return STREAM_TIME; }
     void epoch_detail(const Epoch& epoch, const EpochDetail& detail) override { add(epoch, *detail.time); }
     void epoch(const Epoch& epoch) override { add(epoch, record_time_of(epoch)); }
-    int close() override;
-    int publish() override { return file_.publish(); }
-    void discard() override { file_.discard(); }
 
 private:
+    void write_head() override;
+    void write_tail() override;
     void add(const Epoch& e, const RecordTime& time);
 
     TrackFollower follower_;
     const std::string name_;
-    OutputFile file_;
     bool in_segment_ = false;
 };
 

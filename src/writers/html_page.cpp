@@ -171,12 +171,6 @@ HtmlReport::HtmlReport(const Options& options, const StatsAccumulator& stats, Pa
         solution_interval_ms_ = 1000.0 / options.solution_rate_hz;
 }
 
-bool HtmlReport::open(const char* path)
-{
-    path_ = path;
-    return file_.create(path);
-}
-
 void HtmlReport::epoch_detail(const Epoch& e, const EpochDetail& detail)
 {
     const RecordTime& time = *detail.time;
@@ -567,7 +561,7 @@ void HtmlReport::finish(const RunSummary& run)
         entry.begin_object();
         write_headline(entry, figures, decimated);
         entry.end_object();
-        headline_->path = path_;
+        headline_->path = file_.path();
         headline_->json = entry.text();
     }
 }

@@ -11,9 +11,8 @@
 #include <vector>
 
 #include "model/epoch_detail.h"
+#include "model/file_report.h"
 #include "model/options.h"
-#include "model/report.h"
-#include "platform/output_file.h"
 #include "writers/html_decimator.h"
 #include "writers/html_json.h"
 #include "writers/html_sky.h"
@@ -21,7 +20,7 @@
 
 namespace navdigest {
 
-class HtmlReport : public Report {
+class HtmlReport : public FileReport {
 public:
     // Rows (or buckets) kept per group; the C/N0 group keeps fewer per signal.
     static constexpr uint32_t GROUP_CAP = 8192;
@@ -33,7 +32,6 @@ public:
     // and its headline figures once the page is written.
     HtmlReport(const Options& options, const StatsAccumulator& stats, PageHeadline* headline);
 
-    bool open(const char* path) override;
     // Every record with its UTC time, every tracked signal, the sky.
     uint32_t streams() const override { return STREAM_EPOCHS | STREAM_INERTIAL | STREAM_DETAIL; }
     // The epochs and inertial lines come with their detail.
@@ -41,9 +39,6 @@ public:
     void epoch_detail(const Epoch& e, const EpochDetail& detail) override;
     void inertial_detail(const InertialSample& s, const RecordTime& time) override;
     void finish(const RunSummary& run) override;
-    int close() override { return file_.close(); }
-    int publish() override { return file_.publish(); }
-    void discard() override { file_.discard(); }
     std::string failure() const override { return file_.failure(); }
 
     // The C/N0 rows kept with this many signals: the largest power of two
@@ -86,8 +81,6 @@ private:
     const std::string title_;
     const StatsAccumulator& stats_;
     PageHeadline* const headline_;
-    OutputFile file_;
-    std::string path_;
 
     bool utc_seen_ = false;
     int64_t utc_first_ms_ = 0;

@@ -28,11 +28,11 @@ constexpr KmlIconSet GT_GTM_KML_Styles[2] = {
 }  // namespace
 
 KmlReport::KmlReport(const Options& options)
-    : output_rate_hz_(options.kml_rate_hz),
+    : FileReport(DOCUMENT_BUFFER_SIZE),
+      output_rate_hz_(options.kml_rate_hz),
       heading_offset_deg_(options.heading_offset_deg),
       show_base_(options.kml_show_base),
-      viewer_icons_(options.kml_viewer_icons),
-      file_(DOCUMENT_BUFFER_SIZE)
+      viewer_icons_(options.kml_viewer_icons)
 {
 }
 

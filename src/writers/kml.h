@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "model/file_report.h"
 #include "model/options.h"
-#include "model/report.h"
 #include "platform/output_file.h"
 #include "util/text_builder.h"
 #include "writers/kml_text.h"
 
 namespace navdigest {
 
-class KmlReport : public Report {
+class KmlReport : public FileReport {
 public:
     explicit KmlReport(const Options& options);
 
@@ -24,7 +24,6 @@ public:
     // Keeps the receiver identity for the document's description.
     void finish(const RunSummary& summary) override { receiver_ = summary.receiver; }
     int close() override;
-    int publish() override { return file_.publish(); }
     void discard() override;
     std::string failure() const override;
 
@@ -40,7 +39,6 @@ private:
     const double heading_offset_deg_;
     const bool show_base_;
     const bool viewer_icons_;  // the globe viewer's own icon sets
-    OutputFile file_;
     // Line segments and base-station placemarks wait in anonymous scratch
     // files in the document's own directory until close() joins them to the
     // document: nothing named is left behind, and two conversions never

@@ -39,10 +39,15 @@ bool is_control(char c)
 
 }  // namespace
 
+void plt_first_line(OutputFile& file)
+{
+    file.write("#!/usr/local/bin/gnuplot\n");
+}
+
 bool plt_create(OutputFile& file, const char* path)
 {
     if (!file.create(path)) return false;
-    file.write("#!/usr/local/bin/gnuplot\n");
+    plt_first_line(file);
     return true;
 }
 

@@ -14,8 +14,10 @@ namespace navdigest {
 // A script line holds at most this many characters before its CR LF.
 constexpr size_t PLT_LINE_MAX = 8192;
 
-// Creates (truncates) a gnuplot script and writes its first line, which
-// alone ends in LF. False when it cannot be created.
+// The first line of a gnuplot script, which alone ends in LF.
+void plt_first_line(OutputFile& file);
+// Creates (truncates) a gnuplot script and writes its first line. False
+// when it cannot be created.
 bool plt_create(OutputFile& file, const char* path);
 
 // A line of the script, built in place; plt_end_line adds the CR LF.

@@ -99,9 +99,9 @@ SeriesPlot::SeriesPlot(SeriesKind kind, const Options& options, const char* inpu
 {
 }
 
-bool SeriesPlot::open(const char* path)
+void SeriesPlot::write_head()
 {
-    if (!plt_create(file_, path)) return false;
+    plt_first_line(file_);
     const char* plot_title = spec_.fixed_plot_title;
     if (!plot_title) plot_title = heading_mode_ ? "Heading Mode" : "Position Mode";
 
@@ -125,7 +125,11 @@ bool SeriesPlot::open(const char* path)
     plt_quoted(plot, plot_title);
     plot.text(spec_.plot_tail);
     plt_end_line(file_, plot);
-    return true;
+}
+
+void SeriesPlot::write_tail()
+{
+    plt_finish(file_);
 }
 
 void SeriesPlot::epoch(const Epoch& e)
@@ -157,12 +161,6 @@ void SeriesPlot::epoch(const Epoch& e)
 
     const uint32_t tow_ms = e.gps_tow_ms + (tow_increment_ms_ ? GTM_WEEK_MS : 0u);
     plt_data_at_millis(file_, tow_ms, value, spec_.decimals, color);
-}
-
-int SeriesPlot::close()
-{
-    if (file_.is_open()) plt_finish(file_);
-    return file_.close();
 }
 
 }  // namespace navdigest

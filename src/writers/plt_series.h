@@ -6,30 +6,27 @@
 #include <cstdint>
 #include <string>
 
+#include "model/file_report.h"
 #include "model/options.h"
-#include "model/report.h"
-#include "platform/output_file.h"
 
 namespace navdigest {
 
 enum class SeriesKind { Altitude, Speed, Satellites, CorrectionsAge, Baseline };
 
-class SeriesPlot : public Report {
+class SeriesPlot : public FileReport {
 public:
     SeriesPlot(SeriesKind kind, const Options& options, const char* input_path);
 
-    bool open(const char* path) override;
     void epoch(const Epoch& epoch) override;
-    int close() override;
-    int publish() override { return file_.publish(); }
-    void discard() override { file_.discard(); }
 
 private:
+    void write_head() override;
+    void write_tail() override;
+
     const struct SeriesSpec& spec_;
     const bool heading_mode_;
     const std::string title_;
     const std::string input_path_;
-    OutputFile file_;
     bool prev_gps_tow_ms_valid_ = false;
     uint32_t prev_gps_tow_ms_ = 0;
     bool tow_increment_ms_ = false;  // a week rollover was seen: add one week from now on

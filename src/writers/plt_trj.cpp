@@ -38,9 +38,9 @@ TrajectoryPlot::TrajectoryPlot(const Options& options, const char* input_path)
 {
 }
 
-bool TrajectoryPlot::open(const char* path)
+void TrajectoryPlot::write_head()
 {
-    if (!plt_create(file_, path)) return false;
+    plt_first_line(file_);
     write_plane_head(file_, title_, "GNSS Trajectory");
     plt_text_line(file_, "set label 'Start' front center at 0,0 offset 0,0.8");
     plt_legend(file_, PltLegend::Six);
@@ -50,7 +50,11 @@ bool TrajectoryPlot::open(const char* path)
     plt_quoted(plot, heading_mode_ ? "Heading Mode" : "Position Mode");
     plot.text("' with lines lc rgb var");
     plt_end_line(file_, plot);
-    return true;
+}
+
+void TrajectoryPlot::write_tail()
+{
+    plt_finish(file_);
 }
 
 void TrajectoryPlot::epoch(const Epoch& e)
@@ -83,20 +87,14 @@ void TrajectoryPlot::epoch(const Epoch& e)
     plt_data(file_, east_m, 4, north_m, 4, color);
 }
 
-int TrajectoryPlot::close()
-{
-    if (file_.is_open()) plt_finish(file_);
-    return file_.close();
-}
-
 BaselineTrajectoryPlot::BaselineTrajectoryPlot(const Options& options, const char* input_path)
     : title_(options.title), input_path_(input_path)
 {
 }
 
-bool BaselineTrajectoryPlot::open(const char* path)
+void BaselineTrajectoryPlot::write_head()
 {
-    if (!plt_create(file_, path)) return false;
+    plt_first_line(file_);
     write_plane_head(file_, title_, "GNSS Baseline Trajectory");
     plt_text_line(file_, "set label 'Base' front center at 0,0 offset 0,0.8");
     plt_legend(file_, PltLegend::Six);
@@ -106,7 +104,11 @@ bool BaselineTrajectoryPlot::open(const char* path)
     plt_text_line(file_, "     '-' title 'Baseline Mode' with lines lc rgb var");
     plt_text_line(file_, "0 0");
     plt_text_line(file_, "e");
-    return true;
+}
+
+void BaselineTrajectoryPlot::write_tail()
+{
+    plt_finish(file_);
 }
 
 void BaselineTrajectoryPlot::epoch(const Epoch& e)
@@ -114,12 +116,6 @@ void BaselineTrajectoryPlot::epoch(const Epoch& e)
     if (!e.baseline_valid || e.baseline_mode == 0) return;
     if (!std::isfinite(e.baseline_e_m) || !std::isfinite(e.baseline_n_m)) return;
     plt_data(file_, e.baseline_e_m, 4, e.baseline_n_m, 4, GT_UTIL_GnssModeToColor(e.baseline_mode));
-}
-
-int BaselineTrajectoryPlot::close()
-{
-    if (file_.is_open()) plt_finish(file_);
-    return file_.close();
 }
 
 }  // namespace navdigest

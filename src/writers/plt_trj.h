@@ -4,46 +4,41 @@
 
 #include <string>
 
+#include "model/file_report.h"
 #include "model/options.h"
-#include "model/report.h"
-#include "platform/output_file.h"
 
 namespace navdigest {
 
-class TrajectoryPlot : public Report {
+class TrajectoryPlot : public FileReport {
 public:
     TrajectoryPlot(const Options& options, const char* input_path);
 
-    bool open(const char* path) override;
     void epoch(const Epoch& epoch) override;
-    int close() override;
-    int publish() override { return file_.publish(); }
-    void discard() override { file_.discard(); }
 
 private:
+    void write_head() override;
+    void write_tail() override;
+
     const bool heading_mode_;
     const std::string title_;
     const std::string input_path_;
-    OutputFile file_;
     bool center_point_valid_ = false;
     double center_point_lat_rad_ = 0.0;
     double center_point_lon_rad_ = 0.0;
 };
 
-class BaselineTrajectoryPlot : public Report {
+class BaselineTrajectoryPlot : public FileReport {
 public:
     BaselineTrajectoryPlot(const Options& options, const char* input_path);
 
-    bool open(const char* path) override;
     void epoch(const Epoch& epoch) override;
-    int close() override;
-    int publish() override { return file_.publish(); }
-    void discard() override { file_.discard(); }
 
 private:
+    void write_head() override;
+    void write_tail() override;
+
     const std::string title_;
     const std::string input_path_;
-    OutputFile file_;
 };
 
 }  // namespace navdigest

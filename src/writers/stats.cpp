@@ -132,11 +132,6 @@ StatisticsReport::StatisticsReport(const Options& options, const StatsAccumulato
 {
 }
 
-bool StatisticsReport::open(const char* path)
-{
-    return file_.create(path);
-}
-
 void StatisticsReport::epoch(const Epoch& epoch)
 {
     if (own_) own_->epoch(epoch);

@@ -6,14 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "model/file_report.h"
 #include "model/options.h"
-#include "model/report.h"
-#include "platform/output_file.h"
 #include "writers/stats_figures.h"
 
 namespace navdigest {
 
-class StatisticsReport : public Report {
+class StatisticsReport : public FileReport {
 public:
     // Gathers the epochs itself.
     explicit StatisticsReport(const Options& options);
@@ -21,12 +20,8 @@ public:
     // the epochs handed to this report are then not counted again.
     StatisticsReport(const Options& options, const StatsAccumulator& shared);
 
-    bool open(const char* path) override;
     void epoch(const Epoch& epoch) override;
     void finish(const RunSummary& summary) override;
-    int close() override { return file_.close(); }
-    int publish() override { return file_.publish(); }
-    void discard() override { file_.discard(); }
 
     const STATS_Data& figures() const { return stats_->data(); }
 
@@ -34,7 +29,6 @@ private:
     const Options options_;
     std::unique_ptr<StatsAccumulator> own_;
     const StatsAccumulator* stats_;
-    OutputFile file_;
 };
 
 }  // namespace navdigest
