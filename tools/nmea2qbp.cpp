@@ -123,7 +123,7 @@ public:
         frame[4] = static_cast<uint8_t>(sender_ >> 8);
         frame[5] = static_cast<uint8_t>(p.size());
         std::memcpy(frame + 6, p.data(), p.size());
-        const uint16_t crc = GT_UTIL_Crc16(frame + 1, static_cast<int32_t>(p.size() + 5), 0);
+        const uint16_t crc = crc16(frame + 1, static_cast<int32_t>(p.size() + 5), 0);
         frame[6 + p.size()] = static_cast<uint8_t>(crc);
         frame[7 + p.size()] = static_cast<uint8_t>(crc >> 8);
         ++messages_;
@@ -133,7 +133,7 @@ public:
         }
         char b64[400];
         uint32_t b64_len = sizeof b64 - 1;
-        GT_UTIL_Base64_Encode(p.data(), p.size(), b64, &b64_len);
+        base64::encode(p.data(), p.size(), b64, &b64_len);
         b64[b64_len] = '\0';
         char line[512];
         const int len = std::snprintf(line, sizeof line,
@@ -239,7 +239,7 @@ int64_t gps_ns_of(const Date& date, int64_t tod_ns)
     const int64_t whole_s = tod_ns / ns_per_s;
     uint16_t week = 0;
     double tow_s = 0.0;
-    GT_UTIL_UtcToGpsTime(static_cast<uint16_t>(date.year), static_cast<uint8_t>(date.month),
+    utc_to_gps_time(static_cast<uint16_t>(date.year), static_cast<uint8_t>(date.month),
                          static_cast<uint8_t>(date.day), static_cast<uint8_t>(whole_s / 3600),
                          static_cast<uint8_t>(whole_s / 60 % 60), &week, &tow_s, static_cast<double>(whole_s % 60));
     int64_t gps_s = week * 604800ll + std::llround(tow_s);

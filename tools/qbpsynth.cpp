@@ -123,7 +123,7 @@ public:
         }
         char b64[400];
         uint32_t b64_len = sizeof b64;
-        GT_UTIL_Base64_Encode(p.data(), p.size(), b64, &b64_len);
+        base64::encode(p.data(), p.size(), b64, &b64_len);
         b64[b64_len] = '\0';
         const uint16_t crc = static_cast<uint16_t>(frame[n - 2] | (frame[n - 1] << 8));
         char line[512];
@@ -192,7 +192,7 @@ private:
         frame[4] = static_cast<uint8_t>(sender >> 8);
         frame[5] = static_cast<uint8_t>(p.size());
         std::memcpy(frame + 6, p.data(), p.size());
-        const uint16_t crc = GT_UTIL_Crc16(frame + 1, static_cast<int32_t>(p.size() + 5), 0);
+        const uint16_t crc = crc16(frame + 1, static_cast<int32_t>(p.size() + 5), 0);
         frame[6 + p.size()] = static_cast<uint8_t>(crc);
         frame[7 + p.size()] = static_cast<uint8_t>(crc >> 8);
         return p.size() + 8;

@@ -29,7 +29,7 @@ constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(100);
 void note(const std::string& text)
 {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", GT_PROGRAM_NAME, text.c_str());
+    std::fprintf(stderr, "%s: %s\n", PROGRAM_NAME, text.c_str());
     std::fflush(stderr);
 }
 

@@ -260,7 +260,7 @@ int BatchOption(int argc, char** argv, int i, CommandLine& c)
 int Usage()
 {
     std::printf("Usage:\n");
-    std::printf("  %s [options] filename[.ext]\n", GT_PROGRAM_NAME);
+    std::printf("  %s [options] filename[.ext]\n", PROGRAM_NAME);
     std::printf("    filename            QBP binary or QBP JSON input file. Wildcards are allowed. Default extensions "
                 "are .qbp and .qbp.json.\n\n");
     std::printf("Options:\n");

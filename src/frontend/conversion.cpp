@@ -42,7 +42,7 @@ constexpr uint32_t CLOCK_EVERY_READS = 256;
 
 uint32_t clock_ms()
 {
-    return static_cast<uint32_t>(GT_PLM_OS_TimeFromStartMs());
+    return static_cast<uint32_t>(os::monotonic_ms());
 }
 
 uint32_t thread_count(const Options& options)
@@ -253,7 +253,7 @@ void Conversion::State::read_json()
 RunSummary Conversion::State::run_summary()
 {
     RunSummary run;
-    run.program = GT_PROGRAM_NAME;
+    run.program = PROGRAM_NAME;
     run.input_path = input_path.c_str();
     run.input_size = input_size;
     run.input_sha256 = input_sha256.c_str();
@@ -277,7 +277,7 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
         return fail(input_path + ": not a QBP log (the name ends in neither .qbp nor .qbp.json)");
     binary = kind == InputKind::Binary;
     if (names.out_dir[0] != '\0') {
-        if (const int error = make_directories(names.out_dir); error != 0) {
+        if (const int error = os::make_directories(names.out_dir); error != 0) {
             return fail(std::string(names.out_dir) + ": cannot create directory: " + error_text(error),
                         "Cannot create directory ", names.out_dir);
         }
@@ -286,7 +286,7 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
         char sub_dir[GT_TEXT_LEN];
         TextBuilder path(sub_dir, sub_dir + sizeof sub_dir - 1);
         *path.text(names.out_dir).text(names.sub_dir).pos() = '\0';
-        if (const int error = make_directory(sub_dir); error != 0) {
+        if (const int error = os::make_directory(sub_dir); error != 0) {
             return fail(std::string(sub_dir) + ": cannot create directory: " + error_text(error),
                         "Cannot create directory ", sub_dir);
         }

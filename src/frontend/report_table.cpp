@@ -176,7 +176,7 @@ InputKind name_parts(const char* input_path, const Options& options, NameParts& 
     if (!options.output_dir.empty()) {
         Text out(parts.out_dir);
         out.text(options.output_dir);
-        if (options.output_dir.back() != GT_PLM_FS_DIR_Separator()) out.chr(GT_PLM_FS_DIR_Separator());
+        if (options.output_dir.back() != os::dir_separator()) out.chr(os::dir_separator());
     }
     parts.tow[0] = '\0';
     parts.sub_dir[0] = '\0';
@@ -184,7 +184,7 @@ InputKind name_parts(const char* input_path, const Options& options, NameParts& 
     const TowRange& range = options.tow_range;
     if (range.enabled) {
         Text(parts.tow).text("-[").u32_zero(range.begin_s, 6).chr('-').u32_zero(range.end_s, 6).chr(']');
-        Text(parts.sub_dir).text(parts.base).text(parts.tow).chr(GT_PLM_FS_DIR_Separator());
+        Text(parts.sub_dir).text(parts.base).text(parts.tow).chr(os::dir_separator());
     }
     if (options.kml_rate_hz != 0) Text(parts.rate).text("-r").u32(options.kml_rate_hz);
     parts.heading = options.heading_mode ? "-hm" : "";

@@ -26,9 +26,9 @@ const char* const mode_columns[9] = {
     "no_fix", "sps", "dgps", "rtk_float", "rtk_fixed", "dead_reckoning", "sbas", "manual", "simulator",
 };
 
-std::string Field(const char (&text)[GTM_RX_INFO_LEN])
+std::string Field(const char (&text)[RECEIVER_TEXT_LEN])
 {
-    return std::string(text, strnlen(text, GTM_RX_INFO_LEN - 1));
+    return std::string(text, strnlen(text, RECEIVER_TEXT_LEN - 1));
 }
 
 // A field quoted when it holds a separator, a quote or a line end.

@@ -94,12 +94,12 @@ uint32_t entry_count(uint32_t n_entries, uint32_t capacity)
 }  // namespace
 
 // The satellite of this older message is a zero-based GPS index.
-void merge_trk_state_dep_b(Epoch& data, const QBP_TrkStateDepB& msg)
+void merge_trk_state_dep_b(Epoch& data, const qbp::TrkStateDepB& msg)
 {
     Tally t{};
-    const uint32_t n = entry_count(msg.n_entries, QBP_TRK_STATE_DEP_B_MAX);
+    const uint32_t n = entry_count(msg.n_entries, qbp::TRK_STATE_DEP_B_MAX);
     for (uint32_t i = 0; i < n; ++i) {
-        const QBP_TrkStateDepBEntry& e = msg.entries[i];
+        const qbp::TrkStateDepBEntry& e = msg.entries[i];
         if (e.state == 0 || !(e.cn0 > CN0_MIN_DBHZ) || e.sat >= 32) continue;
         t.gps[e.sat] = true;
         if (e.code == 0) {
@@ -118,12 +118,12 @@ void merge_trk_state_dep_b(Epoch& data, const QBP_TrkStateDepB& msg)
 }
 
 // GLONASS entries are keyed by their frequency channel field.
-void merge_trk_state(Epoch& data, const QBP_TrkState& msg)
+void merge_trk_state(Epoch& data, const qbp::TrkState& msg)
 {
     Tally t{};
-    const uint32_t n = entry_count(msg.n_entries, QBP_TRK_STATE_MAX);
+    const uint32_t n = entry_count(msg.n_entries, qbp::TRK_STATE_MAX);
     for (uint32_t i = 0; i < n; ++i) {
-        const QBP_TrkStateEntry& e = msg.entries[i];
+        const qbp::TrkStateEntry& e = msg.entries[i];
         if (!(e.cn0 > CN0_MIN_DBHZ)) continue;
         place(data, t, e.sat, e.code, e.fcn, e.cn0);
     }
@@ -131,12 +131,12 @@ void merge_trk_state(Epoch& data, const QBP_TrkState& msg)
 }
 
 // GLONASS satellites 93..106 are slots 1..14.
-void merge_meas_state(Epoch& data, const QBP_MeasState& msg)
+void merge_meas_state(Epoch& data, const qbp::MeasState& msg)
 {
     Tally t{};
-    const uint32_t n = entry_count(msg.n_entries, QBP_MEAS_STATE_MAX);
+    const uint32_t n = entry_count(msg.n_entries, qbp::MEAS_STATE_MAX);
     for (uint32_t i = 0; i < n; ++i) {
-        const QBP_MeasStateEntry& e = msg.entries[i];
+        const qbp::MeasStateEntry& e = msg.entries[i];
         if (!(e.cn0 > CN0_MIN_DBHZ)) continue;
         const uint32_t glo_slot = e.sat > MEAS_GLO_SAT_BASE ? e.sat - MEAS_GLO_SAT_BASE : 0;
         place(data, t, e.sat, e.code, glo_slot, e.cn0);

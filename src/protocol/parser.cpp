@@ -36,7 +36,7 @@ uint32_t GT_PROTO_QBP_Parser(const uint8_t* data, uint32_t len, uint32_t* consum
     if (frame_len > len) return QBP_PARSER_NEED_MORE_DATA;
 
     const uint16_t stored_crc = le_u16(data, len, PAYLOAD_OFFSET + payload_len);
-    const uint16_t crc = GT_UTIL_Crc16(data + 1, static_cast<int32_t>(payload_len + MSG_HEADER_LEN), 0);
+    const uint16_t crc = crc16(data + 1, static_cast<int32_t>(payload_len + MSG_HEADER_LEN), 0);
     if (crc != stored_crc) {
         // Drop only the preamble: a 0x55 inside the damaged frame may start
         // the real next frame.

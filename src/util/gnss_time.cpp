@@ -31,11 +31,6 @@ const int64_t leap_second_days[] = {
     17167,  // 2017-01-01
 };
 
-bool is_leap_year(int32_t year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
 uint32_t days_in_month(int32_t year, uint32_t month)
 {
     static constexpr uint8_t days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -52,6 +47,11 @@ int64_t leap_gps_ms(int64_t start_day, int32_t previous_offset_s)
 }
 
 }  // namespace
+
+bool is_leap_year(int32_t year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 // The days-from-civil algorithm over 400-year eras of 146097 days.
 int64_t days_from_civil(int32_t year, uint32_t month, uint32_t day)

@@ -13,6 +13,9 @@ constexpr int64_t GPS_EPOCH_UNIX_MS = 315964800000;
 constexpr uint32_t GPS_WEEK_SECONDS = 604800;
 constexpr uint32_t GPS_WEEK_MILLIS = 604800000;
 
+// The Gregorian rule.
+bool is_leap_year(int32_t year);
+
 // Days since 1970-01-01 of a date of the proleptic Gregorian calendar, and back.
 int64_t days_from_civil(int32_t year, uint32_t month, uint32_t day);
 void civil_from_days(int64_t days, int32_t& year, uint32_t& month, uint32_t& day);

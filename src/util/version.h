@@ -3,7 +3,7 @@
 
 namespace navdigest {
 
-constexpr const char* GT_PROGRAM_NAME = "navdigest";
-constexpr const char* GT_PROGRAM_VERSION = "2.3.6";
+constexpr const char* PROGRAM_NAME = "navdigest";
+constexpr const char* PROGRAM_VERSION = "2.3.6";
 
 }  // namespace navdigest

@@ -48,8 +48,8 @@ void StatsAccumulator::add_position(const Epoch& epoch)
 {
     STATS_Data& data = data_;
     ++data.pos_cnt;
-    if (epoch.pos_mode < STATS_MODE_CODES) ++data.pos_mode_cnt[epoch.pos_mode];
-    if (epoch.pos_mode == GTM_MODE_NO_FIX) return;
+    if (mode_code(epoch.pos_mode) < STATS_MODE_CODES) ++data.pos_mode_cnt[mode_code(epoch.pos_mode)];
+    if (epoch.pos_mode == PositionMode::NoFix) return;
 
     // The previous position goes second: the step is scaled by the cosine of
     // the previous latitude. A position off the globe is skipped: the next
@@ -57,7 +57,7 @@ void StatsAccumulator::add_position(const Epoch& epoch)
     if (usable_position(epoch)) {
         if (data.prev_position_valid) {
             data.distance_traveled_m +=
-                GT_UTIL_Distance_LL(epoch.lat_deg, epoch.lon_deg, data.prev_lat_deg, data.prev_lon_deg);
+                geo::horizontal_distance(epoch.lat_deg, epoch.lon_deg, data.prev_lat_deg, data.prev_lon_deg);
         }
         data.prev_lat_deg = epoch.lat_deg;
         data.prev_lon_deg = epoch.lon_deg;
@@ -92,8 +92,8 @@ void StatsAccumulator::epoch(const Epoch& epoch)
 
     if (epoch.hdg_mode_valid) {
         ++data.hdg_cnt;
-        if (epoch.hdg_mode < STATS_MODE_CODES) {
-            ++data.hdg_mode_cnt[epoch.hdg_mode];
+        if (mode_code(epoch.hdg_mode) < STATS_MODE_CODES) {
+            ++data.hdg_mode_cnt[mode_code(epoch.hdg_mode)];
             ++data.hdg_mode_total;
         }
     }

@@ -4,6 +4,8 @@
 
 #include "writers/stats_figures.h"
 
+#include "util/gnss_time.h"
+
 namespace navdigest {
 
 namespace {
@@ -17,7 +19,7 @@ double LeadingDecimal(const char* text)
     while (text[start] == ' ' || text[start] == '\t') {
         ++start;
     }
-    char number[GTM_RX_INFO_LEN] = {};
+    char number[RECEIVER_TEXT_LEN] = {};
     size_t length = 0;
     while (length + 1 < sizeof number && text[start + length] != '\0' &&
            std::strchr("0123456789+-.eE", text[start + length]) != nullptr) {
@@ -40,7 +42,7 @@ void SolutionFrequency(const Options& options, const ReceiverInfo& rx_info, Stat
         f.frequency_source = FrequencySource::Manual;
         return;
     }
-    char soln_freq[GTM_RX_INFO_LEN] = {};
+    char soln_freq[RECEIVER_TEXT_LEN] = {};
     std::memcpy(soln_freq, rx_info.soln_freq, sizeof soln_freq - 1);
     if (soln_freq[0] != '\0') {
         const double hz = LeadingDecimal(soln_freq);
@@ -86,7 +88,7 @@ StatsFigures stats_figures(const STATS_Data& data, const RunSummary& run, const 
     f.total_bytes = run.valid_bytes + run.error_bytes;
     uint32_t span_ms = data.last_tow_ms - data.first_tow_ms;
     if (data.last_tow_ms < data.first_tow_ms) {
-        span_ms += GTM_WEEK_MS;
+        span_ms += GPS_WEEK_MILLIS;
     }
     f.span_s = span_ms / 1000.0;
 
@@ -130,7 +132,7 @@ uint32_t stats_all_fixes(const uint32_t (&mode_cnt)[STATS_MODE_CODES])
 
 uint32_t stats_rtk_fixes(const uint32_t (&mode_cnt)[STATS_MODE_CODES])
 {
-    return mode_cnt[GTM_MODE_RTK_FLOAT] + mode_cnt[GTM_MODE_RTK_FIXED];
+    return mode_cnt[mode_code(PositionMode::RtkFloat)] + mode_cnt[mode_code(PositionMode::RtkFixed)];
 }
 
 uint32_t stats_no_fix(uint32_t all_fixes, uint32_t expected_epochs)

@@ -23,9 +23,9 @@ const char* const svs_keys[STATS_SVS_CATEGORIES] = {
     "beidou_b2",
 };
 
-std::string_view Field(const char (&text)[GTM_RX_INFO_LEN])
+std::string_view Field(const char (&text)[RECEIVER_TEXT_LEN])
 {
-    return std::string_view(text, strnlen(text, GTM_RX_INFO_LEN - 1));
+    return std::string_view(text, strnlen(text, RECEIVER_TEXT_LEN - 1));
 }
 
 void TextOrNull(JsonWriter& json, std::string_view key, std::string_view text)
@@ -101,7 +101,7 @@ void Messages(JsonWriter& json, const StatsFigures& f)
     json.begin_array("messages");
     for (const MessageTableEntry& entry : f.messages) {
         json.begin_object()
-            .number("id", entry.id & GTM_TYPE_MASK)
+            .number("id", entry.id & MESSAGE_TYPE_MASK)
             .string("name", entry.name)
             .number("count", entry.count)
             .number("count_share_percent", count_sum > 0 ? entry.count * 100.0 / count_sum : 0.0)
@@ -142,7 +142,7 @@ std::string stats_json_text(const StatsFigures& f)
     json.begin_object()
         .string("format", STATS_JSON_FORMAT)
         .string("program", f.program)
-        .string("version", GT_PROGRAM_VERSION)
+        .string("version", PROGRAM_VERSION)
         .string("title", f.title);
 
     json.begin_object("input").string("path", f.input_path).number("size_bytes", f.input_size);

@@ -258,7 +258,7 @@ TEST(PltTrk, EveryScriptRunsInGnuplotOnATrackingCsv)
         d.gps_tow_ms_valid = true;
         d.gps_tow_ms = 345600000 + epoch * 1000;
         d.pos_mode_valid = true;
-        d.pos_mode = GTM_MODE_RTK_FIXED;
+        d.pos_mode = PositionMode::RtkFixed;
         for (uint8_t* count : {&d.svs_gps_l1, &d.svs_gps_l2, &d.svs_glo_g1, &d.svs_glo_g2, &d.svs_gal_e1,
                                &d.svs_gal_e2, &d.svs_bds_b1, &d.svs_bds_b2})
             *count = static_cast<uint8_t>(4 + epoch);
