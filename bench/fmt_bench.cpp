@@ -329,16 +329,16 @@ int msglog_file(const char* path, const char* keep_path)
         uint32_t consumed = 0;
         uint32_t msg_len = 0;
         const uint8_t* frame = nullptr;
-        const uint32_t r = GT_PROTO_QBP_Parser(p, left, &consumed, &frame, &msg_len);
-        if (r == QBP_PARSER_NEED_MORE_DATA) {
-            msglog.bad_data(QBP_PARSER_PACKET_ERROR, p, left);
+        const uint32_t r = qbp::parse_frame(p, left, &consumed, &frame, &msg_len);
+        if (r == qbp::NEED_MORE_DATA) {
+            msglog.bad_data(qbp::PACKET_ERROR, p, left);
             break;
         }
         if (r == 0) {
             uint32_t sender = 0;
             uint32_t id = 0;
             uint32_t size = sizeof record;
-            const bool decoded = GT_PROTO_QBP_Decode(frame, msg_len, &sender, &id, record, &size) == 0 && size > 0;
+            const bool decoded = qbp::decode_frame(frame, msg_len, &sender, &id, record, &size) == 0 && size > 0;
             msglog.message(sender, id, decoded ? record : nullptr, consumed);
             ++frames;
         } else {

@@ -64,7 +64,7 @@ void finish_result(const Conversion& conversion, Outcome outcome, BatchResult& r
 void run_sequential(const std::vector<BatchInput>& inputs, const Options& options, std::vector<BatchResult>& results)
 {
     ConsoleObserver console;
-    const Progress progress = [](double percent) { return ProgressIndicator(percent) != 0; };
+    const Progress progress = [](double percent) { return progress_indicator(percent) != 0; };
     for (size_t i = 0; i < inputs.size(); ++i) {
         if (!inputs[i].skipped.empty()) continue;
         if (stop_request().load()) return;

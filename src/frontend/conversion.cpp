@@ -110,7 +110,7 @@ struct Conversion::State {
     uint64_t bytes_to_clock = 0;
     bool reported = false;
     uint32_t last_progress_time = 0;
-    std::array<MessageTableEntry, QBP_MSG_CNT_MAX> message_table{};
+    std::array<MessageTableEntry, MESSAGE_KINDS_MAX> message_table{};
     Sha256 digest;
     std::string input_sha256;
     RunSummary finished_run;  // what the reports were finished with
@@ -283,7 +283,7 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
         }
     }
     if (names.sub_dir[0] != '\0') {
-        char sub_dir[GT_TEXT_LEN];
+        char sub_dir[PATH_TEXT_SIZE];
         TextBuilder path(sub_dir, sub_dir + sizeof sub_dir - 1);
         *path.text(names.out_dir).text(names.sub_dir).pos() = '\0';
         if (const int error = os::make_directory(sub_dir); error != 0) {
@@ -302,7 +302,7 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
     }
     // The errors file of a binary log is an output like the reports.
     if (binary) {
-        char path[GT_TEXT_LEN];
+        char path[PATH_TEXT_SIZE];
         const bool whole_name = errors_path(names, path);
         if (!whole_name || !errors.create(path)) {
             fail(whole_name ? errors.failure() : std::string(path) + ": cannot create: " + error_text(ENAMETOOLONG),
@@ -365,7 +365,7 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
     if (!reports.make_at_end()) return discard(Outcome::Failed, reports.failure());
     // Every file is whole: now, and only now, they replace the previous ones,
     // one conversion at a time in the directory.
-    char path[GT_TEXT_LEN];
+    char path[PATH_TEXT_SIZE];
     errors_path(names, path);
     const std::string_view reports_path(path);
     const size_t slash = reports_path.rfind('/');

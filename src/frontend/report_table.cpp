@@ -192,7 +192,7 @@ namespace {
 
 // The pieces one after the other; false when the whole would not fit (the
 // path is then cut, and must not be used: it would name another file).
-bool join_path(std::span<const std::string_view> pieces, char (&path)[GT_TEXT_LEN])
+bool join_path(std::span<const std::string_view> pieces, char (&path)[PATH_TEXT_SIZE])
 {
     Text name(path);
     size_t length = 0;
@@ -200,12 +200,12 @@ bool join_path(std::span<const std::string_view> pieces, char (&path)[GT_TEXT_LE
         name.text(piece);
         length += piece.size();
     }
-    return length < GT_TEXT_LEN;
+    return length < PATH_TEXT_SIZE;
 }
 
 }  // namespace
 
-bool report_path(const ReportRow& row, const NameParts& parts, char (&path)[GT_TEXT_LEN])
+bool report_path(const ReportRow& row, const NameParts& parts, char (&path)[PATH_TEXT_SIZE])
 {
     const std::string_view pieces[] = {
         parts.out_dir,
@@ -220,7 +220,7 @@ bool report_path(const ReportRow& row, const NameParts& parts, char (&path)[GT_T
     return join_path(pieces, path);
 }
 
-bool errors_path(const NameParts& parts, char (&path)[GT_TEXT_LEN])
+bool errors_path(const NameParts& parts, char (&path)[PATH_TEXT_SIZE])
 {
     const std::string_view pieces[] = {parts.out_dir, parts.sub_dir, parts.base, "-errors.bin"};
     return join_path(pieces, path);

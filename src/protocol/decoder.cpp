@@ -4,20 +4,20 @@
 
 #include "model/records.h"
 #include "protocol/decode_fill.h"
+#include "protocol/parser.h"
 
 namespace navdigest {
 
 namespace {
 
-constexpr uint32_t QBP_HEADER_LEN = 5;  // type, sender, length
 constexpr uint32_t NO_LIMIT = UINT32_MAX;
 
 // Longest payloads of the list messages whose records have a fixed number of
 // entries; a longer payload fails rather than being cut.
-constexpr uint32_t QBP_TRK_STATE_DEP_B_LIMIT = 296;
-constexpr uint32_t QBP_TRK_STATE_LIMIT = 259;
-constexpr uint32_t QBP_MEAS_STATE_LIMIT = 257;
-constexpr uint32_t QBP_SV_AZ_EL_LIMIT = 255;
+constexpr uint32_t TRK_STATE_DEP_B_LIMIT = 296;
+constexpr uint32_t TRK_STATE_LIMIT = 259;
+constexpr uint32_t MEAS_STATE_LIMIT = 257;
+constexpr uint32_t SV_AZ_EL_LIMIT = 255;
 
 uint32_t fail(uint32_t* record_size)
 {
@@ -42,21 +42,21 @@ uint32_t decode_as(const QbpPayload& in, void* record, uint32_t* record_size, vo
 
 }  // namespace
 
-uint32_t GT_PROTO_QBP_Decode(const uint8_t* frame, uint32_t frame_len, uint32_t* sender, uint32_t* gtm_id,
+uint32_t qbp::decode_frame(const uint8_t* frame, uint32_t frame_len, uint32_t* sender, uint32_t* gtm_id,
                              void* record, uint32_t* record_size)
 {
-    if (frame_len < QBP_HEADER_LEN) return fail(record_size);
+    if (frame_len < qbp::MESSAGE_HEADER_LEN) return fail(record_size);
     const uint32_t payload_len = frame[4];
-    if (payload_len + QBP_HEADER_LEN != frame_len) return fail(record_size);
+    if (payload_len + qbp::MESSAGE_HEADER_LEN != frame_len) return fail(record_size);
     if (payload_len > *record_size) return fail(record_size);
 
     const uint16_t msg_type = le_u16(frame, frame_len, 0);
     *sender = le_u16(frame, frame_len, 2);
     *gtm_id = msg_type + MESSAGE_FAMILY_QBP;
-    return GT_PROTO_QBP_DecodeMsg(frame + QBP_HEADER_LEN, payload_len, msg_type, record, record_size);
+    return qbp::decode_payload(frame + qbp::MESSAGE_HEADER_LEN, payload_len, msg_type, record, record_size);
 }
 
-uint32_t GT_PROTO_QBP_DecodeMsg(const uint8_t* payload, uint32_t payload_len, uint32_t msg_type, void* record,
+uint32_t qbp::decode_payload(const uint8_t* payload, uint32_t payload_len, uint32_t msg_type, void* record,
                                 uint32_t* record_size)
 {
     if (payload_len > *record_size) return fail(record_size);
@@ -88,10 +88,10 @@ uint32_t GT_PROTO_QBP_DecodeMsg(const uint8_t* payload, uint32_t payload_len, ui
     case qbp::msg::BASE_POS_ECEF: return decode_as(in, r, n, qbp_fill_base_pos_ecef);
     case qbp::msg::ODOMETRY: return decode_as(in, r, n, qbp_fill_odometry);
 
-    case qbp::msg::TRK_STATE_DEP_B: return decode_as(in, r, n, qbp_fill_trk_state_dep_b, QBP_TRK_STATE_DEP_B_LIMIT);
-    case qbp::msg::TRK_STATE: return decode_as(in, r, n, qbp_fill_trk_state, QBP_TRK_STATE_LIMIT);
-    case qbp::msg::MEAS_STATE: return decode_as(in, r, n, qbp_fill_meas_state, QBP_MEAS_STATE_LIMIT);
-    case qbp::msg::SV_AZ_EL: return decode_as(in, r, n, qbp_fill_sv_az_el, QBP_SV_AZ_EL_LIMIT);
+    case qbp::msg::TRK_STATE_DEP_B: return decode_as(in, r, n, qbp_fill_trk_state_dep_b, TRK_STATE_DEP_B_LIMIT);
+    case qbp::msg::TRK_STATE: return decode_as(in, r, n, qbp_fill_trk_state, TRK_STATE_LIMIT);
+    case qbp::msg::MEAS_STATE: return decode_as(in, r, n, qbp_fill_meas_state, MEAS_STATE_LIMIT);
+    case qbp::msg::SV_AZ_EL: return decode_as(in, r, n, qbp_fill_sv_az_el, SV_AZ_EL_LIMIT);
     case qbp::msg::OBS: return decode_as(in, r, n, qbp_fill_obs);
     case qbp::msg::GLO_BIASES: return decode_as(in, r, n, qbp_fill_glo_biases);
     case qbp::msg::EPH_BDS:

@@ -36,7 +36,7 @@ void MessageHub::frame(const uint8_t* msg, uint32_t msg_len, uint32_t frame_len)
     uint32_t sender = le_u16(msg, msg_len, 2);
     uint32_t gtm_id = le_u16(msg, msg_len, 0) + MESSAGE_FAMILY_QBP;
     uint32_t record_size = qbp::RECORD_BUFFER_SIZE;
-    if (GT_PROTO_QBP_Decode(msg, msg_len, &sender, &gtm_id, record_, &record_size) == 0)
+    if (qbp::decode_frame(msg, msg_len, &sender, &gtm_id, record_, &record_size) == 0)
         assembler_.message(gtm_id, record_);
     const void* const record = record_size != 0 ? record_ : nullptr;
     if (!log_gate(gtm_id & MESSAGE_TYPE_MASK, record, record_size)) return;
@@ -48,7 +48,7 @@ void MessageHub::frame(const uint8_t* msg, uint32_t msg_len, uint32_t frame_len)
 void MessageHub::json_message(const JsonMessage& m)
 {
     uint32_t record_size = qbp::RECORD_BUFFER_SIZE;
-    if (GT_PROTO_QBP_DecodeMsg(m.payload, m.payload_len, m.msg_type, record_, &record_size) == 0)
+    if (qbp::decode_payload(m.payload, m.payload_len, m.msg_type, record_, &record_size) == 0)
         assembler_.message(m.msg_type | MESSAGE_FAMILY_QBP, record_);
     const void* const record = record_size != 0 ? record_ : nullptr;
     const uint32_t length = m.payload_len + FRAME_OVERHEAD;
@@ -62,7 +62,7 @@ void MessageHub::bad_data(uint32_t code, const uint8_t* bytes, uint32_t length)
 {
     if (log_ != nullptr) log_->bad_data(code, bytes, length);
     if (forward_ != nullptr) forward_->bad_data(code, bytes, length);
-    counters_.count(QBP_ERROR_SENDER, code, length);
+    counters_.count(qbp::ERROR_SENDER, code, length);
 }
 
 }  // namespace navdigest

@@ -5,6 +5,7 @@
 #include "model/qbp_records.h"
 #include "protocol/msglog_render.h"
 #include "util/geodesy.h"
+#include "util/gnss_time.h"
 
 namespace navdigest {
 
@@ -22,7 +23,6 @@ constexpr const char* utc_offset_source_txt[4] = {"Factory Default", "NVM", "Dec
 
 constexpr uint8_t FIX_DR = 5;
 constexpr uint8_t VEL_DR = 3;
-constexpr double SECONDS_PER_WEEK = 604800.0;
 constexpr double PI = 3.14159265358979323846;
 
 uint8_t mode_of(uint8_t flags) { return flags & 0x07; }
@@ -321,9 +321,9 @@ void ext_event(const qbp::ExtEvent& r, MessageText& t)
     if (time_good) {
         double event_s = r.ns_residual * 1e-9 + r.tow_ms * 0.001;
         if (event_s < 0) {
-            event_s += SECONDS_PER_WEEK;
-        } else if (event_s >= SECONDS_PER_WEEK) {
-            event_s -= SECONDS_PER_WEEK;
+            event_s += GPS_WEEK_SECONDS;
+        } else if (event_s >= GPS_WEEK_SECONDS) {
+            event_s -= GPS_WEEK_SECONDS;
         }
         t.tow.format("%.9f", event_s);
     }
@@ -353,7 +353,7 @@ void odometry(const qbp::Odometry& r, MessageText& t)
 
 }  // namespace
 
-bool GT_PROTO_QBP_CSV_RenderNav(uint32_t type, const void* rec, MessageText& t)
+bool msglog_render_nav(uint32_t type, const void* rec, MessageText& t)
 {
     switch (type) {
     case qbp::msg::DOPS: dops(msglog_record<qbp::Dops>(rec), t); return true;

@@ -3,6 +3,7 @@
 #include "model/qbp_records.h"
 #include "protocol/msglog_render.h"
 #include "util/present.h"
+#include "util/text.h"
 
 namespace navdigest {
 
@@ -56,7 +57,7 @@ void dgnss_status(const qbp::DgnssStatus& r, MessageText& t)
         return;
     }
     char source[sizeof r.source];
-    GT_PROTO_QBP_CSV_Printable(source, sizeof source, r.source, sizeof r.source);
+    copy_printable(source, sizeof source, r.source, sizeof r.source);
     t.data.format("%s | Signals: %u | Latency: %.1f s | \"%s\"", dgnss_stat_type_name_txt[type],
                           r.num_signals, r.latency_s, source);
 }
@@ -75,7 +76,7 @@ void ins_status(const qbp::InsStatus& r, MessageText& t)
 void log_text(const qbp::Log& r, MessageText& t)
 {
     char text[sizeof r.text];
-    GT_PROTO_QBP_CSV_Printable(text, sizeof text, r.text, sizeof r.text);
+    copy_printable(text, sizeof text, r.text, sizeof r.text);
     t.data.format("%s: \"%s\"", log_level_txt[r.level & 0x07], text);
 }
 
@@ -89,9 +90,9 @@ struct SettingTexts {
 SettingTexts setting_texts(const qbp::Settings& r)
 {
     SettingTexts s;
-    GT_PROTO_QBP_CSV_Printable(s.section, sizeof s.section, r.section, sizeof r.section);
-    GT_PROTO_QBP_CSV_Printable(s.name, sizeof s.name, r.name, sizeof r.name);
-    GT_PROTO_QBP_CSV_Printable(s.value, sizeof s.value, r.value, sizeof r.value);
+    copy_printable(s.section, sizeof s.section, r.section, sizeof r.section);
+    copy_printable(s.name, sizeof s.name, r.name, sizeof r.name);
+    copy_printable(s.value, sizeof s.value, r.value, sizeof r.value);
     return s;
 }
 
@@ -111,7 +112,7 @@ void settings_write(const qbp::Settings& r, MessageText& t)
 void thread_state(const qbp::ThreadState& r, MessageText& t)
 {
     char name[sizeof r.name];
-    GT_PROTO_QBP_CSV_Printable(name, sizeof name, r.name, sizeof r.name - 1);
+    copy_printable(name, sizeof name, r.name, sizeof r.name - 1);
     t.data.format("%s | %.1f %% | %u B", name, r.cpu_pct, r.stack_free);
 }
 
@@ -141,7 +142,7 @@ void net_bandwidth(const qbp::NetBandwidth& r, MessageText& t)
         char total[AMOUNT_TEXT_SIZE];
         char rx[AMOUNT_TEXT_SIZE];
         char tx[AMOUNT_TEXT_SIZE];
-        GT_PROTO_QBP_CSV_Printable(name, sizeof name, e.interface_name, sizeof e.interface_name);
+        copy_printable(name, sizeof name, e.interface_name, sizeof e.interface_name);
         duration_text(duration, sizeof duration, e.duration_s);
         byte_count_text(e.total_bytes, total, sizeof total);
         byte_count_text(e.rx_bytes, rx, sizeof rx);
@@ -158,7 +159,7 @@ void cell_modem(const qbp::CellModem& r, MessageText& t)
 
 }  // namespace
 
-bool GT_PROTO_QBP_CSV_RenderStatus(uint32_t type, const void* rec, MessageText& t)
+bool msglog_render_status(uint32_t type, const void* rec, MessageText& t)
 {
     switch (type) {
     case qbp::msg::HEARTBEAT: heartbeat(msglog_record<qbp::Heartbeat>(rec), t); return true;

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "util/gnss_time.h"
-
 namespace navdigest {
 
 namespace {
@@ -18,8 +16,6 @@ constexpr double wgs84_e2 = 0.006694379990141316;
 constexpr double wgs84_e = 0.08181919084262149;
 constexpr double wgs84_ec = 0.9966471893352525;   // b / a
 constexpr double wgs84_ec2 = 0.9933056200098587;  // (b / a)^2
-
-constexpr uint32_t days_in_month[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 double to_rad(double deg)
 {
@@ -108,37 +104,6 @@ double geo::wrap_360(double angle_deg)
     if (angle_deg < 0.0) return angle_deg + 360.0;
     if (angle_deg >= 360.0) return angle_deg - 360.0;
     return angle_deg;
-}
-
-uint32_t utc_to_gps_time(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
-                              uint16_t* week, double* tow_s, double seconds)
-{
-    // Days from the GPS epoch (1980-01-06) to 1 January of the year.
-    uint32_t days = 361;
-    for (uint32_t y = 1981; y < year; ++y) days += is_leap_year(static_cast<int32_t>(y)) ? 366 : 365;
-    // A month outside 1..12 is clamped to the table rather than read past it.
-    const uint32_t months = month == 0 ? 0 : (month > 12 ? 12 : month);
-    for (uint32_t m = 1; m < months; ++m) days += days_in_month[m - 1];
-    days += static_cast<uint32_t>(day) - 1;
-    if (is_leap_year(year) && month >= 3) days += 1;
-
-    uint32_t leap_seconds = 18;
-    if (days < 12960) leap_seconds = 16;
-    else if (days < 13510) leap_seconds = 17;
-
-    const double whole = std::trunc(seconds);
-    const double fraction = seconds - whole;
-    const uint32_t n = days * 86400u + hour * 3600u + minute * 60u + static_cast<uint32_t>(whole) + leap_seconds;
-
-    uint32_t w = 0;
-    uint32_t tow = n;
-    if (n > 604800u) {
-        w = (n - 604801u) / 604800u + 1;
-        tow = n - w * 604800u;
-    }
-    *week = static_cast<uint16_t>(w);
-    *tow_s = tow + fraction;
-    return 0;
 }
 
 }  // namespace navdigest

@@ -1,4 +1,4 @@
-// Short-range distances, ECEF to WGS-84 geodetic, angle wrap, UTC to GPS time.
+// Short-range distances, ECEF to WGS-84 geodetic, angle wrap.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,3 @@ double wrap_360(double angle_deg);
 
 }  // namespace navdigest::geo
 
-namespace navdigest {
-
-uint32_t utc_to_gps_time(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute, uint16_t* week,
-                         double* tow_s, double seconds);
-
-}  // namespace navdigest

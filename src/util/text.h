@@ -8,6 +8,10 @@
 
 namespace navdigest {
 
+// Paths and file names: 1023 characters and the terminator; a longer one is
+// refused or cut, never overrun.
+constexpr size_t PATH_TEXT_SIZE = 1024;
+
 // Copies the text (up to its terminator or src_max bytes) keeping only its
 // printable ASCII characters (0x20 to 0x7E), cut to dst_size - 1, with a
 // terminator. A text from a log keeps no line end or control sequence.

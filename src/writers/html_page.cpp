@@ -478,7 +478,7 @@ void HtmlReport::write_messages(HtmlJsonWriter& w, const RunSummary& run) const
 // receiver, the statistics report's figures, and whether data were decimated.
 void HtmlReport::write_headline(HtmlJsonWriter& w, const StatsFigures& f, bool decimated) const
 {
-    const STATS_Data& figures = f.data;
+    const stats::Data& figures = f.data;
     w.key("log").begin_object();
     w.key("name").string(f.input_path);
     w.key("title").string(title_);

@@ -20,7 +20,7 @@ struct KmlIconSet {
     const char* target_icon_url;  // target.png
 };
 
-constexpr KmlIconSet GT_GTM_KML_Styles[2] = {
+constexpr KmlIconSet kml_icon_sets[2] = {
     {"https://earth.google.com/images/kml-icons/track-directional", "https://maps.google.com/mapfiles/kml/shapes"},
     {NAVDIGEST_ICON_URL, NAVDIGEST_ICON_URL},
 };
@@ -38,7 +38,7 @@ KmlReport::KmlReport(const Options& options)
 
 void KmlReport::put_head(OutputFile& f)
 {
-    const KmlIconSet& icons = GT_GTM_KML_Styles[viewer_icons_ ? 0 : 1];
+    const KmlIconSet& icons = kml_icon_sets[viewer_icons_ ? 0 : 1];
     put_format(f, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
     put_format(f, "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n");
     put_format(f, " <Document>\r\n");

@@ -5,13 +5,13 @@
 #include <iterator>
 
 #include "platform/error_text.h"
+#include "util/text.h"
 #include "writers/plot_text.h"
 
 namespace navdigest {
 
 namespace {
 
-constexpr size_t PATH_LEN = 1024;
 // A script is a few lines; its buffer holds the longest line.
 constexpr size_t SCRIPT_BUFFER_SIZE = 16 * 1024;
 constexpr uint32_t TOW_COLUMN = 2;
@@ -55,7 +55,7 @@ TrackingPlots::TrackingPlots(const Options& options, const char* input_path)
 OutputFile* TrackingPlots::create_script(const char* trk_base, const char* suffix)
 {
     std::string path = std::string(trk_base) + suffix + ".plt";
-    if (path.size() >= PATH_LEN) {
+    if (path.size() >= PATH_TEXT_SIZE) {
         if (too_long_.empty()) too_long_ = std::move(path);
         return nullptr;
     }

@@ -15,7 +15,7 @@ void update_range(uint8_t count, uint8_t* min, uint8_t* max)
     if (count > *max) *max = count;
 }
 
-STATS_Utc epoch_utc(const Epoch& epoch)
+stats::Utc epoch_utc(const Epoch& epoch)
 {
     return {epoch.utc_year, epoch.utc_month, epoch.utc_day, epoch.utc_hour, epoch.utc_min, epoch.utc_sec};
 }
@@ -24,19 +24,19 @@ STATS_Utc epoch_utc(const Epoch& epoch)
 
 StatsAccumulator::StatsAccumulator()
 {
-    for (STATS_SvsFigure& figure : data_.svs_trk) figure.min = 255;
+    for (stats::SvsFigure& figure : data_.svs_trk) figure.min = 255;
     data_.svs_used_min = 255;
     data_.sog_min_mps = std::numeric_limits<double>::max();
 }
 
 void StatsAccumulator::add_tracked_satellites(const Epoch& epoch)
 {
-    const uint8_t counts[STATS_SVS_CATEGORIES] = {
+    const uint8_t counts[stats::SVS_CATEGORIES] = {
         epoch.svs_tracked, epoch.svs_gps_l1, epoch.svs_gps_l2, epoch.svs_glo_g1, epoch.svs_glo_g2,
         epoch.svs_sbas,    epoch.svs_gal_e1, epoch.svs_gal_e2, epoch.svs_bds_b1, epoch.svs_bds_b2,
     };
-    for (uint32_t i = 0; i < STATS_SVS_CATEGORIES; ++i) {
-        STATS_SvsFigure& figure = data_.svs_trk[i];
+    for (uint32_t i = 0; i < stats::SVS_CATEGORIES; ++i) {
+        stats::SvsFigure& figure = data_.svs_trk[i];
         update_range(counts[i], &figure.min, &figure.max);
         figure.sum += counts[i];
     }
@@ -46,9 +46,9 @@ void StatsAccumulator::add_tracked_satellites(const Epoch& epoch)
 // Epochs without a fix count by mode only: no distance, no satellites.
 void StatsAccumulator::add_position(const Epoch& epoch)
 {
-    STATS_Data& data = data_;
+    stats::Data& data = data_;
     ++data.pos_cnt;
-    if (mode_code(epoch.pos_mode) < STATS_MODE_CODES) ++data.pos_mode_cnt[mode_code(epoch.pos_mode)];
+    if (mode_code(epoch.pos_mode) < stats::MODE_CODES) ++data.pos_mode_cnt[mode_code(epoch.pos_mode)];
     if (epoch.pos_mode == PositionMode::NoFix) return;
 
     // The previous position goes second: the step is scaled by the cosine of
@@ -74,7 +74,7 @@ void StatsAccumulator::add_position(const Epoch& epoch)
 
 void StatsAccumulator::epoch(const Epoch& epoch)
 {
-    STATS_Data& data = data_;
+    stats::Data& data = data_;
     ++data.epochs;
 
     if (epoch.gps_tow_ms_valid) {
@@ -92,7 +92,7 @@ void StatsAccumulator::epoch(const Epoch& epoch)
 
     if (epoch.hdg_mode_valid) {
         ++data.hdg_cnt;
-        if (mode_code(epoch.hdg_mode) < STATS_MODE_CODES) {
+        if (mode_code(epoch.hdg_mode) < stats::MODE_CODES) {
             ++data.hdg_mode_cnt[mode_code(epoch.hdg_mode)];
             ++data.hdg_mode_total;
         }

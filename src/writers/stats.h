@@ -23,7 +23,7 @@ public:
     void epoch(const Epoch& epoch) override;
     void finish(const RunSummary& summary) override;
 
-    const STATS_Data& figures() const { return stats_->data(); }
+    const stats::Data& figures() const { return stats_->data(); }
 
 private:
     const Options options_;

@@ -40,7 +40,7 @@ protected:
     std::string Draw(double percent, uint8_t* result)
     {
         testing::internal::CaptureStdout();
-        *result = ProgressIndicator(percent);
+        *result = progress_indicator(percent);
         return testing::internal::GetCapturedStdout();
     }
     int fds_[2] = {-1, -1};

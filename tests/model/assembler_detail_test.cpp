@@ -62,7 +62,7 @@ public:
     {
         const std::vector<uint8_t>& bytes = payload.data();
         uint32_t size = sizeof record_;
-        EXPECT_EQ(GT_PROTO_QBP_DecodeMsg(bytes.data(), static_cast<uint32_t>(bytes.size()), type, record_, &size), 0u)
+        EXPECT_EQ(qbp::decode_payload(bytes.data(), static_cast<uint32_t>(bytes.size()), type, record_, &size), 0u)
             << type;
         return assembler_.message(MESSAGE_FAMILY_QBP + type, record_);
     }

@@ -655,7 +655,7 @@ TEST_F(Assembler, RecordsFromTheDecoder)
     for (const Message& m : messages) {
         uint32_t size = sizeof record;
         const std::vector<uint8_t>& bytes = m.payload.data();
-        ASSERT_EQ(GT_PROTO_QBP_DecodeMsg(bytes.data(), static_cast<uint32_t>(bytes.size()), m.type, record, &size), 0u);
+        ASSERT_EQ(qbp::decode_payload(bytes.data(), static_cast<uint32_t>(bytes.size()), m.type, record, &size), 0u);
         EXPECT_TRUE(run->assembler().message(MESSAGE_FAMILY_QBP + m.type, record));
     }
     const Rows rows = finish();

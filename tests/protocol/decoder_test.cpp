@@ -42,7 +42,7 @@ uint32_t decode(const std::vector<uint8_t>& payload, uint32_t type, RecordBuffer
     std::unique_ptr<uint8_t[]> exact(new uint8_t[payload.size()]);
     if (!payload.empty()) std::memcpy(exact.get(), payload.data(), payload.size());
     *size = capacity;
-    return GT_PROTO_QBP_DecodeMsg(exact.get(), static_cast<uint32_t>(payload.size()), type, buf.bytes, size);
+    return qbp::decode_payload(exact.get(), static_cast<uint32_t>(payload.size()), type, buf.bytes, size);
 }
 
 template <typename R>
@@ -721,7 +721,7 @@ TEST_P(DecodeType, FramedMessageGivesSenderIdentifierAndSameRecord)
     uint32_t size = qbp::RECORD_BUFFER_SIZE;
     uint32_t sender = 0;
     uint32_t id = 0;
-    ASSERT_EQ(GT_PROTO_QBP_Decode(m.data(), static_cast<uint32_t>(m.size()), &sender, &id, buf.bytes, &size), 0u);
+    ASSERT_EQ(qbp::decode_frame(m.data(), static_cast<uint32_t>(m.size()), &sender, &id, buf.bytes, &size), 0u);
     EXPECT_EQ(sender, 0xBEEFu);
     EXPECT_EQ(id, 0x30000000u + c.type);
     ASSERT_EQ(size, c.record_size);
@@ -966,7 +966,7 @@ TEST(DecodeFrame, BadFramesAndSmallCapacityLeaveSenderAndIdentifierAlone)
         uint32_t size = b.capacity;
         uint32_t sender = 7;
         uint32_t id = 8;
-        EXPECT_EQ(GT_PROTO_QBP_Decode(padded.data(), b.frame_len, &sender, &id, buf.bytes, &size), 1u);
+        EXPECT_EQ(qbp::decode_frame(padded.data(), b.frame_len, &sender, &id, buf.bytes, &size), 1u);
         EXPECT_EQ(size, 0u);
         EXPECT_EQ(sender, 7u);
         EXPECT_EQ(id, 8u);
@@ -981,7 +981,7 @@ TEST(DecodeFrame, UnknownTypeStillNamesSenderAndIdentifier)
     uint32_t size = qbp::RECORD_BUFFER_SIZE;
     uint32_t sender = 0;
     uint32_t id = 0;
-    EXPECT_EQ(GT_PROTO_QBP_Decode(m.data(), static_cast<uint32_t>(m.size()), &sender, &id, buf.bytes, &size), 1u);
+    EXPECT_EQ(qbp::decode_frame(m.data(), static_cast<uint32_t>(m.size()), &sender, &id, buf.bytes, &size), 1u);
     EXPECT_EQ(size, 0u);
     EXPECT_EQ(sender, 0x1234u);
     EXPECT_EQ(id, 0x30000640u);
@@ -994,7 +994,7 @@ TEST(DecodeFrame, EmptyPayloadFrame)
     uint32_t size = qbp::RECORD_BUFFER_SIZE;
     uint32_t sender = 1;
     uint32_t id = 0;
-    ASSERT_EQ(GT_PROTO_QBP_Decode(m.data(), 5, &sender, &id, buf.bytes, &size), 0u);
+    ASSERT_EQ(qbp::decode_frame(m.data(), 5, &sender, &id, buf.bytes, &size), 0u);
     EXPECT_EQ(sender, 0u);
     EXPECT_EQ(id, 0x3000FFFFu);
     EXPECT_EQ(size, sizeof(qbp::Heartbeat));

@@ -109,7 +109,7 @@ TEST(Hub, FramesAndJsonMessagesAreCountedUnderTheirOwnKeys)
     EXPECT_EQ(h.counters.entries()[1].bytes, 19u);
 
     const uint8_t junk[] = {'x', 'y'};
-    h.hub.bad_data(QBP_PARSER_PACKET_ERROR, junk, sizeof junk);
+    h.hub.bad_data(qbp::PACKET_ERROR, junk, sizeof junk);
     EXPECT_EQ(h.counters.totals().error_count, 1u);
     EXPECT_EQ(h.counters.totals().error_length, 2u);
     EXPECT_EQ(h.counters.totals().valid_length, 38u);

@@ -22,8 +22,6 @@ using testsupport::TempDir;
 
 const std::string header = "Sender ID,Msg ID (dec),Msg ID (hex),Msg Name,Msg Length [B],TOW [s],Data";
 
-constexpr uint32_t GTM_TAG = 0x30000000u;
-
 template <typename Record>
 Record& as(void* record)
 {
@@ -52,7 +50,7 @@ std::vector<std::string> render(const std::vector<Case>& cases)
     for (const Case& c : cases) {
         std::memset(record, 0, sizeof record);
         c.fill(record);
-        log.message(4660, GTM_TAG + c.type, record, c.length);
+        log.message(4660, MESSAGE_FAMILY_QBP + c.type, record, c.length);
     }
     EXPECT_EQ(log.close(), 0);
     EXPECT_EQ(log.publish(), 0);
@@ -993,14 +991,14 @@ TEST(MsgLogBadData, HexDumpLimits)
         size_t shown;
     };
     const BadCase cases[] = {
-        {QBP_PARSER_PACKET_ERROR, 2000, "PACKET ERROR | Data (hex):", 1653},
-        {QBP_PARSER_PACKET_ERROR, 1653, "PACKET ERROR | Data (hex):", 1653},
-        {QBP_PARSER_PACKET_ERROR, 1654, "PACKET ERROR | Data (hex):", 1653},
-        {QBP_PARSER_CHECKSUM_ERROR, 1700, "CHECKSUM ERROR | Data (hex):", 1652},
-        {QBP_PARSER_CHECKSUM_ERROR, 1652, "CHECKSUM ERROR | Data (hex):", 1652},
-        {QBP_PARSER_NEED_MORE_DATA, 1700, "", 1661},
+        {qbp::PACKET_ERROR, 2000, "PACKET ERROR | Data (hex):", 1653},
+        {qbp::PACKET_ERROR, 1653, "PACKET ERROR | Data (hex):", 1653},
+        {qbp::PACKET_ERROR, 1654, "PACKET ERROR | Data (hex):", 1653},
+        {qbp::CHECKSUM_ERROR, 1700, "CHECKSUM ERROR | Data (hex):", 1652},
+        {qbp::CHECKSUM_ERROR, 1652, "CHECKSUM ERROR | Data (hex):", 1652},
+        {qbp::NEED_MORE_DATA, 1700, "", 1661},
         {0, 1661, "", 1661},
-        {QBP_PARSER_PACKET_ERROR, 3, "PACKET ERROR | Data (hex):", 3},
+        {qbp::PACKET_ERROR, 3, "PACKET ERROR | Data (hex):", 3},
     };
 
     TempDir dir;
@@ -1032,7 +1030,7 @@ TEST(MsgLogBadData, OneChecksumByte)
     MessageLog log;
     ASSERT_TRUE(log.open(path.c_str()));
     const uint8_t preamble = 0x55;
-    log.bad_data(QBP_PARSER_CHECKSUM_ERROR, &preamble, 1);
+    log.bad_data(qbp::CHECKSUM_ERROR, &preamble, 1);
     log.close();
     log.publish();
     EXPECT_EQ(read_file(path), header + "\r\n,,,Bad Data,1,,CHECKSUM ERROR | Data (hex): 55\r\n");
@@ -1071,7 +1069,7 @@ TEST(MsgLogFile, HeadColumnsOfManyPairsInTurn)
     for (size_t i = 0; i < sequence.size(); ++i) {
         const auto [sender, id] = sequence[i];
         char expected[160];
-        std::snprintf(expected, sizeof expected, "%u,%u,0x%04X,%s,7,,", sender, id, id, GT_PROTO_QBP_UTIL_GetMsgName(id));
+        std::snprintf(expected, sizeof expected, "%u,%u,0x%04X,%s,7,,", sender, id, id, qbp::message_name(id));
         ASSERT_EQ(lines[i + 1], expected) << "line " << i + 1;
     }
 }
@@ -1094,7 +1092,7 @@ TEST(MsgLogFile, HeaderAndLifecycle)
 
     MessageLog log;
     EXPECT_FALSE(log.open(dir.file("missing/x-msg.csv").c_str()));
-    log.message(1, GTM_TAG + qbp::msg::HEARTBEAT, nullptr, 12);  // goes nowhere
+    log.message(1, MESSAGE_FAMILY_QBP + qbp::msg::HEARTBEAT, nullptr, 12);  // goes nowhere
     EXPECT_NE(log.close(), 0);  // the reason stays
     EXPECT_EQ(testsupport::list_dir(dir.path()), std::vector<std::string>{"empty-msg.csv"});
 }
@@ -1111,11 +1109,11 @@ TEST(MsgLogFile, CommonColumns)
     gps_time.tow_ms = 123456;
     gps_time.flags = 1;
 
-    log.message(4660, GTM_TAG + qbp::msg::GPS_TIME, nullptr, 19);  // no record
+    log.message(4660, MESSAGE_FAMILY_QBP + qbp::msg::GPS_TIME, nullptr, 19);  // no record
     log.message(4660, qbp::msg::GPS_TIME, record, 19);  // JSON key form
-    log.message(0, GTM_TAG + 0xFFFE, record, 8);  // not catalogued
-    log.message(65535, GTM_TAG + 1024, record, 264);  // catalogued, no rule
-    log.message(66, GTM_TAG + 0x12345, record, 10);  // five hex digits
+    log.message(0, MESSAGE_FAMILY_QBP + 0xFFFE, record, 8);  // not catalogued
+    log.message(65535, MESSAGE_FAMILY_QBP + 1024, record, 264);  // catalogued, no rule
+    log.message(66, MESSAGE_FAMILY_QBP + 0x12345, record, 10);  // five hex digits
     log.message(66, 0x7F000000u + qbp::msg::GPS_TIME, record, 19);  // bits 24-30 ignored
     log.publish();
 
@@ -1135,7 +1133,7 @@ TEST(MsgLogFile, OpenStartsAFreshFile)
     const std::string path = dir.file("again-msg.csv");
     MessageLog log;
     ASSERT_TRUE(log.open(path.c_str()));
-    log.message(1, GTM_TAG + qbp::msg::HEARTBEAT, nullptr, 12);
+    log.message(1, MESSAGE_FAMILY_QBP + qbp::msg::HEARTBEAT, nullptr, 12);
     ASSERT_EQ(log.close(), 0);
     ASSERT_EQ(log.publish(), 0);
     ASSERT_TRUE(log.open(path.c_str()));

@@ -105,7 +105,7 @@ StatsReport stats_report(const TempDir& dir, const Options& options, const std::
         stats.epoch(epoch);
         report.constellation_mask |= tracked_constellations(epoch);
     }
-    std::array<MessageTableEntry, QBP_MSG_CNT_MAX> table;
+    std::array<MessageTableEntry, MESSAGE_KINDS_MAX> table;
     RunSummary run;
     run.program = "navdigest";
     run.input_path = input_path.c_str();

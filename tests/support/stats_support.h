@@ -26,7 +26,7 @@ navdigest::Epoch& with_tracked(navdigest::Epoch& epoch, const std::vector<uint8_
 
 // Starts the next run's counters and receiver information afresh.
 void stats_reset_inputs();
-// Counts a message of the run (sender QBP_ERROR_SENDER: a bad-data record).
+// Counts a message of the run (sender qbp::ERROR_SENDER: a bad-data record).
 void stats_count(uint32_t sender, uint32_t id, uint32_t length);
 // Feeds one receiver setting of the run through an epoch assembler.
 void stats_rx_setting(const std::string& section, const std::string& name, const std::string& value);

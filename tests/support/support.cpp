@@ -117,9 +117,9 @@ ParsedLog parse_log(const std::vector<uint8_t>& log)
         uint32_t consumed = 0;
         const uint8_t* msg = nullptr;
         uint32_t msg_len = 0;
-        const uint32_t r = GT_PROTO_QBP_Parser(log.data() + pos, static_cast<uint32_t>(log.size() - pos), &consumed,
+        const uint32_t r = qbp::parse_frame(log.data() + pos, static_cast<uint32_t>(log.size() - pos), &consumed,
                                                &msg, &msg_len);
-        if (r == QBP_PARSER_NEED_MORE_DATA) {
+        if (r == qbp::NEED_MORE_DATA) {
             out.tail = static_cast<uint32_t>(log.size() - pos);
             break;
         }

@@ -9,7 +9,7 @@
 #include "model/qbp_records.h"
 #include "support/support.h"
 #include "util/base64.h"
-#include "util/geodesy.h"
+#include "util/gnss_time.h"
 
 using namespace navdigest;
 
@@ -76,7 +76,7 @@ template <typename R>
 const R& decode(const Message& m, uint8_t* buf)
 {
     uint32_t size = qbp::RECORD_BUFFER_SIZE;
-    EXPECT_EQ(GT_PROTO_QBP_DecodeMsg(m.payload.data(), static_cast<uint32_t>(m.payload.size()), m.type, buf, &size),
+    EXPECT_EQ(qbp::decode_payload(m.payload.data(), static_cast<uint32_t>(m.payload.size()), m.type, buf, &size),
               0u)
         << m.type;
     return *reinterpret_cast<const R*>(buf);

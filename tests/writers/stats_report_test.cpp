@@ -41,7 +41,7 @@ void CountMessage(uint32_t id, uint32_t length, uint32_t times = 1)
     }
 }
 
-void CountError(uint32_t length) { testsupport::stats_count(QBP_ERROR_SENDER, 0, length); }
+void CountError(uint32_t length) { testsupport::stats_count(qbp::ERROR_SENDER, 0, length); }
 
 // Epochs at the times of week, each with a position of the mode.
 std::vector<Epoch> Positions(const std::vector<int64_t>& tows_ms, PositionMode mode = PositionMode::Sps)
@@ -405,7 +405,7 @@ TEST_F(StatsReportTest, MessageTableSortedByKey)
 
 TEST_F(StatsReportTest, TotalShowsValidBytesEvenWhenTheTableIsFull)
 {
-    for (uint32_t type = 1; type <= QBP_MSG_CNT_MAX + 1; ++type) {
+    for (uint32_t type = 1; type <= MESSAGE_KINDS_MAX + 1; ++type) {
         CountMessage(MESSAGE_FAMILY_QBP + type, 10);
     }
     const StatsReport report = Report({});
