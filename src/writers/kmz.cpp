@@ -272,15 +272,19 @@ void KmzReport::put_head(OutputFile& f)
     f.write("  <Folder><name>GNSS Position</name>\r\n");
 }
 
-// doc.kml first (viewers open the first KML of an archive), deflated at
-// the fastest level (a third larger than the default level, twice as fast:
-// the document repeats itself, so either shrinks it tenfold); the icons
-// stored as they are, PNG being compressed already. Every entry gets
-// the time of the last placemark, so that the same log gives the same
-// archive.
 int KmzReport::write_archive()
 {
     Document doc;
+    if (const int error = build_document(doc); error != 0) return error;
+    return zip_document(doc);
+}
+
+// doc.kml as its pieces: the head (made now, when the receiver is known),
+// the placemarks, the track and the base stations from their scratch files,
+// and the texts between them. Returns 0 or the errno of a piece that cannot
+// be read back.
+int KmzReport::build_document(Document& doc)
+{
     if (!head_.create_scratch(archive_.path().c_str())) return head_.error();
     put_head(head_);
     bool readable = doc.file(head_) && doc.file(placemarks_);
@@ -300,7 +304,50 @@ int KmzReport::write_archive()
         return EIO;
     }
     doc.mtime_ = last_time_valid_ ? static_cast<time_t>(last_utc_ms_ / 1000) : 0;
+    return 0;
+}
 
+namespace {
+
+// doc.kml first (viewers open the first KML of an archive), deflated at
+// the fastest level (a third larger than the default level, twice as fast:
+// the document repeats itself, so either shrinks it tenfold); the icons
+// stored as they are, PNG being compressed already. Every entry gets
+// the time of the last placemark, so that the same log gives the same
+// archive. False when libzip failed (its error is the archive's).
+bool add_entries(zip_t* archive, KmzReport::Document& doc)
+{
+    zip_source_t* source = zip_source_function(archive, &KmzReport::Document::callback, &doc);
+    if (source == nullptr) return false;
+    const zip_int64_t doc_index = zip_file_add(archive, doc_name, source, ZIP_FL_ENC_UTF_8);
+    if (doc_index < 0) {
+        zip_source_free(source);
+        return false;
+    }
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(doc_index), ZIP_CM_DEFLATE, 1);
+    zip_file_set_mtime(archive, static_cast<zip_uint64_t>(doc_index), doc.mtime_, 0);
+    for (const KmlIcon& icon : kml_icons()) {
+        zip_source_t* data = zip_source_buffer(archive, icon.data, icon.size, 0);
+        if (data == nullptr) return false;
+        const std::string name = std::string(icon_dir) + icon.name;
+        const zip_int64_t index = zip_file_add(archive, name.c_str(), data, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(data);
+            return false;
+        }
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+        zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), doc.mtime_, 0);
+    }
+    return true;
+}
+
+}  // namespace
+
+// The archive, written by libzip into the report's file. Returns 0 or the
+// errno of the first failure: reading a piece back, writing the file, or
+// libzip's own.
+int KmzReport::zip_document(Document& doc)
+{
     ArchiveSink sink(archive_);
     zip_error_t open_error;
     zip_error_init(&open_error);
@@ -314,37 +361,14 @@ int KmzReport::write_archive()
         return sys != 0 ? sys : EIO;
     }
     zip_error_fini(&open_error);
-    auto fail = [&](zip_error_t* error) {
-        const int sys = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
-        zip_discard(archive);
-        if (doc.read_errno_ != 0) return doc.read_errno_;
-        if (archive_.error() != 0) return archive_.error();
-        return sys != 0 ? sys : EIO;
-    };
+    if (add_entries(archive, doc) && zip_close(archive) == 0) return 0;
 
-    zip_source_t* source = zip_source_function(archive, &Document::callback, &doc);
-    if (source == nullptr) return fail(zip_get_error(archive));
-    const zip_int64_t doc_index = zip_file_add(archive, doc_name, source, ZIP_FL_ENC_UTF_8);
-    if (doc_index < 0) {
-        zip_source_free(source);
-        return fail(zip_get_error(archive));
-    }
-    zip_set_file_compression(archive, static_cast<zip_uint64_t>(doc_index), ZIP_CM_DEFLATE, 1);
-    zip_file_set_mtime(archive, static_cast<zip_uint64_t>(doc_index), doc.mtime_, 0);
-    for (const KmlIcon& icon : kml_icons()) {
-        zip_source_t* data = zip_source_buffer(archive, icon.data, icon.size, 0);
-        if (data == nullptr) return fail(zip_get_error(archive));
-        const std::string name = std::string(icon_dir) + icon.name;
-        const zip_int64_t index = zip_file_add(archive, name.c_str(), data, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(data);
-            return fail(zip_get_error(archive));
-        }
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-        zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), doc.mtime_, 0);
-    }
-    if (zip_close(archive) != 0) return fail(zip_get_error(archive));
-    return 0;
+    zip_error_t* error = zip_get_error(archive);
+    const int sys = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
+    zip_discard(archive);
+    if (doc.read_errno_ != 0) return doc.read_errno_;
+    if (archive_.error() != 0) return archive_.error();
+    return sys != 0 ? sys : EIO;
 }
 
 void KmzReport::epoch(const Epoch& e)

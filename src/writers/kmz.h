@@ -52,6 +52,8 @@ private:
     void add(const Epoch& e, const RecordTime& time);
     void put_head(OutputFile& f);
     int write_archive();
+    int build_document(Document& doc);
+    int zip_document(Document& doc);
     const OutputFile* failed_file() const;
 
     const uint32_t output_rate_hz_;
