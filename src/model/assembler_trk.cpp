@@ -1,6 +1,7 @@
 #include <cstddef>
 
 #include "model/assembler_internal.h"
+#include "util/gnss_signals.h"
 
 namespace navdigest::assembly {
 namespace {
@@ -49,23 +50,21 @@ void store(float (&cno)[N], bool (&seen)[N], uint8_t& counter, uint32_t key, flo
 
 void place(Epoch& d, Tally& t, uint8_t sat, uint8_t code, uint32_t glo_slot, float cn0)
 {
-    switch (code) {
-    case 0:
-    case 5: store(d.cno_gps_l1, t.gps, t.gps_l1, sat, cn0); break;
-    case 1:
-    case 6: store(d.cno_gps_l2, t.gps, t.gps_l2, sat, cn0); break;
-    case 2:
+    switch (counted_band(code)) {
+    case CountedBand::GpsL1: store(d.cno_gps_l1, t.gps, t.gps_l1, sat, cn0); break;
+    case CountedBand::GpsL2: store(d.cno_gps_l2, t.gps, t.gps_l2, sat, cn0); break;
+    case CountedBand::Sbas:
         d.sbas_sv = sat;
         d.sbas_cno = cn0;
         ++t.sbas;
         break;
-    case 3: store(d.cno_glo_g1, t.glo, t.glo_g1, glo_slot, cn0); break;
-    case 4: store(d.cno_glo_g2, t.glo, t.glo_g2, glo_slot, cn0); break;
-    case 12: store(d.cno_bds_b1, t.bds, t.bds_b1, sat, cn0); break;
-    case 13: store(d.cno_bds_b2, t.bds, t.bds_b2, sat, cn0); break;
-    case 14: store(d.cno_gal_e1, t.gal, t.gal_e1, sat, cn0); break;
-    case 20: store(d.cno_gal_e2, t.gal, t.gal_e2, sat, cn0); break;
-    default: break;
+    case CountedBand::GloG1: store(d.cno_glo_g1, t.glo, t.glo_g1, glo_slot, cn0); break;
+    case CountedBand::GloG2: store(d.cno_glo_g2, t.glo, t.glo_g2, glo_slot, cn0); break;
+    case CountedBand::BdsB1: store(d.cno_bds_b1, t.bds, t.bds_b1, sat, cn0); break;
+    case CountedBand::BdsB2: store(d.cno_bds_b2, t.bds, t.bds_b2, sat, cn0); break;
+    case CountedBand::GalE1: store(d.cno_gal_e1, t.gal, t.gal_e1, sat, cn0); break;
+    case CountedBand::GalE2: store(d.cno_gal_e2, t.gal, t.gal_e2, sat, cn0); break;
+    case CountedBand::None: break;
     }
 }
 

@@ -155,12 +155,6 @@ struct ReceiverInfo {
     char soln_freq[RECEIVER_TEXT_LEN];
 };
 
-// Bits of a constellation mask, in the order of the tracking plot scripts.
-constexpr uint32_t CONSTELLATION_GPS = 1u << 0;
-constexpr uint32_t CONSTELLATION_GLONASS = 1u << 1;
-constexpr uint32_t CONSTELLATION_GALILEO = 1u << 2;
-constexpr uint32_t CONSTELLATION_BEIDOU = 1u << 3;
-constexpr uint32_t CONSTELLATION_SBAS = 1u << 4;
 
 // A position that can be measured, drawn and compared: latitude and
 // longitude finite and on the globe (|lat| <= 90, |lon| <= 180), and the
@@ -169,7 +163,8 @@ constexpr uint32_t CONSTELLATION_SBAS = 1u << 4;
 // usable enters no distance, track, origin or plot.
 bool usable_position(const Epoch& epoch);
 
-// The constellations whose signals an epoch with a fix shows as tracked;
+// The constellations whose signals an epoch with a fix shows as tracked, as
+// a mask of system_bit (util/gnss_signals.h);
 // 0 for an epoch without a fix or without tracking information.
 uint32_t tracked_constellations(const Epoch& epoch);
 

@@ -61,44 +61,38 @@ void meas_state(const qbp::MeasState& r, MessageText& t)
         if (!(e.cn0 > CN0_COUNT_MIN)) continue;
         const uint32_t sat = e.sat;
         const uint32_t gps_bit = 1u << ((sat - 1u) % 32u);
-        switch (e.code) {
-        case 0:
-        case 5:
+        const CountedBand band = counted_band(e.code);
+        switch (band) {
+        case CountedBand::GpsL1:
+        case CountedBand::GpsL2:
             if (sat <= 32) {
-                ++l1;
+                ++(band == CountedBand::GpsL1 ? l1 : l2);
                 gps |= gps_bit;
             }
             break;
-        case 1:
-        case 6:
-            if (sat <= 32) {
-                ++l2;
-                gps |= gps_bit;
-            }
-            break;
-        case 2: ++sbas; break;
-        case 3:
-        case 4:
+        case CountedBand::Sbas: ++sbas; break;
+        case CountedBand::GloG1:
+        case CountedBand::GloG2:
             if (sat >= 1 && sat <= 28) {
-                ++(e.code == 3 ? g1 : g2);
+                ++(band == CountedBand::GloG1 ? g1 : g2);
                 glo |= 1u << (sat - 1u);
             }
             break;
-        case 14:
-        case 20:
+        case CountedBand::GalE1:
+        case CountedBand::GalE2:
             if (sat <= 36) {
-                ++(e.code == 14 ? e1 : e2);
+                ++(band == CountedBand::GalE1 ? e1 : e2);
                 gal |= wide_sat_bit(sat);
             }
             break;
-        case 12:
-        case 13:
+        case CountedBand::BdsB1:
+        case CountedBand::BdsB2:
             if (sat <= 36) {
-                ++(e.code == 12 ? b1 : b2);
+                ++(band == CountedBand::BdsB1 ? b1 : b2);
                 bds |= wide_sat_bit(sat);
             }
             break;
-        default: break;
+        case CountedBand::None: break;
         }
     }
     const uint32_t total = static_cast<uint32_t>(std::popcount(gps) + std::popcount(glo) + std::popcount(gal) +
@@ -128,25 +122,24 @@ void trk_state(const qbp::TrkState& r, MessageText& t)
     for (uint32_t i = 0; i < n; ++i) {
         const qbp::TrkStateEntry& e = r.entries[i];
         if (!(e.cn0 > CN0_COUNT_MIN)) continue;
-        switch (e.code) {
-        case 0:
-        case 5:
-        case 1:
-        case 6:
+        const CountedBand band = counted_band(e.code);
+        switch (band) {
+        case CountedBand::GpsL1:
+        case CountedBand::GpsL2:
             if (e.sat <= 31) {
-                ++(e.code == 0 || e.code == 5 ? l1 : l2);
+                ++(band == CountedBand::GpsL1 ? l1 : l2);
                 gps |= 1u << e.sat;
             }
             break;
-        case 2: ++sbas; break;
-        case 3:
-        case 4:
+        case CountedBand::Sbas: ++sbas; break;
+        case CountedBand::GloG1:
+        case CountedBand::GloG2:
             if (e.fcn >= 1 && e.fcn <= 14) {
-                ++(e.code == 3 ? g1 : g2);
+                ++(band == CountedBand::GloG1 ? g1 : g2);
                 glo |= 1u << (e.fcn - 1u);
             }
             break;
-        default: break;
+        default: break;  // this message's summary counts GPS, SBAS and GLONASS only
         }
     }
     const uint32_t total = static_cast<uint32_t>(std::popcount(gps) + std::popcount(glo)) + sbas;

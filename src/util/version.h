@@ -4,6 +4,7 @@
 namespace navdigest {
 
 constexpr const char* PROGRAM_NAME = "navdigest";
-constexpr const char* PROGRAM_VERSION = "2.3.6";
+// The version of the build's project() (CMakeLists.txt).
+constexpr const char* PROGRAM_VERSION = NAVDIGEST_VERSION;
 
 }  // namespace navdigest

@@ -10,6 +10,7 @@
 #include "protocol/counters.h"
 #include "protocol/parser.h"
 #include "support/stats_support.h"
+#include "util/gnss_signals.h"
 #include "support/support.h"
 #include "writers/stats.h"
 
@@ -421,11 +422,16 @@ struct MaskCase {
 TEST_F(StatsReportTest, ConstellationMask)
 {
     const MaskCase cases[] = {
-        {{4, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},  {{1, 1, 0, 0, 0, 0, 0, 0, 0, 0}, 1},
-        {{1, 0, 1, 0, 0, 0, 0, 0, 0, 0}, 1},  {{1, 0, 0, 1, 0, 0, 0, 0, 0, 0}, 2},
-        {{1, 0, 0, 0, 1, 0, 0, 0, 0, 0}, 2},  {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 16},
-        {{1, 0, 0, 0, 0, 0, 1, 0, 0, 0}, 4},  {{1, 0, 0, 0, 0, 0, 0, 1, 0, 0}, 4},
-        {{1, 0, 0, 0, 0, 0, 0, 0, 1, 0}, 8},  {{1, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 8},
+        {{4, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
+        {{1, 1, 0, 0, 0, 0, 0, 0, 0, 0}, system_bit(GnssSystem::Gps)},
+        {{1, 0, 1, 0, 0, 0, 0, 0, 0, 0}, system_bit(GnssSystem::Gps)},
+        {{1, 0, 0, 1, 0, 0, 0, 0, 0, 0}, system_bit(GnssSystem::Glonass)},
+        {{1, 0, 0, 0, 1, 0, 0, 0, 0, 0}, system_bit(GnssSystem::Glonass)},
+        {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0}, system_bit(GnssSystem::Sbas)},
+        {{1, 0, 0, 0, 0, 0, 1, 0, 0, 0}, system_bit(GnssSystem::Galileo)},
+        {{1, 0, 0, 0, 0, 0, 0, 1, 0, 0}, system_bit(GnssSystem::Galileo)},
+        {{1, 0, 0, 0, 0, 0, 0, 0, 1, 0}, system_bit(GnssSystem::BeiDou)},
+        {{1, 0, 0, 0, 0, 0, 0, 0, 0, 1}, system_bit(GnssSystem::BeiDou)},
         {{9, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 31},
     };
     for (const MaskCase& c : cases) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/stats_support.h"
+#include "util/gnss_signals.h"
 #include "support/support.h"
 #include "writers/stats.h"
 
@@ -146,7 +147,7 @@ TEST_F(StatsAccumulation, NoFixCountsThePositionButNothingElse)
     EXPECT_EQ(report_section(report.lines, "Satellites in Use:"),
               (std::vector<std::string>{"Satellites in Use:", "             All", "   Min:       4", "   Max:       4",
                                         "   Avg:       4.0"}));
-    EXPECT_EQ(report.constellation_mask, 3u);
+    EXPECT_EQ(report.constellation_mask, system_bit(GnssSystem::Gps) | system_bit(GnssSystem::Glonass));
 }
 
 TEST_F(StatsAccumulation, ModeAboveNineCountsLikeAFixWithoutModeRow)
