@@ -17,7 +17,7 @@
 #include "frontend/batch.h"
 #include "frontend/cli.h"
 #include "platform/stop.h"
-#include "writers/html_index.h"
+#include "writers/html/html_index.h"
 
 namespace navdigest {
 

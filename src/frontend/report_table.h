@@ -12,7 +12,7 @@
 #include "model/options.h"
 #include "model/report.h"
 #include "util/text.h"
-#include "writers/stats_figures.h"
+#include "writers/stats/stats_figures.h"
 
 namespace navdigest {
 

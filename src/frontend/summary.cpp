@@ -15,7 +15,7 @@
 
 #include "platform/error_text.h"
 #include "platform/output_file.h"
-#include "writers/stats_json.h"
+#include "writers/stats/stats_json.h"
 
 namespace navdigest {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "writers/stats_figures.h"
+#include "writers/stats/stats_figures.h"
 
 namespace navdigest {
 
