@@ -26,7 +26,7 @@ foreach(name ${names})
 endforeach()
 
 set(text "// Generated from icons/*.png by cmake/embed_kml_icons.cmake. Do not edit.\n")
-string(APPEND text "#include \"writers/kml_icons.h\"\n\nnamespace navdigest {\n\nnamespace {\n\n${arrays}\n")
+string(APPEND text "#include \"writers/kml/kml_icons.h\"\n\nnamespace navdigest {\n\nnamespace {\n\n${arrays}\n")
 string(APPEND text "const KmlIcon icons[] = {\n${table}};\n\n}  // namespace\n\n")
 string(APPEND text "std::span<const KmlIcon> kml_icons()\n{\n    return icons;\n}\n\n}  // namespace navdigest\n")
 

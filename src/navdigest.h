@@ -25,7 +25,7 @@
 #include "model/options.h"
 #include "model/records.h"
 #include "model/report.h"
-#include "writers/stats_figures.h"
+#include "writers/stats/stats_figures.h"
 
 namespace navdigest {
 

@@ -5,7 +5,7 @@
 #   platform  files, directories, terminal, clock     util
 #   model     records, options, assembler, reports    util, platform
 #   protocol  framing, decoding, message log, hub     util, platform, model
-#   writers   one class per report                    util, platform, model
+#   writers   one class per report, by family         util, platform, model
 #   frontend  report table, conversion, program       everything
 #
 # The public header src/navdigest.h belongs to the frontend.

@@ -19,7 +19,7 @@
 #include "frontend/console_text.h"
 #include "frontend/reference_load.h"
 #include "platform/stop.h"
-#include "writers/html_index.h"
+#include "writers/html/html_index.h"
 
 namespace navdigest {
 

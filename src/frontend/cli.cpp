@@ -5,8 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "frontend/console_text.h"
+#include "frontend/report_table.h"
 #include "platform/stop.h"
 #include "util/gnss_time.h"
 
@@ -14,7 +19,8 @@ namespace navdigest {
 
 namespace {
 
-// The help text after the -r line; each entry gets one line end.
+// The help text after the -r line up to the report options among the
+// batch's; each entry gets one line end.
 const char* const usage_txt[] = {
     "  -kr rate              KML file output rate [Hz]. Can be 1, 2, 5 or 10.",
     "  -b                    Display base station position in KML file.",
@@ -53,9 +59,10 @@ const char* const usage_txt[] = {
     "  -j jobs               Convert up to jobs files at once. Default 1; 0 is one per processor core.",
     "  --threads n           Threads per file: 1, or 2 to write some files on a second core. Default 2 when every",
     "                        file converted at once can have two processor cores, else 1.",
-    "  --stats-json          Also save the statistics as JSON: filename-stats.json.",
-    "  --html                Also save the log's charts as one self-contained page: filename.html (no network",
-    "                        needed); with several files also index.html, which links every page.",
+};
+
+// After the report options among the batch's, up to the optional outputs.
+const char* const usage_batch_txt[] = {
     "  --summary file        After the batch, save one CSV line per file into file.",
     "  --from-stats          With --summary: the file names are filename-stats.json files or directories holding",
     "                        them; the summary is made from them without converting anything.",
@@ -67,17 +74,59 @@ const char* const usage_txt[] = {
     "                        Default twice their median interval.",
     "",
     "Optional outputs:       Written only when asked for, named and placed like the files above.",
-    "  --gpx                 filename.gpx: the track in GPX 1.1 (ele: height above the ellipsoid). -kr applies.",
-    "  --geojson             filename.geojson: the track in GeoJSON, one line per position mode. -kr applies.",
-    "  --kmz                 filename.kmz: the KML track with time stamps, zipped with its icons. -kr applies.",
-    "  --sats-csv            filename-sats.csv: tracking data, one row per epoch, satellite and signal, every",
-    "                        satellite, with azimuth and elevation.",
-    "  --all-formats         Every optional output: the four above, --stats-json and --html.",
+};
+
+const char* const usage_end_txt[] = {
     "",
     "Exit status: 0 all files converted; 1 usage error, no file found or stopped by ESC; 2 a file failed or was",
     "skipped; 128+N stopped by signal N.",
     "",
 };
+
+constexpr const char* ALL_FORMATS = "--all-formats";
+// The option words of the usage text fill this column, the help follows.
+constexpr int OPTION_COLUMN = 22;
+
+// "  <option>  <help>", each further line of the help in the help's column.
+void print_option(const char* option, std::string_view help)
+{
+    std::printf("  %-*s", OPTION_COLUMN, option);
+    for (size_t end = help.find('\n'); end != std::string_view::npos; end = help.find('\n')) {
+        std::printf("%.*s\n  %*s", static_cast<int>(end), help.data(), OPTION_COLUMN, "");
+        help.remove_prefix(end + 1);
+    }
+    std::printf("%.*s\n", static_cast<int>(help.size()), help.data());
+}
+
+void print_report_options(HelpGroup group)
+{
+    for (const ReportRow& row : report_table()) {
+        if (row.opt_in.option != nullptr && row.opt_in.group == group) print_option(row.opt_in.option, row.opt_in.help);
+    }
+}
+
+// "Every optional output: the four above, --stats-json and --html."
+void print_all_formats()
+{
+    static constexpr const char* counts[] = {"no", "one", "two", "three", "four", "five",
+                                             "six", "seven", "eight", "nine", "ten"};
+    size_t listed = 0;
+    std::vector<const char*> others;
+    for (const ReportRow& row : report_table()) {
+        if (row.opt_in.option == nullptr) continue;
+        if (row.opt_in.group == HelpGroup::OptionalOutputs) ++listed;
+        else others.push_back(row.opt_in.option);
+    }
+    std::string help = "Every optional output: the ";
+    help += listed < std::size(counts) ? counts[listed] : std::to_string(listed);
+    help += " above";
+    for (size_t i = 0; i < others.size(); ++i) {
+        help += i == 0 ? ", " : i + 1 == others.size() ? " and " : ", ";
+        help += others[i];
+    }
+    help += '.';
+    print_option(ALL_FORMATS, help);
+}
 
 constexpr double HEADING_OFFSET_LIMIT_DEG = 180.0;
 constexpr size_t TITLE_LEN = 21;  // "<title> - " cut to 20 characters
@@ -185,36 +234,16 @@ int parse_option(int argc, char** argv, int i, Options& o)
         o.ignore_ins_set = true;
         return i;
     }
-    if (std::strcmp(word, "--html") == 0) {
-        o.html = true;
-        return i;
+    // The options of the reports that are written only when asked for.
+    const bool all = std::strcmp(word, ALL_FORMATS) == 0;
+    bool found = all;
+    for (const ReportRow& row : report_table()) {
+        const OptIn& opt_in = row.opt_in;
+        if (opt_in.option == nullptr || !(all || std::strcmp(word, opt_in.option) == 0)) continue;
+        o.*opt_in.member = true;
+        found = true;
     }
-    if (std::strcmp(word, "--gpx") == 0) {
-        o.gpx = true;
-        return i;
-    }
-    if (std::strcmp(word, "--geojson") == 0) {
-        o.geojson = true;
-        return i;
-    }
-    if (std::strcmp(word, "--kmz") == 0) {
-        o.kmz = true;
-        return i;
-    }
-    if (std::strcmp(word, "--sats-csv") == 0) {
-        o.sats_csv = true;
-        return i;
-    }
-    if (std::strcmp(word, "--all-formats") == 0) {
-        o.gpx = true;
-        o.geojson = true;
-        o.kmz = true;
-        o.sats_csv = true;
-        o.stats_json = true;
-        o.html = true;
-        return i;
-    }
-    return -1;
+    return found ? i : -1;
 }
 
 constexpr long long JOBS_MAX = 256;
@@ -281,10 +310,6 @@ int parse_batch_option(int argc, char** argv, int i, CommandLine& c)
         c.options.threads = value == "1" ? 1 : 2;
         return i + 1;
     }
-    if (std::strcmp(word, "--stats-json") == 0) {
-        c.options.stats_json = true;
-        return i;
-    }
     if (std::strcmp(word, "--summary") == 0) {
         if (!has_value) not_enough(word);
         if (argv[i + 1][0] == '\0') incorrect(word);
@@ -327,6 +352,11 @@ int print_usage()
     std::printf("Options:\n");
     std::printf("  -r rate               Override solution data rate [Hz]. Default %.1f Hz.\n", DEFAULT_RATE_HZ);
     for (const char* line : usage_txt) std::printf("%s\n", line);
+    print_report_options(HelpGroup::MoreOptions);
+    for (const char* line : usage_batch_txt) std::printf("%s\n", line);
+    print_report_options(HelpGroup::OptionalOutputs);
+    print_all_formats();
+    for (const char* line : usage_end_txt) std::printf("%s\n", line);
     return 0;
 }
 

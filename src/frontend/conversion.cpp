@@ -70,10 +70,17 @@ struct Conversion::State {
     {
     }
 
+    // Open, read, finish, publish.
     Outcome run(const Progress& progress, const std::atomic<bool>* stop);
+    bool open();
+    bool make_output_directories();
+    bool abandon_open();
+    void read();
+    void finish();
+    Outcome publish();
     Outcome fail(std::string failure, std::string_view console_what = {}, const char* console_name = "");
     Outcome discard(Outcome outcome, std::string failure = {});
-    Outcome stop_at_once();
+    void stop_at_once();
     bool progress_stop(uint64_t bytes_read);
     void read_binary();
     void read_json();
@@ -92,6 +99,9 @@ struct Conversion::State {
     bool stopped = false;
     bool read_failed = false;
     bool binary = false;
+    // Whether the reports and the errors file were closed without error.
+    bool reports_whole = false;
+    bool errors_whole = false;
 
     MessageCounters counters;
     StatsAccumulator stats;
@@ -143,15 +153,15 @@ Outcome Conversion::State::discard(Outcome outcome, std::string failure)
     return outcome;
 }
 
-// A stop throws the files away as they are, neither finished nor closed
-// first: the last epoch, the tracking scripts or a KMZ archive would be made
-// only to be removed, and the stop is to end the program at once.
-Outcome Conversion::State::stop_at_once()
+// A stop leaves the files as they are, neither finished nor closed, for
+// publish() to throw away: the last epoch, the tracking scripts or a KMZ
+// archive would be made only to be removed, and the stop is to end the
+// program at once.
+void Conversion::State::stop_at_once()
 {
     input.close();
     if (*progress) (*progress)(100.0);
     summary.epochs = reports.epochs();
-    return discard(Outcome::Stopped);
 }
 
 // Adds the bytes just read and reports the progress at the first read and
@@ -296,40 +306,35 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
 {
     progress = &progress_callback;
     stop = stop_flag;
+    if (!open()) return Outcome::Failed;
+    read();
+    finish();
+    return publish();
+}
 
+// Names the outputs, makes their directories and opens the input, the
+// reports and the errors file. False when the conversion cannot start: the
+// summary says why, and no file of it is left.
+bool Conversion::State::open()
+{
     // Only a log that is known by its name is read: anything else would be
     // converted as an empty log over the reports of another.
     const InputKind kind = name_parts(input_path.c_str(), options, names);
-    if (kind != InputKind::Binary && kind != InputKind::Json)
-        return fail(input_path + ": not a QBP log (the name ends in neither .qbp nor .qbp.json)");
+    if (kind != InputKind::Binary && kind != InputKind::Json) {
+        fail(input_path + ": not a QBP log (the name ends in neither .qbp nor .qbp.json)");
+        return false;
+    }
     binary = kind == InputKind::Binary;
-    if (names.out_dir[0] != '\0') {
-        if (const int error = os::make_directories(names.out_dir); error != 0) {
-            return fail(std::string(names.out_dir) + ": cannot create directory: " + error_text(error),
-                        "Cannot create directory ", names.out_dir);
-        }
+    if (!make_output_directories()) return false;
+    if (!input.open(input_path.c_str())) {
+        fail(input.failure(), "Cannot open input file ", input_path.c_str());
+        return false;
     }
-    if (names.sub_dir[0] != '\0') {
-        char sub_dir[PATH_TEXT_SIZE];
-        TextBuilder path(sub_dir, sub_dir + sizeof sub_dir - 1);
-        *path.text(names.out_dir).text(names.sub_dir).pos() = '\0';
-        // Reports written through a link would land wherever it points.
-        if (const int error = os::make_own_directory(sub_dir); error == ELOOP) {
-            return fail(std::string(sub_dir) + ": a symbolic link, not followed", "Cannot create directory ",
-                        sub_dir);
-        } else if (error != 0) {
-            return fail(std::string(sub_dir) + ": cannot create directory: " + error_text(error),
-                        "Cannot create directory ", sub_dir);
-        }
-    }
-    if (!input.open(input_path.c_str())) return fail(input.failure(), "Cannot open input file ", input_path.c_str());
 
     reports.make({options, input_path.c_str(), hub, stats, names.base, &summary.html_page, &summary.accuracy}, names);
     if (!reports.open()) {
         fail(reports.failure(), "Cannot create output file ", reports.failed_path().c_str());
-        input.close();
-        reports.close();
-        return discard(Outcome::Failed, summary.failure);
+        return abandon_open();
     }
     // The errors file of a binary log is an output like the reports.
     if (binary) {
@@ -338,18 +343,58 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
         if (!whole_name || !errors.create(path)) {
             fail(whole_name ? errors.failure() : std::string(path) + ": cannot create: " + error_text(ENAMETOOLONG),
                  "Cannot create output file ", path);
-            input.close();
-            reports.close();
-            return discard(Outcome::Failed, summary.failure);
+            return abandon_open();
         }
     }
     assembler.provide(reports.detail_streams());
+    return true;
+}
 
+// The output directory and the TOW sub-directory inside it, when named.
+bool Conversion::State::make_output_directories()
+{
+    if (names.out_dir[0] != '\0') {
+        if (const int error = os::make_directories(names.out_dir); error != 0) {
+            fail(std::string(names.out_dir) + ": cannot create directory: " + error_text(error),
+                 "Cannot create directory ", names.out_dir);
+            return false;
+        }
+    }
+    if (names.sub_dir[0] != '\0') {
+        char sub_dir[PATH_TEXT_SIZE];
+        TextBuilder path(sub_dir, sub_dir + sizeof sub_dir - 1);
+        *path.text(names.out_dir).text(names.sub_dir).pos() = '\0';
+        // Reports written through a link would land wherever it points.
+        if (const int error = os::make_own_directory(sub_dir); error == ELOOP) {
+            fail(std::string(sub_dir) + ": a symbolic link, not followed", "Cannot create directory ", sub_dir);
+            return false;
+        } else if (error != 0) {
+            fail(std::string(sub_dir) + ": cannot create directory: " + error_text(error),
+                 "Cannot create directory ", sub_dir);
+            return false;
+        }
+    }
+    return true;
+}
+
+// An output could not be created: the files made so far are removed.
+bool Conversion::State::abandon_open()
+{
+    input.close();
+    reports.close();
+    discard(Outcome::Failed, summary.failure);
+    return false;
+}
+
+// Reads the whole input (or up to a stop or a read error) into the hub, with
+// a second thread for some reports when the options allow one.
+void Conversion::State::read()
+{
     input_size = input.size();
     summary.input_bytes = input_size;
     // Hashed as the bytes are read: the digest costs no second read.
     if (options.stats_json) input.digest_into(&digest);
-    if (thread_count(options) > 1) start_worker(kind);
+    if (thread_count(options) > 1) start_worker(binary ? InputKind::Binary : InputKind::Json);
     if (binary) {
         read_binary();
     } else {
@@ -362,11 +407,20 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
         input_size = input.bytes_read();
         summary.input_bytes = input_size;
     }
+}
+
+// The input is over: ends the last epoch, finishes and closes every report
+// and the errors file, and fills the summary.
+void Conversion::State::finish()
+{
     // What the worker has not written yet is of no use after a stop or a
     // read error: nothing of this conversion will be published.
     const bool worker_goes_on = worker && !stopped && !read_failed;
     if (worker && !worker_goes_on) worker->cancel();
-    if (stopped) return stop_at_once();
+    if (stopped) {
+        stop_at_once();
+        return;
+    }
 
     assembler.end();
     if (options.stats_json) input_sha256 = digest.hex();
@@ -384,9 +438,9 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
     }
     reports.finish_and_close(run, false);
     input.close();
-    const bool errors_whole = errors.close() == 0;
+    errors_whole = errors.close() == 0;
     if (worker) worker->join();
-    const bool reports_whole = reports.closed_whole();
+    reports_whole = reports.closed_whole();
     if (*progress) (*progress)(100.0);
 
     summary.valid_bytes = run.valid_bytes;
@@ -396,7 +450,13 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
     for (const MessageTableEntry& entry : run.messages) summary.messages += entry.count;
     summary.epochs = reports.epochs();
     summary.receiver = run.receiver;
+}
 
+// When the input was read to its end and every file is whole, makes the
+// reports of the end and puts every file in place; otherwise removes them.
+Outcome Conversion::State::publish()
+{
+    if (stopped) return discard(Outcome::Stopped);
     if (read_failed) return discard(Outcome::Failed, input.failure());
     if (!reports_whole) return discard(Outcome::Failed, reports.failure());
     if (!errors_whole) return discard(Outcome::Failed, errors.failure());

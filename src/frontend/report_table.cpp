@@ -9,62 +9,32 @@
 #include "protocol/message_hub.h"
 #include "protocol/msglog.h"
 #include "util/text_builder.h"
-#include "writers/accuracy_csv.h"
-#include "writers/accuracy_json.h"
-#include "writers/csv_ins.h"
-#include "writers/csv_nav.h"
-#include "writers/csv_sats.h"
-#include "writers/csv_trk.h"
-#include "writers/geojson.h"
-#include "writers/gpx.h"
-#include "writers/html_page.h"
-#include "writers/kml.h"
-#include "writers/kmz.h"
-#include "writers/plt_series.h"
-#include "writers/plt_trj.h"
-#include "writers/plt_trk.h"
-#include "writers/stats.h"
-#include "writers/stats_json.h"
+#include "writers/accuracy/accuracy_csv.h"
+#include "writers/accuracy/accuracy_json.h"
+#include "writers/csv/csv_ins.h"
+#include "writers/csv/csv_nav.h"
+#include "writers/csv/csv_sats.h"
+#include "writers/csv/csv_trk.h"
+#include "writers/gis/geojson.h"
+#include "writers/gis/gpx.h"
+#include "writers/gnuplot/plt_series.h"
+#include "writers/gnuplot/plt_trj.h"
+#include "writers/gnuplot/plt_trk.h"
+#include "writers/html/html_page.h"
+#include "writers/kml/kml.h"
+#include "writers/kml/kmz.h"
+#include "writers/stats/stats.h"
+#include "writers/stats/stats_json.h"
 
 namespace navdigest {
 
 namespace {
-
-bool always(const Options&)
-{
-    return true;
-}
 
 std::unique_ptr<Report> make_message_log(const ReportContext& c)
 {
     auto log = std::make_unique<MessageLog>();
     c.hub.log_to(log.get());
     return log;
-}
-
-bool gpx(const Options& o)
-{
-    return o.gpx;
-}
-
-bool geojson(const Options& o)
-{
-    return o.geojson;
-}
-
-bool kmz(const Options& o)
-{
-    return o.kmz;
-}
-
-bool sats_csv(const Options& o)
-{
-    return o.sats_csv;
-}
-
-bool accuracy(const Options& o)
-{
-    return o.reference != nullptr;
 }
 
 template <SeriesKind kind>
@@ -74,69 +44,93 @@ std::unique_ptr<Report> make_series(const ReportContext& c)
 }
 
 const ReportRow rows[] = {
-    {"message log", "-msg", ".csv", NAME_TOW, false, always, make_message_log},
-    {"navigation CSV", "", ".csv", NAME_TOW, false, always,
+    {"message log", "-msg", ".csv", NAME_TOW, false, {}, make_message_log},
+    {"navigation CSV", "", ".csv", NAME_TOW, false, {},
      [](const ReportContext& c) -> std::unique_ptr<Report> { return std::make_unique<NavCsvReport>(c.options); },
      SECOND_THREAD_JSON},
-    {"tracking CSV", "-trk", ".csv", NAME_TOW, false, always,
+    {"tracking CSV", "-trk", ".csv", NAME_TOW, false, {},
      [](const ReportContext&) -> std::unique_ptr<Report> { return std::make_unique<TrackingCsvReport>(); },
      SECOND_THREAD_JSON},
-    {"inertial CSV", "-ins", ".csv", NAME_TOW, false, always,
+    {"inertial CSV", "-ins", ".csv", NAME_TOW, false, {},
      [](const ReportContext&) -> std::unique_ptr<Report> { return std::make_unique<InertialCsvReport>(); },
      SECOND_THREAD_JSON},
-    {"KML track", "", ".kml", NAME_TOW | NAME_KML_RATE, false, always,
+    {"KML track", "", ".kml", NAME_TOW | NAME_KML_RATE, false, {},
      [](const ReportContext& c) -> std::unique_ptr<Report> { return std::make_unique<KmlReport>(c.options); },
      SECOND_THREAD_ALWAYS},
-    {"statistics report", "-stats", ".txt", NAME_TOW, false, always,
+    {"statistics report", "-stats", ".txt", NAME_TOW, false, {},
      [](const ReportContext& c) -> std::unique_ptr<Report> { return std::make_unique<StatisticsReport>(c.options, c.stats); }},
-    {"statistics JSON", "-stats", ".json", NAME_TOW, false, [](const Options& o) { return o.stats_json; },
+    {"statistics JSON", "-stats", ".json", NAME_TOW, false,
+     {.option = "--stats-json",
+      .member = &Options::stats_json,
+      .help = "Also save the statistics as JSON: filename-stats.json.",
+      .group = HelpGroup::MoreOptions},
      [](const ReportContext& c) -> std::unique_ptr<Report> {
          return std::make_unique<StatisticsJsonReport>(c.options, c.stats);
      }},
-    {"trajectory plot", "-trj", ".plt", NAME_TOW | NAME_HEADING, false, always,
+    {"trajectory plot", "-trj", ".plt", NAME_TOW | NAME_HEADING, false, {},
      [](const ReportContext& c) -> std::unique_ptr<Report> {
          return std::make_unique<TrajectoryPlot>(c.options, c.input_path);
      }},
-    {"altitude plot", "-alt", ".plt", NAME_TOW | NAME_HEADING, false, always, make_series<SeriesKind::Altitude>,
+    {"altitude plot", "-alt", ".plt", NAME_TOW | NAME_HEADING, false, {}, make_series<SeriesKind::Altitude>,
      SECOND_THREAD_BINARY},
-    {"baseline plot", "-bsln", ".plt", NAME_TOW, false, always, make_series<SeriesKind::Baseline>},
-    {"baseline trajectory plot", "-bsln-trj", ".plt", NAME_TOW, false, always,
+    {"baseline plot", "-bsln", ".plt", NAME_TOW, false, {}, make_series<SeriesKind::Baseline>},
+    {"baseline trajectory plot", "-bsln-trj", ".plt", NAME_TOW, false, {},
      [](const ReportContext& c) -> std::unique_ptr<Report> {
          return std::make_unique<BaselineTrajectoryPlot>(c.options, c.input_path);
      }},
-    {"speed plot", "-spd", ".plt", NAME_TOW | NAME_HEADING, false, always, make_series<SeriesKind::Speed>,
+    {"speed plot", "-spd", ".plt", NAME_TOW | NAME_HEADING, false, {}, make_series<SeriesKind::Speed>,
      SECOND_THREAD_BINARY},
-    {"satellites-used plot", "-svs", ".plt", NAME_TOW | NAME_HEADING, false, always,
+    {"satellites-used plot", "-svs", ".plt", NAME_TOW | NAME_HEADING, false, {},
      make_series<SeriesKind::Satellites>, SECOND_THREAD_BINARY},
-    {"corrections-age plot", "-corr-age", ".plt", NAME_TOW | NAME_HEADING, false, always,
+    {"corrections-age plot", "-corr-age", ".plt", NAME_TOW | NAME_HEADING, false, {},
      make_series<SeriesKind::CorrectionsAge>},
-    {"GPX track", "", ".gpx", NAME_TOW | NAME_KML_RATE, false, gpx,
+    {"GPX track", "", ".gpx", NAME_TOW | NAME_KML_RATE, false,
+     {.option = "--gpx",
+      .member = &Options::gpx,
+      .help = "filename.gpx: the track in GPX 1.1 (ele: height above the ellipsoid). -kr applies."},
      [](const ReportContext& c) -> std::unique_ptr<Report> {
          return std::make_unique<GpxReport>(c.options, track_name(c.options, c.base_name));
      }},
-    {"GeoJSON track", "", ".geojson", NAME_TOW | NAME_KML_RATE, false, geojson,
+    {"GeoJSON track", "", ".geojson", NAME_TOW | NAME_KML_RATE, false,
+     {.option = "--geojson",
+      .member = &Options::geojson,
+      .help = "filename.geojson: the track in GeoJSON, one line per position mode. -kr applies."},
      [](const ReportContext& c) -> std::unique_ptr<Report> {
          return std::make_unique<GeoJsonReport>(c.options, track_name(c.options, c.base_name));
      }},
-    {"zipped KML track", "", ".kmz", NAME_TOW | NAME_KML_RATE, false, kmz,
+    {"zipped KML track", "", ".kmz", NAME_TOW | NAME_KML_RATE, false,
+     {.option = "--kmz",
+      .member = &Options::kmz,
+      .help = "filename.kmz: the KML track with time stamps, zipped with its icons. -kr applies."},
      [](const ReportContext& c) -> std::unique_ptr<Report> {
          return std::make_unique<KmzReport>(c.options, track_name(c.options, c.base_name));
      }},
-    {"satellite CSV", "-sats", ".csv", NAME_TOW, false, sats_csv,
+    {"satellite CSV", "-sats", ".csv", NAME_TOW, false,
+     {.option = "--sats-csv",
+      .member = &Options::sats_csv,
+      .help = "filename-sats.csv: tracking data, one row per epoch, satellite and signal, every\n"
+              "satellite, with azimuth and elevation."},
      [](const ReportContext&) -> std::unique_ptr<Report> { return std::make_unique<SatsCsvReport>(); }},
-    {"accuracy CSV", "-accuracy", ".csv", NAME_TOW, false, accuracy,
+    {"accuracy CSV", "-accuracy", ".csv", NAME_TOW, false, {},
      [](const ReportContext& c) -> std::unique_ptr<Report> {
          return std::make_unique<AccuracyCsvReport>(*c.options.reference);
-     }},
-    {"accuracy JSON", "-accuracy", ".json", NAME_TOW, false, accuracy,
+     },
+     0, true},
+    {"accuracy JSON", "-accuracy", ".json", NAME_TOW, false, {},
      [](const ReportContext& c) -> std::unique_ptr<Report> {
          return std::make_unique<AccuracyJsonReport>(*c.options.reference, c.accuracy_headline);
-     }},
-    {"HTML page", "", ".html", NAME_TOW, false, [](const Options& o) { return o.html; },
+     },
+     0, true},
+    {"HTML page", "", ".html", NAME_TOW, false,
+     {.option = "--html",
+      .member = &Options::html,
+      .help = "Also save the log's charts as one self-contained page: filename.html (no network\n"
+              "needed); with several files also index.html, which links every page.",
+      .group = HelpGroup::MoreOptions},
      [](const ReportContext& c) -> std::unique_ptr<Report> {
          return std::make_unique<HtmlReport>(c.options, c.stats, c.page_headline);
      }},
-    {"tracking plot scripts", "-trk", "", NAME_TOW, true, always,
+    {"tracking plot scripts", "-trk", "", NAME_TOW, true, {},
      [](const ReportContext& c) -> std::unique_ptr<Report> {
          return std::make_unique<TrackingPlots>(c.options, c.input_path);
      }},

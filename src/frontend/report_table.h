@@ -1,6 +1,8 @@
 // Every report of a conversion, once, in the fixed order in which they are
-// opened: what it is, how its file is named, whether the options ask for it
-// and how it is made. A new report is one class (writers/) and one row here.
+// opened: what it is, how its file is named, which option asks for it and
+// how it is made. A new report is one class (writers/) and one row here; an
+// opt-in one also a field of Options, which its row names. The command line
+// and its usage text read their report options from this table.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +13,7 @@
 #include "model/options.h"
 #include "model/report.h"
 #include "util/text.h"
-#include "writers/stats_figures.h"
+#include "writers/stats/stats_figures.h"
 
 namespace navdigest {
 
@@ -61,13 +63,28 @@ enum SecondThread : uint32_t {
     SECOND_THREAD_ALWAYS = SECOND_THREAD_BINARY | SECOND_THREAD_JSON,
 };
 
+// Where the usage text lists a report's option: among the options around
+// the conversions (the first ones, which came before the group of outputs),
+// or in the group of optional outputs.
+enum class HelpGroup : uint8_t { MoreOptions, OptionalOutputs };
+
+// The option that asks for a report which is not written by default.
+struct OptIn {
+    const char* option = nullptr;     // the word on the command line: "--gpx"
+    bool Options::*member = nullptr;  // the field it sets: &Options::gpx
+    // Its line in the usage text, after the option's column; a line end
+    // goes on in that column.
+    const char* help = "";
+    HelpGroup group = HelpGroup::OptionalOutputs;
+};
+
 struct ReportRow {
     const char* what;       // for people: "navigation CSV"
     const char* suffix;     // after B and T: "-trk"
     const char* extension;  // ".csv"; empty for a base name that the report completes
     uint32_t name_parts;    // NamePart bits
     bool made_at_end;       // made after the others are closed, and only when not stopped
-    bool (*enabled)(const Options& options);
+    OptIn opt_in;           // none (no option) for a report that is always written
     std::unique_ptr<Report> (*make)(const ReportContext& context);
     // For which kinds of input (SecondThread bits) the report is written on
     // the conversion's second thread when it has one. The rows marked (and
@@ -79,6 +96,15 @@ struct ReportRow {
     // A report that asks for more than epochs, base positions and inertial
     // lines stays on the conversion's own thread.
     uint32_t second_thread = 0;
+    // Asked for by a reference (--reference, --reference-point) instead of an
+    // option of its own: --all-formats cannot give one.
+    bool needs_reference = false;
+
+    bool enabled(const Options& options) const
+    {
+        if (needs_reference) return options.reference != nullptr;
+        return opt_in.member == nullptr || options.*opt_in.member;
+    }
 };
 
 std::span<const ReportRow> report_table();

@@ -17,7 +17,7 @@
 #include "platform/error_text.h"
 #include "platform/output_file.h"
 #include "frontend/summary_text.h"
-#include "writers/stats_json.h"
+#include "writers/stats/stats_json.h"
 
 namespace navdigest {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "model/accuracy.h"
-#include "writers/stats_figures.h"
+#include "writers/stats/stats_figures.h"
 
 namespace navdigest {
 

@@ -60,6 +60,9 @@ enum ReportStreams : uint32_t {
 };
 constexpr uint32_t STREAM_DETAIL = STREAM_TIME | STREAM_SIGNALS | STREAM_SKY;
 
+// A report of one file derives from FileReport (model/file_report.h), which
+// owns the file and its open, close, publish and discard.
+//
 // Each report on cache lines of its own: with a second thread, reports
 // written on different threads are never neighbours on one line.
 class alignas(64) Report : public EpochSink {

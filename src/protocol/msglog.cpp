@@ -33,16 +33,14 @@ constexpr Renderer renderers[] = {msglog_render_nav, msglog_render_track,
 }  // namespace
 
 MessageLog::MessageLog()
-    : file_(BUFFER_SIZE),
+    : FileReport(BUFFER_SIZE),
       text_{TextBuilder(tow_, tow_ + MSGLOG_TOW_MAX), TextBuilder(data_, data_ + MSGLOG_DATA_MAX)}
 {
 }
 
-bool MessageLog::open(const char* path)
+void MessageLog::write_head()
 {
-    if (!file_.create(path)) return false;
     file_.write(header_line, sizeof header_line - 1);
-    return true;
 }
 
 // Where the next line starts, with room for the longest line.

@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-#include "model/report.h"
-#include "platform/output_file.h"
+#include "model/file_report.h"
 #include "protocol/msglog_render.h"
 
 namespace navdigest {
@@ -14,16 +13,12 @@ namespace navdigest {
 // A bad-data line shows the first bytes of its run, at most this many.
 constexpr uint32_t MSGLOG_BAD_BYTES_SHOWN = (MSGLOG_DATA_MAX + 1) / 3 - 5;
 
-class MessageLog : public Report {
+class MessageLog : public FileReport {
 public:
     MessageLog();
 
-    bool open(const char* path) override;
     uint32_t streams() const override { return 0; }
     void epoch(const Epoch&) override {}
-    int close() override { return file_.close(); }
-    int publish() override { return file_.publish(); }
-    void discard() override { file_.discard(); }
 
     // A message: its sender, its counter key (the identifier), the decoded
     // record (or null) and the frame length.
@@ -32,6 +27,8 @@ public:
     void bad_data(uint32_t code, const uint8_t* bytes, uint32_t length);
 
 private:
+    void write_head() override;
+
     // The first four columns, "%u,%u,0x%04X,%s,": sender, identifier in
     // decimal and hexadecimal, and name, kept formatted per sender and type.
     struct MessageHead {
@@ -50,7 +47,6 @@ private:
     void write_line(char* line, uint32_t prefix_len);
     char* line_start();
 
-    OutputFile file_;
     char tow_[MSGLOG_TOW_MAX + 1];
     char data_[MSGLOG_DATA_MAX + 1];
     MessageText text_;

@@ -496,18 +496,127 @@ char* fmt::fixed_zero(char* p, char* end, double value, int precision, int width
     return put_fixed(p, end, spec, value, false);
 }
 
-char* fmt::format(char* p, char* end, const char* format, ...)
+namespace {
+
+// The flags, width, precision and length of the conversion that begins at f
+// (just after its '%'), with '*' taken from the arguments. Returns where its
+// conversion character is.
+const char* parse_spec(const char* f, va_list& args, Spec& spec, Length& length)
 {
-    va_list args;
-    va_start(args, format);
-    p = fmt::vformat(p, end, format, args);
-    va_end(args);
-    return p;
+    for (;; ++f) {
+        if (*f == '-') spec.left = true;
+        else if (*f == '0') spec.zero = true;
+        else if (*f == '+') spec.plus = '+';
+        else if (*f == ' ') spec.plus = spec.plus ? spec.plus : ' ';
+        else break;
+    }
+    if (*f == '*') {
+        const int width = va_arg(args, int);
+        // A negative width from the arguments is the '-' flag.
+        if (width < 0) spec.left = true;
+        spec.width = width < 0 ? 0u - static_cast<unsigned>(width) : static_cast<unsigned>(width);
+        ++f;
+    } else {
+        while (*f >= '0' && *f <= '9') spec.width = spec.width * 10 + static_cast<size_t>(*f++ - '0');
+    }
+    if (*f == '.') {
+        ++f;
+        if (*f == '*') {
+            const int precision = va_arg(args, int);
+            spec.precision = precision < 0 ? -1 : precision;  // as if none were given
+            ++f;
+        } else {
+            int precision = 0;
+            while (*f >= '0' && *f <= '9') precision = precision * 10 + (*f++ - '0');
+            spec.precision = precision;
+        }
+    }
+
+    switch (*f) {
+    case 'h':
+        length = f[1] == 'h' ? Length::Char : Length::Short;
+        f += f[1] == 'h' ? 2 : 1;
+        break;
+    case 'l':
+        length = f[1] == 'l' ? Length::LongLong : Length::Long;
+        f += f[1] == 'l' ? 2 : 1;
+        break;
+    case 'z': length = Length::Size; ++f; break;
+    case 'j': length = Length::Max; ++f; break;
+    case 't': length = Length::Ptrdiff; ++f; break;
+    default: break;
+    }
+    return f;
 }
 
-char* fmt::vformat(char* p, char* end, const char* format, va_list args)
+int64_t signed_arg(Length length, va_list& args)
 {
-    const char* f = format;
+    switch (length) {
+    case Length::None: return va_arg(args, int);
+    case Length::Char: return static_cast<signed char>(va_arg(args, int));
+    case Length::Short: return static_cast<short>(va_arg(args, int));
+    case Length::Long: return va_arg(args, long);
+    case Length::LongLong: return va_arg(args, long long);
+    case Length::Size: return static_cast<int64_t>(va_arg(args, size_t));
+    case Length::Max: return va_arg(args, intmax_t);
+    case Length::Ptrdiff: return va_arg(args, ptrdiff_t);
+    }
+    return 0;
+}
+
+uint64_t unsigned_arg(Length length, va_list& args)
+{
+    switch (length) {
+    case Length::None: return va_arg(args, unsigned);
+    case Length::Char: return static_cast<unsigned char>(va_arg(args, unsigned));
+    case Length::Short: return static_cast<unsigned short>(va_arg(args, unsigned));
+    case Length::Long: return va_arg(args, unsigned long);
+    case Length::LongLong: return va_arg(args, unsigned long long);
+    case Length::Size: return va_arg(args, size_t);
+    case Length::Max: return va_arg(args, uintmax_t);
+    case Length::Ptrdiff: return static_cast<uint64_t>(va_arg(args, ptrdiff_t));
+    }
+    return 0;
+}
+
+// One conversion with its argument; null when the conversion character is
+// none of ours.
+char* convert(char* p, char* end, char conversion, const Spec& spec, Length length, va_list& args)
+{
+    switch (conversion) {
+    case 'd':
+    case 'i': return put_signed(p, end, spec, signed_arg(length, args));
+    case 'u': return put_integer(p, end, spec, unsigned_arg(length, args), 0, 10);
+    case 'x':
+    case 'X': {
+        const uint64_t value = unsigned_arg(length, args);
+        return put_integer(p, end, spec, value, 0, 16, conversion == 'X' ? hex_upper : hex_lower);
+    }
+    case 'c': {
+        const char c = static_cast<char>(va_arg(args, int));
+        Field field;
+        field.body = &c;
+        field.body_len = 1;
+        return put_field(p, end, spec, field);
+    }
+    case 's': return put_text(p, end, spec, va_arg(args, const char*));
+    case 'f':
+    case 'F': {
+        const double value = va_arg(args, double);
+        char* const last = spec.width == 0 && spec.plus == 0 && end - p > static_cast<ptrdiff_t>(EXACT_TEXT_MAX)
+                               ? fixed_plain(p, value, spec.precision < 0 ? 6 : spec.precision)
+                               : nullptr;
+        return last != nullptr ? last : put_fixed(p, end, spec, value, conversion == 'F');
+    }
+    case '%': return put(p, end, "%", 1);
+    default: return nullptr;
+    }
+}
+
+// The format's text and conversions; it stops at a conversion that is not
+// one of ours, or that the format ends inside.
+char* interpret(char* p, char* end, const char* f, va_list& args)
+{
     while (*f != '\0') {
         if (*f != '%') {
             if (p < end) *p++ = *f;
@@ -534,109 +643,33 @@ char* fmt::vformat(char* p, char* end, const char* format, va_list args)
         }
 
         Spec spec;
-        for (;; ++f) {
-            if (*f == '-') spec.left = true;
-            else if (*f == '0') spec.zero = true;
-            else if (*f == '+') spec.plus = '+';
-            else if (*f == ' ') spec.plus = spec.plus ? spec.plus : ' ';
-            else break;
-        }
-        if (*f == '*') {
-            const int width = va_arg(args, int);
-            // A negative width from the arguments is the '-' flag.
-            if (width < 0) spec.left = true;
-            spec.width = width < 0 ? 0u - static_cast<unsigned>(width) : static_cast<unsigned>(width);
-            ++f;
-        } else {
-            while (*f >= '0' && *f <= '9') spec.width = spec.width * 10 + static_cast<size_t>(*f++ - '0');
-        }
-        if (*f == '.') {
-            ++f;
-            if (*f == '*') {
-                const int precision = va_arg(args, int);
-                spec.precision = precision < 0 ? -1 : precision;  // as if none were given
-                ++f;
-            } else {
-                int precision = 0;
-                while (*f >= '0' && *f <= '9') precision = precision * 10 + (*f++ - '0');
-                spec.precision = precision;
-            }
-        }
-
         Length length = Length::None;
-        switch (*f) {
-        case 'h':
-            length = f[1] == 'h' ? Length::Char : Length::Short;
-            f += f[1] == 'h' ? 2 : 1;
-            break;
-        case 'l':
-            length = f[1] == 'l' ? Length::LongLong : Length::Long;
-            f += f[1] == 'l' ? 2 : 1;
-            break;
-        case 'z': length = Length::Size; ++f; break;
-        case 'j': length = Length::Max; ++f; break;
-        case 't': length = Length::Ptrdiff; ++f; break;
-        default: break;
-        }
-
-        const char conversion = *f++;
-        switch (conversion) {
-        case 'd':
-        case 'i': {
-            int64_t value = 0;
-            switch (length) {
-            case Length::None: value = va_arg(args, int); break;
-            case Length::Char: value = static_cast<signed char>(va_arg(args, int)); break;
-            case Length::Short: value = static_cast<short>(va_arg(args, int)); break;
-            case Length::Long: value = va_arg(args, long); break;
-            case Length::LongLong: value = va_arg(args, long long); break;
-            case Length::Size: value = static_cast<int64_t>(va_arg(args, size_t)); break;
-            case Length::Max: value = va_arg(args, intmax_t); break;
-            case Length::Ptrdiff: value = va_arg(args, ptrdiff_t); break;
-            }
-            p = put_signed(p, end, spec, value);
-            break;
-        }
-        case 'u':
-        case 'x':
-        case 'X': {
-            uint64_t value = 0;
-            switch (length) {
-            case Length::None: value = va_arg(args, unsigned); break;
-            case Length::Char: value = static_cast<unsigned char>(va_arg(args, unsigned)); break;
-            case Length::Short: value = static_cast<unsigned short>(va_arg(args, unsigned)); break;
-            case Length::Long: value = va_arg(args, unsigned long); break;
-            case Length::LongLong: value = va_arg(args, unsigned long long); break;
-            case Length::Size: value = va_arg(args, size_t); break;
-            case Length::Max: value = va_arg(args, uintmax_t); break;
-            case Length::Ptrdiff: value = static_cast<uint64_t>(va_arg(args, ptrdiff_t)); break;
-            }
-            if (conversion == 'u') p = put_integer(p, end, spec, value, 0, 10);
-            else p = put_integer(p, end, spec, value, 0, 16, conversion == 'X' ? hex_upper : hex_lower);
-            break;
-        }
-        case 'c': {
-            const char c = static_cast<char>(va_arg(args, int));
-            Field field;
-            field.body = &c;
-            field.body_len = 1;
-            p = put_field(p, end, spec, field);
-            break;
-        }
-        case 's': p = put_text(p, end, spec, va_arg(args, const char*)); break;
-        case 'f':
-        case 'F': {
-            const double value = va_arg(args, double);
-            char* const last = spec.width == 0 && spec.plus == 0 && end - p > static_cast<ptrdiff_t>(EXACT_TEXT_MAX)
-                                   ? fixed_plain(p, value, spec.precision < 0 ? 6 : spec.precision)
-                                   : nullptr;
-            p = last != nullptr ? last : put_fixed(p, end, spec, value, conversion == 'F');
-            break;
-        }
-        case '%': p = put(p, end, "%", 1); break;
-        default: return p;  // not one of ours, or the format ends inside a conversion
-        }
+        f = parse_spec(f, args, spec, length);
+        char* const next = convert(p, end, *f++, spec, length, args);
+        if (next == nullptr) return p;
+        p = next;
     }
+    return p;
+}
+
+}  // namespace
+
+char* fmt::format(char* p, char* end, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    p = fmt::vformat(p, end, format, args);
+    va_end(args);
+    return p;
+}
+
+char* fmt::vformat(char* p, char* end, const char* format, va_list args)
+{
+    // A copy that the steps can share by reference, whatever va_list is.
+    va_list own;
+    va_copy(own, args);
+    p = interpret(p, end, format, own);
+    va_end(own);
     return p;
 }
 

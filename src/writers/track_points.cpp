@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "util/gnss_time.h"
-#include "writers/kml_text.h"
+#include "writers/kml/kml_text.h"
 
 namespace navdigest {
 

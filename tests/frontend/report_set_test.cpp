@@ -48,13 +48,11 @@ std::unique_ptr<Report> make_listener(const ReportContext&)
     return std::make_unique<Listener<calls, asked>>();
 }
 
-bool always(const Options&) { return true; }
-
 const ReportRow rows[] = {
-    {"plain", "-a", ".x", 0, false, always, make_listener<plain_calls, STREAM_EPOCHS | STREAM_INERTIAL>},
-    {"signals", "-b", ".x", 0, false, always, make_listener<signals_calls, STREAM_SIGNALS | STREAM_INERTIAL>},
-    {"timed", "-c", ".x", 0, false, always, make_listener<timed_calls, STREAM_TIME | STREAM_INERTIAL>},
-    {"sky at the end", "-d", ".x", 0, true, always, make_listener<sky_calls, STREAM_SKY>},
+    {"plain", "-a", ".x", 0, false, {}, make_listener<plain_calls, STREAM_EPOCHS | STREAM_INERTIAL>},
+    {"signals", "-b", ".x", 0, false, {}, make_listener<signals_calls, STREAM_SIGNALS | STREAM_INERTIAL>},
+    {"timed", "-c", ".x", 0, false, {}, make_listener<timed_calls, STREAM_TIME | STREAM_INERTIAL>},
+    {"sky at the end", "-d", ".x", 0, true, {}, make_listener<sky_calls, STREAM_SKY>},
 };
 
 TEST(ReportSet, DetailGoesToTheReportsThatAskForIt)

@@ -249,13 +249,12 @@ TEST(ReportTable, AnOptionTurnsOnItsReportBesideTheDefaultOnes)
     }
 }
 
-TEST(ReportTable, AllFormatsTurnsOnEveryReport)
+Options OptionsOf(const char* option)
 {
-    const char* args[] = {"navdigest", "--all-formats", "run.qbp"};
+    const char* args[] = {"navdigest", option, "run.qbp"};
     CommandLine command_line;
     parse_command_line(3, const_cast<char**>(args), command_line);
-    for (const ReportRow& row : report_table())
-        EXPECT_EQ(row.enabled(command_line.options), !NeedsReference(row)) << row.what;
+    return command_line.options;
 }
 
 TEST(ReportTable, AReferenceTurnsOnTheAccuracyReports)
@@ -267,6 +266,45 @@ TEST(ReportTable, AReferenceTurnsOnTheAccuracyReports)
         EXPECT_EQ(row.enabled(o), !IsOptIn(row) || NeedsReference(row));
         // Asking for the record time, they stay on the conversion's own thread.
         EXPECT_TRUE(!NeedsReference(row) || row.second_thread == 0);
+    }
+}
+
+TEST(ReportTable, AllFormatsTurnsOnEveryReportButThoseOfAReference)
+{
+    const Options all = OptionsOf("--all-formats");
+    for (const ReportRow& row : report_table()) EXPECT_EQ(row.enabled(all), !NeedsReference(row)) << row.what;
+}
+
+// The command line knows a report's option from its row alone.
+TEST(ReportTable, EachReportOptionOnTheCommandLineTurnsOnItsReportAlone)
+{
+    for (const ReportRow& row : report_table()) {
+        if (!IsOptIn(row) || NeedsReference(row)) continue;
+        SCOPED_TRACE(row.what);
+        ASSERT_NE(row.opt_in.option, nullptr);
+        const Options options = OptionsOf(row.opt_in.option);
+        for (const ReportRow& other : report_table()) {
+            EXPECT_EQ(other.enabled(options), !IsOptIn(other) || &other == &row) << other.what;
+        }
+    }
+}
+
+// The usage text puts each option word in a column of 22 characters and the
+// help after it.
+TEST(ReportTable, ReportOptionsAreDistinctLongOptionsWithHelp)
+{
+    std::vector<std::string> words;
+    for (const ReportRow& row : report_table()) {
+        SCOPED_TRACE(row.what);
+        const OptIn& opt_in = row.opt_in;
+        EXPECT_EQ(opt_in.option != nullptr, opt_in.member != nullptr);
+        if (opt_in.option == nullptr) continue;
+        const std::string word = opt_in.option;
+        EXPECT_EQ(word.rfind("--", 0), 0u);
+        EXPECT_LT(word.size(), 22u);
+        EXPECT_NE(opt_in.help[0], '\0');
+        EXPECT_EQ(std::count(words.begin(), words.end(), word), 0);
+        words.push_back(word);
     }
 }
 

@@ -12,7 +12,7 @@
 #include "model/report.h"
 #include "support/assembler_support.h"
 #include "support/support.h"
-#include "writers/csv_trk.h"
+#include "writers/csv/csv_trk.h"
 
 using namespace navdigest;
 

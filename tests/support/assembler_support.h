@@ -10,8 +10,8 @@
 #include "model/assembler.h"
 #include "model/options.h"
 #include "support.h"
-#include "writers/csv_ins.h"
-#include "writers/csv_nav.h"
+#include "writers/csv/csv_ins.h"
+#include "writers/csv/csv_nav.h"
 
 namespace testsupport {
 

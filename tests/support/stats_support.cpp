@@ -9,7 +9,7 @@
 #include "model/qbp_records.h"
 #include "model/report.h"
 #include "protocol/counters.h"
-#include "writers/stats.h"
+#include "writers/stats/stats.h"
 
 using namespace navdigest;
 

@@ -13,10 +13,10 @@
 #include <zip.h>
 
 #include "support/support.h"
-#include "writers/csv_sats.h"
-#include "writers/geojson.h"
-#include "writers/gpx.h"
-#include "writers/kmz.h"
+#include "writers/csv/csv_sats.h"
+#include "writers/gis/geojson.h"
+#include "writers/gis/gpx.h"
+#include "writers/kml/kmz.h"
 #include "writers/track_points.h"
 
 using namespace navdigest;
