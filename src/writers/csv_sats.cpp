@@ -30,12 +30,6 @@ uint32_t system_rank(GnssSystem system)
     }
 }
 
-struct Row {
-    uint32_t order;  // rank, satellite, code: the rows of an epoch sorted by it
-    const TrackedSignal* signal;  // null for a satellite only in the sky view
-    const SkyPosition* sky;
-};
-
 // MEAS STATE and SV AZ EL give the GLONASS slots 1-14 as 93-106.
 constexpr uint32_t glonass_slot_base = 92;
 constexpr uint32_t glonass_slots = 14;
@@ -62,13 +56,10 @@ bool SatsCsvReport::open(const char* path)
     return true;
 }
 
-void SatsCsvReport::epoch_detail(const Epoch&, const EpochDetail& detail)
+size_t sats_rows(const EpochDetail& detail, std::span<SatsRow, SATS_ROWS_MAX> rows)
 {
     const TrackedSignals* signals = detail.signals;
     const SkyView* sky = detail.sky;
-    const RecordTime& time = *detail.time;
-
-    std::array<Row, TRACKED_SIGNALS_MAX + SKY_VIEW_MAX> rows;
     size_t n = 0;
     std::bitset<SKY_VIEW_MAX> named;  // sky-view entries of a tracked signal
     if (signals != nullptr) {
@@ -90,9 +81,47 @@ void SatsCsvReport::epoch_detail(const Epoch&, const EpochDetail& detail)
             rows[n++] = {row_order(p.system, key, 0xFF), nullptr, &p};
         }
     }
-    if (n == 0) return;
     std::sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(n),
-              [](const Row& a, const Row& b) { return a.order < b.order; });
+              [](const SatsRow& a, const SatsRow& b) { return a.order < b.order; });
+    return n;
+}
+
+SatsRowValues sats_row_values(const SatsRow& row, const RecordTime& time)
+{
+    const TrackedSignal* s = row.signal;
+    const SkyPosition* p = row.sky;
+    SatsRowValues v{};
+    v.system = s != nullptr ? s->system : p->system;
+    if (s != nullptr) {
+        v.sat_valid = s->sat != 0;
+        v.sat = s->sat;
+        if (s->system == GnssSystem::Glonass) v.glo_slot = s->glo_slot;
+        v.has_signal = true;
+        v.code = s->code;
+        v.cn0_dbhz = s->cn0_dbhz;
+    } else {
+        // GLONASS 93-106 is the MEAS STATE form of a slot, as for a tracked signal.
+        const uint32_t slot = glonass_slot(v.system, p->sat);
+        v.sat_valid = slot == 0;
+        v.sat = p->sat;
+        v.glo_slot = static_cast<uint8_t>(slot);
+    }
+    v.direction_valid = p != nullptr && (p->updated || (p->utc_valid && time.utc_valid &&
+                                                       time.utc_ms - p->utc_ms >= 0 &&
+                                                       time.utc_ms - p->utc_ms <= SKY_AGE_MAX_MS));
+    if (v.direction_valid) {
+        v.az_deg = p->az_deg;
+        v.el_deg = p->el_deg;
+    }
+    return v;
+}
+
+void SatsCsvReport::epoch_detail(const Epoch&, const EpochDetail& detail)
+{
+    const RecordTime& time = *detail.time;
+    std::array<SatsRow, SATS_ROWS_MAX> rows;
+    const size_t n = sats_rows(detail, rows);
+    if (n == 0) return;
 
     // The epoch's time, the same on each of its rows.
     char stamp[64];
@@ -105,31 +134,20 @@ void SatsCsvReport::epoch_detail(const Epoch&, const EpochDetail& detail)
     t.chr(',');
 
     for (size_t r = 0; r < n; ++r) {
-        const Row& row = rows[r];
-        const TrackedSignal* s = row.signal;
-        const SkyPosition* p = row.sky;
-        const GnssSystem system = s != nullptr ? s->system : p->system;
+        const SatsRowValues v = sats_row_values(rows[r], time);
         TextBuilder line = file_.line(SATS_LINE_MAX);
-        line.text(t.view()).text(gnss_system_name(system)).chr(',');
-        if (s != nullptr) {
-            if (s->sat != 0) line.u32(s->sat);
-            line.chr(',');
-            if (s->system == GnssSystem::Glonass && s->glo_slot != 0) line.u32(s->glo_slot);
-            line.chr(',').text(gnss_band_name(s->code)).chr(',').text(gnss_signal_name(s->code)).chr(',');
-            line.fixed1(s->cn0_dbhz);
+        line.text(t.view()).text(gnss_system_name(v.system)).chr(',');
+        if (v.sat_valid) line.u32(v.sat);
+        line.chr(',');
+        if (v.glo_slot != 0) line.u32(v.glo_slot);
+        line.chr(',');
+        if (v.has_signal) {
+            line.text(gnss_band_name(v.code)).chr(',').text(gnss_signal_name(v.code)).chr(',').fixed1(v.cn0_dbhz);
         } else {
-            // GLONASS 93-106 is the MEAS STATE form of a slot, as for a tracked signal.
-            const uint32_t slot = glonass_slot(system, p->sat);
-            if (slot == 0) line.u32(p->sat);
-            line.chr(',');
-            if (slot != 0) line.u32(slot);
-            line.text(",,,");
+            line.text(",,");
         }
         line.chr(',');
-        const bool fresh = p != nullptr && (p->updated || (p->utc_valid && time.utc_valid &&
-                                                           time.utc_ms - p->utc_ms >= 0 &&
-                                                           time.utc_ms - p->utc_ms <= SKY_AGE_MAX_MS));
-        if (fresh) line.u32(p->az_deg).chr(',').i32(p->el_deg);
+        if (v.direction_valid) line.u32(v.az_deg).chr(',').i32(v.el_deg);
         else line.chr(',');
         line.crlf();
         file_.commit(line);
