@@ -1,5 +1,7 @@
 #include "columns.h"
 
+#include <sys/mman.h>
+
 #include <array>
 #include <cmath>
 
@@ -36,7 +38,46 @@ double tow_s(bool valid, uint32_t tow_ms)
     return valid ? tow_ms / 1000.0 : MISSING;
 }
 
+constexpr size_t PAGE = 4096;
+
 }  // namespace
+
+Pages::~Pages()
+{
+    unmap(data_, bytes_);
+}
+
+Pages& Pages::operator=(Pages&& other) noexcept
+{
+    std::swap(data_, other.data_);
+    std::swap(bytes_, other.bytes_);
+    return *this;
+}
+
+void Pages::grow(size_t at_least)
+{
+    const size_t bytes = (at_least + PAGE - 1) / PAGE * PAGE;
+    if (bytes <= bytes_) return;
+    void* const data = data_ == nullptr ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                        : mremap(data_, bytes_, bytes, MREMAP_MAYMOVE);
+    if (data == MAP_FAILED) throw std::bad_alloc();
+    data_ = data;
+    bytes_ = bytes;
+}
+
+void* Pages::release(size_t& bytes)
+{
+    void* const data = data_;
+    bytes = bytes_;
+    data_ = nullptr;
+    bytes_ = 0;
+    return data;
+}
+
+void Pages::unmap(void* data, size_t bytes)
+{
+    if (data != nullptr) munmap(data, bytes);
+}
 
 void EpochColumns::add(const Epoch& e)
 {

@@ -4,11 +4,11 @@
 // the interpreter; turned into numpy arrays (without a copy) once it is done.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <string>
+#include <new>
 #include <utility>
-#include <vector>
 
 #include "navdigest.h"
 
@@ -19,11 +19,60 @@ constexpr float MISSING_F = std::numeric_limits<float>::quiet_NaN();
 // numpy's NaT as nanoseconds since 1970
 constexpr int64_t NAT = std::numeric_limits<int64_t>::min();
 
+// Memory of a column: pages of its own, grown by remapping them (mremap),
+// so that a column of millions of rows is never copied as it grows, and
+// handed to numpy as it is.
+class Pages {
+public:
+    Pages() = default;
+    ~Pages();
+    Pages(Pages&& other) noexcept { *this = std::move(other); }
+    Pages& operator=(Pages&& other) noexcept;
+    Pages(const Pages&) = delete;
+    Pages& operator=(const Pages&) = delete;
+
+    void* data() const { return data_; }
+    size_t bytes() const { return bytes_; }
+    // At least this many bytes; the first bytes are kept. Throws std::bad_alloc.
+    void grow(size_t at_least);
+    // The pages, no longer owned; to be freed with unmap().
+    void* release(size_t& bytes);
+    static void unmap(void* data, size_t bytes);
+
+private:
+    void* data_ = nullptr;
+    size_t bytes_ = 0;
+};
+
+// A growing array of T in Pages.
+template <typename T>
+class Column {
+public:
+    void push_back(T value)
+    {
+        if (size_ == capacity_) grow();
+        static_cast<T*>(pages_.data())[size_++] = value;
+    }
+    size_t size() const { return size_; }
+    Pages& pages() { return pages_; }
+
+private:
+    void grow()
+    {
+        pages_.grow((capacity_ + 1) * sizeof(T) * 2);
+        capacity_ = pages_.bytes() / sizeof(T);
+    }
+
+    Pages pages_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
 // A column of integers that may be missing.
 template <typename T>
 struct MaskedColumn {
-    std::vector<T> values;
-    std::vector<uint8_t> missing;
+    Column<T> values;
+    Column<uint8_t> missing;
 
     void push(bool valid, T value)
     {
@@ -39,18 +88,18 @@ inline double value_or_nan(bool valid, double value)
 
 struct EpochColumns {
     MaskedColumn<uint32_t> gps_week;
-    std::vector<double> gps_tow_s;
-    std::vector<int64_t> time_utc_ns;
+    Column<double> gps_tow_s;
+    Column<int64_t> time_utc_ns;
     MaskedColumn<uint8_t> fix_mode_code;
     MaskedColumn<uint8_t> ins_mode;
     MaskedColumn<uint8_t> heading_mode_code;
     MaskedColumn<uint8_t> sats_tracked;
     MaskedColumn<uint8_t> sats_used;
-    std::vector<double> lat_deg, lon_deg, height_m, speed_mps, course_deg, heading_deg, vertical_speed_mps;
-    std::vector<double> roll_deg, pitch_deg, yaw_deg, pdop, hdop, ehpe_m, evpe_m;
-    std::vector<double> baseline_n_m, baseline_e_m, baseline_d_m, baseline_2d_m, baseline_3d_m;
+    Column<double> lat_deg, lon_deg, height_m, speed_mps, course_deg, heading_deg, vertical_speed_mps;
+    Column<double> roll_deg, pitch_deg, yaw_deg, pdop, hdop, ehpe_m, evpe_m;
+    Column<double> baseline_n_m, baseline_e_m, baseline_d_m, baseline_2d_m, baseline_3d_m;
     MaskedColumn<uint8_t> baseline_mode_code;
-    std::vector<double> corr_age_s;
+    Column<double> corr_age_s;
     // Signals tracked per band, as the tracking CSV counts them.
     MaskedColumn<uint8_t> tracked[9];
 
@@ -59,35 +108,35 @@ struct EpochColumns {
 
 struct InertialColumns {
     MaskedColumn<uint32_t> gps_week;
-    std::vector<double> gps_tow_s;
-    std::vector<int64_t> time_utc_ns;
-    std::vector<double> imu_temp_c;
-    std::vector<double> acc_x_g, acc_y_g, acc_z_g, gyr_x_dps, gyr_y_dps, gyr_z_dps;
-    std::vector<double> mag_x_mt, mag_y_mt, mag_z_mt;
+    Column<double> gps_tow_s;
+    Column<int64_t> time_utc_ns;
+    Column<double> imu_temp_c;
+    Column<double> acc_x_g, acc_y_g, acc_z_g, gyr_x_dps, gyr_y_dps, gyr_z_dps;
+    Column<double> mag_x_mt, mag_y_mt, mag_z_mt;
     MaskedColumn<uint16_t> acc_range_g, gyr_range_dps;
 
     void add(const InertialSample& s, const RecordTime& time);
 };
 
 struct SignalColumns {
-    std::vector<uint32_t> epoch;  // row of the epoch in the epochs frame
+    Column<uint32_t> epoch;  // row of the epoch in the epochs frame
     MaskedColumn<uint32_t> gps_week;
-    std::vector<double> gps_tow_s;
-    std::vector<int64_t> time_utc_ns;
-    std::vector<uint8_t> system;  // GnssSystem
+    Column<double> gps_tow_s;
+    Column<int64_t> time_utc_ns;
+    Column<uint8_t> system;  // GnssSystem
     MaskedColumn<uint8_t> sat;
     MaskedColumn<uint8_t> glo_slot;
-    std::vector<uint8_t> code;    // signal code; 0xFF: a satellite without a tracked signal
-    std::vector<float> cn0_dbhz;
-    std::vector<float> azimuth_deg, elevation_deg;
+    Column<uint8_t> code;    // signal code; 0xFF: a satellite without a tracked signal
+    Column<float> cn0_dbhz;
+    Column<float> azimuth_deg, elevation_deg;
 
     void add(uint32_t epoch_row, const EpochDetail& detail);
 };
 
 struct ErrorColumns {
-    std::vector<uint64_t> offset;
-    std::vector<uint32_t> length;
-    std::vector<uint8_t> kind;  // ErrorKind
+    Column<uint64_t> offset;
+    Column<uint32_t> length;
+    Column<uint8_t> kind;  // ErrorKind
     MaskedColumn<uint32_t> line;
 };
 

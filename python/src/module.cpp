@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,7 +34,28 @@ namespace {
 // (Ctrl-C): the same interval as the program's progress display.
 constexpr auto SIGNAL_POLL = std::chrono::milliseconds(50);
 
-// The vector becomes the array's memory: moved to the heap, freed with the array.
+// The column's pages become the array's memory, freed with the array.
+template <typename T>
+py::array take(Column<T>& column)
+{
+    struct Owned {
+        void* data;
+        size_t bytes;
+    };
+    const size_t size = column.size();
+    auto* owned = new Owned{};
+    owned->data = column.pages().release(owned->bytes);
+    py::capsule free_it(owned, [](void* p) {
+        auto* o = static_cast<Owned*>(p);
+        Pages::unmap(o->data, o->bytes);
+        delete o;
+    });
+    // An empty column has no pages: numpy still wants an address.
+    static constexpr T none{};
+    const T* data = owned->data != nullptr ? static_cast<const T*>(owned->data) : &none;
+    return py::array_t<T>(static_cast<py::ssize_t>(size), data, free_it);
+}
+
 template <typename T>
 py::array take(std::vector<T>& values)
 {
@@ -54,7 +77,8 @@ py::tuple take(MaskedColumn<T>& column)
 // 50 ms it takes the interpreter back to let it handle signals: an exception
 // from a signal handler (KeyboardInterrupt) sets the stop flag, which the
 // tasks read between two blocks of their input, waits for them to end, and
-// is raised.
+// is raised. An exception of a task stops the others and is raised when
+// they have ended.
 void run_tasks(std::vector<std::function<void()>>& tasks, uint32_t jobs, std::atomic<bool>& stop)
 {
     std::mutex mutex;
@@ -62,6 +86,7 @@ void run_tasks(std::vector<std::function<void()>>& tasks, uint32_t jobs, std::at
     size_t remaining = tasks.size();
     std::atomic<size_t> next{0};
     bool interrupted = false;
+    std::exception_ptr first_failure;  // of a task (std::bad_alloc): raised once all have ended
     std::vector<std::thread> threads;
     {
         py::gil_scoped_release release;
@@ -69,8 +94,15 @@ void run_tasks(std::vector<std::function<void()>>& tasks, uint32_t jobs, std::at
         for (size_t t = 0; t < count; ++t) {
             threads.emplace_back([&] {
                 for (size_t i = next++; i < tasks.size(); i = next++) {
-                    tasks[i]();
+                    std::exception_ptr failed;
+                    try {
+                        tasks[i]();
+                    } catch (...) {
+                        failed = std::current_exception();
+                        stop = true;
+                    }
                     const std::lock_guard lock(mutex);
+                    if (failed && !first_failure) first_failure = failed;
                     --remaining;
                     done_cv.notify_all();
                 }
@@ -92,6 +124,7 @@ void run_tasks(std::vector<std::function<void()>>& tasks, uint32_t jobs, std::at
         for (std::thread& thread : threads) thread.join();
     }
     if (interrupted) throw py::error_already_set();
+    if (first_failure) std::rethrow_exception(first_failure);
 }
 
 // One log of read() or read_many().
