@@ -8,7 +8,7 @@ Builds the release tree (build-release/, with the extension: -DNAVDIGEST_PYTHON=
 the 100 MB drive once into bench/work/ (as bench/run.sh does), and times, each run in a fresh
 interpreter: read() (every frame), read(signals=False) (epochs, inertial and the rest without
 the signals frame), and the program's conversion (one thread and two, reports on the RAM disk)
-followed by read_csv of its three CSVs. Prints medians and the fastest run: wall seconds, MB/s
+followed by read_csv of its three CSVs (the conversion under /usr/bin/time for its memory). Prints medians and the fastest run: wall seconds, MB/s
 of log, peak resident memory of the interpreter (and of the conversion), and the same beside the
 interpreter's memory after importing pandas. The load average and the time of a fixed loop
 (bench/host_speed) come before and after: the machine may be shared.
@@ -52,10 +52,11 @@ def one(way: str) -> Dict[str, float]:
     else:
         threads = way[-1]
         with tempfile.TemporaryDirectory(dir="/dev/shm") as out:
-            subprocess.run([str(BUILD / "navdigest"), "--threads", threads, "-o", out, str(LOG)], check=True,
-                           stdout=subprocess.DEVNULL)
+            rss = Path(out) / "rss.txt"
+            subprocess.run(["/usr/bin/time", "-f", "%M", "-o", str(rss), str(BUILD / "navdigest"), "--threads",
+                            threads, "-o", out, str(LOG)], check=True, stdout=subprocess.DEVNULL)
             figures["convert_s"] = time.perf_counter() - started
-            figures["convert_rss_mb"] = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024.0
+            figures["convert_rss_mb"] = int(rss.read_text().split()[-1]) / 1024.0
             frames = [pd.read_csv(Path(out) / f"{LOG.stem}{suffix}.csv") for suffix in ("", "-trk", "-ins")]
             figures["rows"] = sum(len(frame) for frame in frames)
     figures["wall_s"] = time.perf_counter() - started
