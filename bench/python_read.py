@@ -8,10 +8,13 @@ Builds the release tree (build-release/, with the extension: -DNAVDIGEST_PYTHON=
 the 100 MB drive once into bench/work/ (as bench/run.sh does), and times, each run in a fresh
 interpreter: read() (every frame), read(signals=False) (epochs, inertial and the rest without
 the signals frame), and the program's conversion (one thread and two, reports on the RAM disk)
-followed by read_csv of its three CSVs (the conversion under /usr/bin/time for its memory). Prints medians and the fastest run: wall seconds, MB/s
-of log, peak resident memory of the interpreter (and of the conversion), and the same beside the
-interpreter's memory after importing pandas. The load average and the time of a fixed loop
-(bench/host_speed) come before and after: the machine may be shared.
+followed by read_csv of its three CSVs (the conversion under /usr/bin/time for its memory).
+Prints medians and the fastest run: wall seconds, MB/s of log, processor seconds (user and
+system, of the interpreter and the conversion) and MB of log per processor second, which a
+loaded machine changes less than the wall time, peak resident memory of the interpreter (and of
+the conversion), and the same above the interpreter's memory after importing pandas. The load
+average and the time of a fixed loop (bench/host_speed) come before and after: the machine may be
+shared.
 """
 
 from __future__ import annotations
@@ -36,6 +39,15 @@ def rss_mb() -> float:
     return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0
 
 
+def cpu_s() -> float:
+    """Processor seconds of this interpreter and of the programs it ran, user and system."""
+    total = 0.0
+    for who in (resource.RUSAGE_SELF, resource.RUSAGE_CHILDREN):
+        usage = resource.getrusage(who)
+        total += usage.ru_utime + usage.ru_stime
+    return total
+
+
 def one(way: str) -> Dict[str, float]:
     """One timed run in this interpreter, which is fresh."""
     import pandas as pd
@@ -45,6 +57,7 @@ def one(way: str) -> Dict[str, float]:
 
     base = rss_mb()
     figures: Dict[str, float] = {}
+    cpu_before = cpu_s()
     started = time.perf_counter()
     if way.startswith("read"):
         log = navdigest.read(LOG, signals=way == "read")
@@ -60,6 +73,7 @@ def one(way: str) -> Dict[str, float]:
             frames = [pd.read_csv(Path(out) / f"{LOG.stem}{suffix}.csv") for suffix in ("", "-trk", "-ins")]
             figures["rows"] = sum(len(frame) for frame in frames)
     figures["wall_s"] = time.perf_counter() - started
+    figures["cpu_s"] = cpu_s() - cpu_before
     figures["rss_mb"] = rss_mb()
     figures["rss_over_imports_mb"] = figures["rss_mb"] - base
     return figures
@@ -95,8 +109,8 @@ def main() -> None:
             done = subprocess.run([sys.executable, __file__, "--one", way], check=True, capture_output=True,
                                   text=True)
             results[way].append(json.loads(done.stdout))
-    print(f"\n{'way':<36} {'median s':>9} {'MB/s':>7} {'best s':>7} {'MB/s':>7} {'peak MB':>8} {'over imp.':>9}"
-          f" {'rows':>9}")
+    print(f"\n{'way':<36} {'median s':>9} {'MB/s':>7} {'best s':>7} {'MB/s':>7} {'cpu s':>6} {'MB/cpu s':>8}"
+          f" {'peak MB':>8} {'over imp.':>9} {'rows':>9}")
     medians: Dict[str, float] = {}
     for way in ways:
         walls = [r["wall_s"] for r in results[way]]
@@ -107,8 +121,9 @@ def main() -> None:
         name = {"read": "read()", "read-no-signals": "read(signals=False)",
                 "convert-threads-1": "convert --threads 1 + read_csv x3",
                 "convert-threads-2": "convert --threads 2 + read_csv x3"}[way]
-        print(f"{name:<36} {medians[way]:9.2f} {mb / medians[way]:7.1f} {best:7.2f} {mb / best:7.1f} {peak:8.0f}"
-              f" {over:9.0f} {int(results[way][0]['rows']):9d}")
+        cpu = statistics.median(r["cpu_s"] for r in results[way])
+        print(f"{name:<36} {medians[way]:9.2f} {mb / medians[way]:7.1f} {best:7.2f} {mb / best:7.1f} {cpu:6.2f}"
+              f" {mb / cpu:8.1f} {peak:8.0f} {over:9.0f} {int(results[way][0]['rows']):9d}")
         if way.startswith("convert"):
             convert_s = statistics.median(r["convert_s"] for r in results[way])
             convert_rss = statistics.median(r["convert_rss_mb"] for r in results[way])
