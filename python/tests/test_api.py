@@ -11,6 +11,7 @@ import subprocess
 import sys
 import threading
 import time
+from contextlib import contextmanager
 from pathlib import Path
 from typing import Dict
 
@@ -289,31 +290,41 @@ def long_log(tmp_path_factory, tool) -> Path:
     return log
 
 
-def interrupt_soon(seconds: float) -> threading.Timer:
-    """Ctrl-C for the main thread, as the terminal sends it."""
-    timer = threading.Timer(seconds, lambda: signal.pthread_kill(threading.main_thread().ident, signal.SIGINT))
+@contextmanager
+def ctrl_c_after(seconds: float):
+    """Ctrl-C for the main thread, as the terminal sends it, if the block still runs then."""
+    inside = threading.Event()
+    inside.set()
+
+    def press() -> None:
+        if inside.is_set():
+            signal.pthread_kill(threading.main_thread().ident, signal.SIGINT)
+
+    timer = threading.Timer(seconds, press)
     timer.start()
-    return timer
+    try:
+        yield
+    finally:
+        inside.clear()
+        timer.cancel()
 
 
 def test_keyboard_interrupt_stops_convert_and_leaves_nothing(tmp_path, long_log, monkeypatch):
     monkeypatch.chdir(tmp_path)
     out = tmp_path / "out"
-    timer = interrupt_soon(0.3)
     started = time.monotonic()
     with pytest.raises(KeyboardInterrupt):
-        navdigest.convert(long_log, out, all_formats=True)
-    timer.cancel()
+        with ctrl_c_after(0.15):
+            navdigest.convert(long_log, out, all_formats=True, threads=1)
     assert time.monotonic() - started < 20
     # No report and no temporary file of it, in the output directory or the working directory.
     assert [p for p in tmp_path.rglob("*") if p.is_file()] == []
 
 
 def test_keyboard_interrupt_stops_read(long_log):
-    timer = interrupt_soon(0.2)
     with pytest.raises(KeyboardInterrupt):
-        navdigest.read_many([long_log] * 3, jobs=2)
-    timer.cancel()
+        with ctrl_c_after(0.15):
+            navdigest.read_many([long_log] * 6, jobs=2)
 
 
 def test_help_names_every_public_name():
