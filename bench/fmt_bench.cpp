@@ -53,7 +53,7 @@ struct FmtPath {
     {
         va_list args;
         va_start(args, fmt);
-        p = GT_UTIL_FmtV(p, end, fmt, args);
+        p = fmt::vformat(p, end, fmt, args);
         va_end(args);
         return p;
     }
@@ -207,7 +207,7 @@ size_t trk_line(char* buf, size_t size, const Epoch& d)
     line.u32(d.gps_week).put(',').fixed(d.gps_tow_ms / 1000.0, 3).put(',');
     line.u32(d.utc_year).put('-').u32(d.utc_month, 2).put('-').u32(d.utc_day, 2).put(',');
     line.u32(d.utc_hour, 2).put(':').u32(d.utc_min, 2).put(':').fixed(std::floor(d.utc_sec * 1000) / 1000, 3, 6);
-    line.put(',').u32(d.pos_mode);
+    line.put(',').u32(mode_code(d.pos_mode));
     const uint8_t counts[] = {d.svs_gps_l1, d.svs_gps_l2, d.svs_glo_g1, d.svs_glo_g2,
                               d.svs_gal_e1, d.svs_gal_e2, d.svs_bds_b1, d.svs_bds_b2};
     for (const uint8_t count : counts) {
@@ -241,7 +241,7 @@ Epoch make_epoch(const Inputs& in, size_t i)
     d.utc_hour = 12;
     d.utc_min = 34;
     d.utc_sec = 56.7 + static_cast<double>(i % 3) * 0.1;
-    d.pos_mode = 4;
+    d.pos_mode = PositionMode::RtkFixed;
     d.svs_gps_l1 = 8;
     d.svs_gps_l2 = 6;
     d.svs_gal_e1 = 6;
@@ -329,16 +329,16 @@ int msglog_file(const char* path, const char* keep_path)
         uint32_t consumed = 0;
         uint32_t msg_len = 0;
         const uint8_t* frame = nullptr;
-        const uint32_t r = GT_PROTO_QBP_Parser(p, left, &consumed, &frame, &msg_len);
-        if (r == QBP_PARSER_NEED_MORE_DATA) {
-            msglog.bad_data(QBP_PARSER_PACKET_ERROR, p, left);
+        const uint32_t r = qbp::parse_frame(p, left, &consumed, &frame, &msg_len);
+        if (r == qbp::NEED_MORE_DATA) {
+            msglog.bad_data(qbp::PACKET_ERROR, p, left);
             break;
         }
         if (r == 0) {
             uint32_t sender = 0;
             uint32_t id = 0;
             uint32_t size = sizeof record;
-            const bool decoded = GT_PROTO_QBP_Decode(frame, msg_len, &sender, &id, record, &size) == 0 && size > 0;
+            const bool decoded = qbp::decode_frame(frame, msg_len, &sender, &id, record, &size) == 0 && size > 0;
             msglog.message(sender, id, decoded ? record : nullptr, consumed);
             ++frames;
         } else {
@@ -388,13 +388,13 @@ int main(int argc, char** argv)
     compare("\"%.3f\" alone", 2000000, [](char* buf, size_t size, size_t i) {
         return static_cast<size_t>(std::snprintf(buf, size, "%.3f", in.tow_s[i]));
     }, [](char* buf, size_t size, size_t i) {
-        return static_cast<size_t>(GT_UTIL_FmtFixed(buf, buf + size - 1, in.tow_s[i], 3) - buf);
+        return static_cast<size_t>(fmt::fixed(buf, buf + size - 1, in.tow_s[i], 3) - buf);
     });
 
     compare("\"%.7f\" alone", 2000000, [](char* buf, size_t size, size_t i) {
         return static_cast<size_t>(std::snprintf(buf, size, "%.7f", in.lat[i]));
     }, [](char* buf, size_t size, size_t i) {
-        return static_cast<size_t>(GT_UTIL_FmtFixed(buf, buf + size - 1, in.lat[i], 7) - buf);
+        return static_cast<size_t>(fmt::fixed(buf, buf + size - 1, in.lat[i], 7) - buf);
     });
     return 0;
 }

@@ -1,4 +1,4 @@
-// The bounded formatter against the C library: every GT_UTIL_Fmt* function,
+// The bounded formatter against the C library: every fmt::format* function,
 // and TextBuilder's fixed as the reports call it, must write exactly the
 // characters snprintf prints for the same conversion, cut to the room given,
 // and never a byte past it. The output buffer is an allocation of exactly
@@ -65,7 +65,7 @@ double pick_double(FuzzedDataProvider& in)
 }
 
 // One conversion built from flags, width and precision, run both
-// through GT_UTIL_Fmt and snprintf.
+// through fmt::format and snprintf.
 void fmt_format(FuzzedDataProvider& in, char* buf, size_t room)
 {
     static const char* const flag_sets[] = {"", "-", "0", "+", " ", "-+", "0+", "0 ", "- "};
@@ -82,14 +82,14 @@ void fmt_format(FuzzedDataProvider& in, char* buf, size_t room)
         const double v = pick_double(in);
         format += in.ConsumeBool() ? "f" : "F";
         printed = std::snprintf(reference, reference_size, format.c_str(), v);
-        p = GT_UTIL_Fmt(buf, end, format.c_str(), v);
+        p = fmt::format(buf, end, format.c_str(), v);
         break;
     }
     case 1: {
         const int v = in.ConsumeIntegral<int>();
         format += in.ConsumeBool() ? "d" : "i";
         printed = std::snprintf(reference, reference_size, format.c_str(), v);
-        p = GT_UTIL_Fmt(buf, end, format.c_str(), v);
+        p = fmt::format(buf, end, format.c_str(), v);
         break;
     }
     case 2: {
@@ -97,21 +97,21 @@ void fmt_format(FuzzedDataProvider& in, char* buf, size_t room)
         static const char* const conv[] = {"u", "x", "X"};
         format += conv[in.ConsumeIntegralInRange<int>(0, 2)];
         printed = std::snprintf(reference, reference_size, format.c_str(), v);
-        p = GT_UTIL_Fmt(buf, end, format.c_str(), v);
+        p = fmt::format(buf, end, format.c_str(), v);
         break;
     }
     case 3: {
         const unsigned long long v = in.ConsumeIntegral<unsigned long long>();
         format += in.ConsumeBool() ? "llu" : "llX";
         printed = std::snprintf(reference, reference_size, format.c_str(), v);
-        p = GT_UTIL_Fmt(buf, end, format.c_str(), v);
+        p = fmt::format(buf, end, format.c_str(), v);
         break;
     }
     case 4: {
         const long long v = in.ConsumeIntegral<long long>();
         format += "lld";
         printed = std::snprintf(reference, reference_size, format.c_str(), v);
-        p = GT_UTIL_Fmt(buf, end, format.c_str(), v);
+        p = fmt::format(buf, end, format.c_str(), v);
         break;
     }
     case 5: {
@@ -121,7 +121,7 @@ void fmt_format(FuzzedDataProvider& in, char* buf, size_t room)
         format += "s|%c|%%";
         const char c = static_cast<char>(in.ConsumeIntegralInRange<int>(1, 255));
         printed = std::snprintf(reference, reference_size, format.c_str(), text.c_str(), c);
-        p = GT_UTIL_Fmt(buf, end, format.c_str(), text.c_str(), c);
+        p = fmt::format(buf, end, format.c_str(), text.c_str(), c);
         break;
     }
     default: {
@@ -130,7 +130,7 @@ void fmt_format(FuzzedDataProvider& in, char* buf, size_t room)
         const int precision = in.ConsumeIntegralInRange<int>(-1, 40);
         format = "%*.*f|%d";
         printed = std::snprintf(reference, reference_size, format.c_str(), width, precision, v, width);
-        p = GT_UTIL_Fmt(buf, end, format.c_str(), width, precision, v, width);
+        p = fmt::format(buf, end, format.c_str(), width, precision, v, width);
         break;
     }
     }
@@ -151,7 +151,7 @@ void fmt_direct(FuzzedDataProvider& in, char* buf, size_t room)
         const int width = in.ConsumeIntegralInRange<int>(0, 30);
         what = "FmtFixed";
         printed = std::snprintf(reference, reference_size, "%*.*f", width, precision, v);
-        p = GT_UTIL_FmtFixed(buf, end, v, precision, width);
+        p = fmt::fixed(buf, end, v, precision, width);
         break;
     }
     case 1: {
@@ -160,7 +160,7 @@ void fmt_direct(FuzzedDataProvider& in, char* buf, size_t room)
         const int width = in.ConsumeIntegralInRange<int>(0, 30);
         what = "FmtFixedZero";
         printed = std::snprintf(reference, reference_size, "%0*.*f", width, precision, v);
-        p = GT_UTIL_FmtFixedZero(buf, end, v, precision, width);
+        p = fmt::fixed_zero(buf, end, v, precision, width);
         break;
     }
     case 2: {
@@ -168,7 +168,7 @@ void fmt_direct(FuzzedDataProvider& in, char* buf, size_t room)
         const int width = in.ConsumeIntegralInRange<int>(0, 30);
         what = "FmtU32";
         printed = std::snprintf(reference, reference_size, "%*u", width, v);
-        p = GT_UTIL_FmtU32(buf, end, v, width);
+        p = fmt::u32(buf, end, v, width);
         break;
     }
     case 3: {
@@ -176,7 +176,7 @@ void fmt_direct(FuzzedDataProvider& in, char* buf, size_t room)
         const int width = in.ConsumeIntegralInRange<int>(0, 30);
         what = "FmtU64";
         printed = std::snprintf(reference, reference_size, "%*llu", width, static_cast<unsigned long long>(v));
-        p = GT_UTIL_FmtU64(buf, end, v, width);
+        p = fmt::u64(buf, end, v, width);
         break;
     }
     case 4: {
@@ -184,7 +184,7 @@ void fmt_direct(FuzzedDataProvider& in, char* buf, size_t room)
         const int width = in.ConsumeIntegralInRange<int>(0, 30);
         what = "FmtI32";
         printed = std::snprintf(reference, reference_size, "%*d", width, v);
-        p = GT_UTIL_FmtI32(buf, end, v, width);
+        p = fmt::i32(buf, end, v, width);
         break;
     }
     case 5: {
@@ -192,7 +192,7 @@ void fmt_direct(FuzzedDataProvider& in, char* buf, size_t room)
         const int width = in.ConsumeIntegralInRange<int>(0, 12);
         what = "FmtU32Zero";
         printed = std::snprintf(reference, reference_size, "%0*u", width, v);
-        p = GT_UTIL_FmtU32Zero(buf, end, v, width);
+        p = fmt::u32_zero(buf, end, v, width);
         break;
     }
     case 6: {
@@ -200,7 +200,7 @@ void fmt_direct(FuzzedDataProvider& in, char* buf, size_t room)
         const int digits = in.ConsumeIntegralInRange<int>(0, 12);
         what = "FmtHex";
         printed = std::snprintf(reference, reference_size, "%0*X", digits, v);
-        p = GT_UTIL_FmtHex(buf, end, v, digits);
+        p = fmt::hex(buf, end, v, digits);
         break;
     }
     case 7: {
@@ -218,7 +218,7 @@ void fmt_direct(FuzzedDataProvider& in, char* buf, size_t room)
         const std::string text = in.ConsumeRandomLengthString(64);
         what = "FmtText";
         printed = std::snprintf(reference, reference_size, "%s", text.c_str());
-        p = GT_UTIL_FmtText(buf, end, text.c_str());
+        p = fmt::text(buf, end, text.c_str());
         break;
     }
     }

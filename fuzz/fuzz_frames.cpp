@@ -70,7 +70,7 @@ void decode_frame(const uint8_t* msg, uint32_t msg_len)
     uint32_t sender = 0;
     uint32_t gtm_id = 0;
     uint32_t size = record_capacity;
-    GT_PROTO_QBP_Decode(copy.get(), msg_len, &sender, &gtm_id, record, &size);
+    qbp::decode_frame(copy.get(), msg_len, &sender, &gtm_id, record, &size);
     FUZZ_REQUIRE(size <= record_capacity);
     FUZZ_REQUIRE(sender == le_u16(msg, msg_len, 2));
     FUZZ_REQUIRE(gtm_id == le_u16(msg, msg_len, 0) + gtm_family);
@@ -100,24 +100,24 @@ Totals read_log(const uint8_t* data, size_t size, uint8_t* buf, uint32_t capacit
             uint32_t consumed = 0xDEADBEEF;
             const uint8_t* frame = nullptr;
             uint32_t msg_len = 0xDEADBEEF;
-            const uint32_t rc = GT_PROTO_QBP_Parser(buf + pos, avail, &consumed, &frame, &msg_len);
-            if (rc == QBP_PARSER_NEED_MORE_DATA) {
-                FUZZ_REQUIRE(avail < QBP_MAX_FRAME);
+            const uint32_t rc = qbp::parse_frame(buf + pos, avail, &consumed, &frame, &msg_len);
+            if (rc == qbp::NEED_MORE_DATA) {
+                FUZZ_REQUIRE(avail < qbp::MAX_FRAME);
                 FUZZ_REQUIRE(msg_len == 0);
                 break;
             }
             FUZZ_REQUIRE(consumed >= 1 && consumed <= avail);
-            if (rc == QBP_PARSER_PACKET_ERROR) {
-                FUZZ_REQUIRE(buf[pos] != QBP_PREAMBLE);
-                FUZZ_REQUIRE(consumed == avail || buf[pos + consumed] == QBP_PREAMBLE);
+            if (rc == qbp::PACKET_ERROR) {
+                FUZZ_REQUIRE(buf[pos] != qbp::PREAMBLE);
+                FUZZ_REQUIRE(consumed == avail || buf[pos + consumed] == qbp::PREAMBLE);
                 totals.error += consumed;
-            } else if (rc == QBP_PARSER_CHECKSUM_ERROR) {
-                FUZZ_REQUIRE(buf[pos] == QBP_PREAMBLE && consumed == 1);
+            } else if (rc == qbp::CHECKSUM_ERROR) {
+                FUZZ_REQUIRE(buf[pos] == qbp::PREAMBLE && consumed == 1);
                 totals.error += consumed;
             } else {
                 FUZZ_REQUIRE(rc == 0);
                 FUZZ_REQUIRE(frame == buf + pos + 1);
-                FUZZ_REQUIRE(consumed >= QBP_FRAME_OVERHEAD && consumed <= QBP_MAX_FRAME);
+                FUZZ_REQUIRE(consumed >= qbp::FRAME_OVERHEAD && consumed <= qbp::MAX_FRAME);
                 FUZZ_REQUIRE(msg_len + 3 == consumed);
                 decode_frame(frame, msg_len);
                 totals.valid += consumed;
@@ -151,7 +151,7 @@ void decode_raw(const uint8_t* data, size_t size)
     ASAN_POISON_MEMORY_REGION(payload.get() + payload_len, 1);
 
     uint32_t size_out = record_capacity;
-    GT_PROTO_QBP_DecodeMsg(payload.get(), payload_len, type, record, &size_out);
+    qbp::decode_payload(payload.get(), payload_len, type, record, &size_out);
     FUZZ_REQUIRE(size_out <= record_capacity);
     ASAN_UNPOISON_MEMORY_REGION(payload.get() + payload_len, 1);
 }
@@ -165,11 +165,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const Totals a = read_log(data, size, big.get(), read_capacity);
     FUZZ_REQUIRE(a.valid + a.error + a.leftover == size);
-    FUZZ_REQUIRE(a.leftover < QBP_MAX_FRAME);
+    FUZZ_REQUIRE(a.leftover < qbp::MAX_FRAME);
     const Totals b = read_log(data, size, small.get(), small_capacity);
     FUZZ_REQUIRE(a.valid == b.valid && a.frames == b.frames);
     FUZZ_REQUIRE(a.error + a.leftover == b.error + b.leftover);
-    FUZZ_REQUIRE(b.leftover < QBP_MAX_FRAME);
+    FUZZ_REQUIRE(b.leftover < qbp::MAX_FRAME);
 
     decode_raw(data, size);
     return 0;

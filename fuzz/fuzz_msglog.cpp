@@ -42,8 +42,8 @@ MessageLog* msglog = nullptr;
 uint32_t bad_data_code(const uint8_t* data, uint32_t size, uint8_t control)
 {
     switch ((control >> 2) & 3) {
-    case 0: return QBP_PARSER_PACKET_ERROR;
-    case 1: return QBP_PARSER_CHECKSUM_ERROR;
+    case 0: return qbp::PACKET_ERROR;
+    case 1: return qbp::CHECKSUM_ERROR;
     case 2: return le_u32(data, size, 3);
     default: return 0;
     }
@@ -63,7 +63,7 @@ void render_message(const uint8_t* data, uint32_t size, uint8_t control)
     if (payload_len > 0) std::memcpy(payload.get(), data + header_len, payload_len);
 
     uint32_t record_size = record_capacity;
-    GT_PROTO_QBP_DecodeMsg(payload.get(), payload_len, msg_type, record, &record_size);
+    qbp::decode_payload(payload.get(), payload_len, msg_type, record, &record_size);
     FUZZ_REQUIRE(record_size <= record_capacity);
 
     if (record_size == 0) {

@@ -49,7 +49,7 @@ public:
 
 // Even-odd rule with half-open edges, so a point on a shared edge belongs to
 // exactly one side.
-bool Inside(const Polygon& poly, int64_t x, int64_t y)
+bool inside(const Polygon& poly, int64_t x, int64_t y)
 {
     bool inside = false;
     const size_t n = poly.size();
@@ -124,8 +124,8 @@ public:
     }
     uint8_t ShadeAt(int64_t x, int64_t y) const override
     {
-        if (Inside(inner_, x, y)) return shade_white;
-        if (Inside(outer_, x, y)) return shade_grey;
+        if (inside(inner_, x, y)) return shade_white;
+        if (inside(outer_, x, y)) return shade_grey;
         return shade_none;
     }
 

@@ -44,6 +44,7 @@
 #include "util/base64.h"
 #include "util/crc.h"
 #include "util/geodesy.h"
+#include "util/gnss_time.h"
 
 using namespace navdigest;
 
@@ -54,7 +55,7 @@ constexpr int64_t ns_per_ms = 1000000;
 constexpr int64_t ns_per_s = 1000000000;
 constexpr int64_t ns_per_hour = 3600 * ns_per_s;
 constexpr int64_t ns_per_day = 86400 * ns_per_s;
-constexpr int64_t ns_per_week = 604800 * ns_per_s;
+constexpr int64_t ns_per_week = GPS_WEEK_SECONDS * ns_per_s;
 constexpr double knot_mps = 1852.0 / 3600.0;
 constexpr double pi = 3.141592653589793;
 
@@ -123,7 +124,7 @@ public:
         frame[4] = static_cast<uint8_t>(sender_ >> 8);
         frame[5] = static_cast<uint8_t>(p.size());
         std::memcpy(frame + 6, p.data(), p.size());
-        const uint16_t crc = GT_UTIL_Crc16(frame + 1, static_cast<int32_t>(p.size() + 5), 0);
+        const uint16_t crc = crc16(frame + 1, static_cast<int32_t>(p.size() + 5), 0);
         frame[6 + p.size()] = static_cast<uint8_t>(crc);
         frame[7 + p.size()] = static_cast<uint8_t>(crc >> 8);
         ++messages_;
@@ -133,7 +134,7 @@ public:
         }
         char b64[400];
         uint32_t b64_len = sizeof b64 - 1;
-        GT_UTIL_Base64_Encode(p.data(), p.size(), b64, &b64_len);
+        base64::encode(p.data(), p.size(), b64, &b64_len);
         b64[b64_len] = '\0';
         char line[512];
         const int len = std::snprintf(line, sizeof line,
@@ -181,29 +182,11 @@ struct Date {
     uint32_t day = 0;
 };
 
-// Days from 1970-01-01 to a civil date and back (proleptic Gregorian).
-int64_t days_from_civil(int32_t y, uint32_t m, uint32_t d)
+// The civil date of a day since 1970-01-01.
+Date date_of_day(int64_t day)
 {
-    if (m <= 2) --y;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const uint32_t yoe = static_cast<uint32_t>(y - era * 400);
-    const uint32_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const uint32_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-Date civil_from_days(int64_t z)
-{
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const uint32_t doe = static_cast<uint32_t>(z - era * 146097);
-    const uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const uint32_t mp = (5 * doy + 2) / 153;
     Date d;
-    d.day = doy - (153 * mp + 2) / 5 + 1;
-    d.month = mp < 10 ? mp + 3 : mp - 9;
-    d.year = static_cast<int32_t>(yoe + era * 400 + (d.month <= 2 ? 1 : 0));
+    civil_from_days(day, d.year, d.month, d.day);
     return d;
 }
 
@@ -211,27 +194,13 @@ int64_t day_of(const Date& d) { return days_from_civil(d.year, d.month, d.day); 
 
 int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-// GPS - UTC in seconds, from the first day each value held.
-struct LeapStep {
-    int32_t year;
-    uint32_t month;
-    int64_t seconds;
-};
-constexpr LeapStep leap_steps[] = {
-    {1981, 7, 1},  {1982, 7, 2},  {1983, 7, 3},  {1985, 7, 4},  {1988, 1, 5},  {1990, 1, 6},
-    {1991, 1, 7},  {1992, 7, 8},  {1993, 7, 9},  {1994, 7, 10}, {1996, 1, 11}, {1997, 7, 12},
-    {1999, 1, 13}, {2006, 1, 14}, {2009, 1, 15}, {2012, 7, 16}, {2015, 7, 17}, {2017, 1, 18},
-};
-
+// GPS - UTC in seconds on a UTC day.
 int64_t leap_seconds(int64_t utc_day)
 {
-    int64_t s = 0;
-    for (const LeapStep& step : leap_steps)
-        if (utc_day >= days_from_civil(step.year, step.month, 1)) s = step.seconds;
-    return s;
+    return gps_utc_offset_at_unix_ms(utc_day * MS_PER_DAY);
 }
 
-const int64_t gps_epoch_day = days_from_civil(1980, 1, 6);
+constexpr int64_t gps_epoch_day = GPS_EPOCH_UNIX_MS / MS_PER_DAY;
 
 // GPS time in nanoseconds since the GPS epoch of a UTC date and time of day.
 int64_t gps_ns_of(const Date& date, int64_t tod_ns)
@@ -239,14 +208,10 @@ int64_t gps_ns_of(const Date& date, int64_t tod_ns)
     const int64_t whole_s = tod_ns / ns_per_s;
     uint16_t week = 0;
     double tow_s = 0.0;
-    GT_UTIL_UtcToGpsTime(static_cast<uint16_t>(date.year), static_cast<uint8_t>(date.month),
-                         static_cast<uint8_t>(date.day), static_cast<uint8_t>(whole_s / 3600),
-                         static_cast<uint8_t>(whole_s / 60 % 60), &week, &tow_s, static_cast<double>(whole_s % 60));
-    int64_t gps_s = week * 604800ll + std::llround(tow_s);
-    // The helper counts 16 leap seconds for every date before mid-2015;
-    // recordings from before mid-2012 had fewer.
-    const int64_t day = day_of(date);
-    if (day < days_from_civil(2012, 7, 1)) gps_s += leap_seconds(day) - 16;
+    utc_to_gps_time(static_cast<uint16_t>(date.year), static_cast<uint8_t>(date.month), static_cast<uint8_t>(date.day),
+                    static_cast<uint8_t>(whole_s / 3600), static_cast<uint8_t>(whole_s / 60 % 60), &week, &tow_s,
+                    static_cast<double>(whole_s % 60));
+    const int64_t gps_s = week * int64_t{GPS_WEEK_SECONDS} + std::llround(tow_s);
     return gps_s * ns_per_s + tod_ns % ns_per_s;
 }
 
@@ -260,7 +225,7 @@ void utc_of_gps(int64_t gps_ns, Date& date, int64_t& tod_ns)
     }
     const int64_t unix_ns = gps_ns + gps_epoch_day * ns_per_day - leap * ns_per_s;
     const int64_t day = floor_div(unix_ns, ns_per_day);
-    date = civil_from_days(day);
+    date = date_of_day(day);
     tod_ns = unix_ns - day * ns_per_day;
 }
 
@@ -325,7 +290,7 @@ std::optional<Date> make_date(int64_t year, int64_t month, int64_t day)
 {
     if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1980 || year > 2200) return std::nullopt;
     const Date d{static_cast<int32_t>(year), static_cast<uint32_t>(month), static_cast<uint32_t>(day)};
-    if (civil_from_days(day_of(d)).day != d.day) return std::nullopt;  // 31 June and the like
+    if (date_of_day(day_of(d)).day != d.day) return std::nullopt;  // 31 June and the like
     if (day_of(d) < gps_epoch_day) return std::nullopt;
     return d;
 }
@@ -726,7 +691,7 @@ Date date_near(const DatedTime& ref, int64_t tod_ns)
     int64_t day = day_of(ref.date);
     if (tod_ns + 12 * ns_per_hour < ref.tod_ns) ++day;
     else if (tod_ns > ref.tod_ns + 12 * ns_per_hour) --day;
-    return civil_from_days(day);
+    return date_of_day(day);
 }
 
 struct BuildCounts {

@@ -17,6 +17,7 @@
 
 #include "util/base64.h"
 #include "util/crc.h"
+#include "util/gnss_time.h"
 
 using namespace navdigest;
 
@@ -24,9 +25,9 @@ namespace {
 
 constexpr double pi = 3.141592653589793;
 constexpr double earth_radius_m = 6371008.8;
-constexpr uint32_t week_ms = 604800000u;
 constexpr uint16_t receiver_sender = 0x42A1;
-constexpr uint32_t leap_seconds = 18;
+// GPS - UTC that the synthesised receiver reports.
+constexpr int32_t receiver_gps_utc_s = 18;
 
 struct Options {
     uint64_t seed = 1;
@@ -123,7 +124,7 @@ public:
         }
         char b64[400];
         uint32_t b64_len = sizeof b64;
-        GT_UTIL_Base64_Encode(p.data(), p.size(), b64, &b64_len);
+        base64::encode(p.data(), p.size(), b64, &b64_len);
         b64[b64_len] = '\0';
         const uint16_t crc = static_cast<uint16_t>(frame[n - 2] | (frame[n - 1] << 8));
         char line[512];
@@ -192,7 +193,7 @@ private:
         frame[4] = static_cast<uint8_t>(sender >> 8);
         frame[5] = static_cast<uint8_t>(p.size());
         std::memcpy(frame + 6, p.data(), p.size());
-        const uint16_t crc = GT_UTIL_Crc16(frame + 1, static_cast<int32_t>(p.size() + 5), 0);
+        const uint16_t crc = crc16(frame + 1, static_cast<int32_t>(p.size() + 5), 0);
         frame[6 + p.size()] = static_cast<uint8_t>(crc);
         frame[7 + p.size()] = static_cast<uint8_t>(crc >> 8);
         return p.size() + 8;
@@ -227,20 +228,6 @@ private:
     uint64_t frames_ = 0;
 };
 
-// Days from 1970-01-01 to a civil date and back (proleptic Gregorian).
-void civil_from_days(int64_t z, int32_t* y, uint32_t* m, uint32_t* d)
-{
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const uint32_t doe = static_cast<uint32_t>(z - era * 146097);
-    const uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const uint32_t mp = (5 * doy + 2) / 153;
-    *d = doy - (153 * mp + 2) / 5 + 1;
-    *m = mp < 10 ? mp + 3 : mp - 9;
-    *y = static_cast<int32_t>(yoe + era * 400 + (*m <= 2 ? 1 : 0));
-}
-
 // GPS fix modes along the drive, repeating every two minutes.
 struct Segment {
     double until_s;
@@ -272,7 +259,7 @@ public:
     {
         imu_rate_ = opt.imu_rate_hz ? opt.imu_rate_hz : static_cast<uint32_t>(std::min(200.0, opt.rate_hz * 4));
         if (imu_rate_ == 0) imu_rate_ = 1;
-        tow_ms_ = opt.rollover ? week_ms - static_cast<uint32_t>(std::min(opt.seconds, 600.0) * 500.0)
+        tow_ms_ = opt.rollover ? GPS_WEEK_MILLIS - static_cast<uint32_t>(std::min(opt.seconds, 600.0) * 500.0)
                                : opt.start_tow_ms;
         tow_ms_ -= tow_ms_ % 1000;
         week_ = opt.start_week;
@@ -343,8 +330,8 @@ private:
         s_.height_m += 0.3 * std::sin(t / 11.0) * dt;
         elapsed_ms_ += step_ms;
         tow_ms_ += step_ms;
-        if (tow_ms_ >= week_ms) {
-            tow_ms_ -= week_ms;
+        if (tow_ms_ >= GPS_WEEK_MILLIS) {
+            tow_ms_ -= GPS_WEEK_MILLIS;
             ++week_;
         }
     }
@@ -459,24 +446,17 @@ private:
 
     void utc_time()
     {
-        // Seconds since 1970 of this GPS time, less the leap seconds.
-        const uint64_t gps_epoch_unix = 315964800ull;
-        const uint64_t total_ms = (gps_epoch_unix + week_ * 604800ull - leap_seconds) * 1000ull + tow_ms_;
-        const int64_t days = static_cast<int64_t>(total_ms / 86400000ull);
-        const uint32_t ms_of_day = static_cast<uint32_t>(total_ms % 86400000ull);
-        int32_t y;
-        uint32_t m, d;
-        civil_from_days(days, &y, &m, &d);
+        const UtcDateTime utc = unix_ms_to_utc(gps_to_unix_ms(week_, tow_ms_, receiver_gps_utc_s));
         Payload p;
         p.u8(1 | (2 << 3))
             .u32(tow_ms_)
-            .u16(static_cast<uint32_t>(y))
-            .u8(m)
-            .u8(d)
-            .u8(ms_of_day / 3600000)
-            .u8(ms_of_day / 60000 % 60)
-            .u8(ms_of_day / 1000 % 60)
-            .u32(ms_of_day % 1000 * 1000000u);
+            .u16(static_cast<uint32_t>(utc.year))
+            .u8(utc.month)
+            .u8(utc.day)
+            .u8(utc.hour)
+            .u8(utc.minute)
+            .u8(utc.second)
+            .u32(utc.millisecond * 1000000u);
         w_.message(259, p);
     }
 
@@ -579,7 +559,7 @@ private:
     {
         const uint32_t samples = std::max<uint32_t>(1, imu_rate_ * step_ms / 1000);
         for (uint32_t i = 0; i < samples; ++i) {
-            const uint32_t tow = (tow_ms_ + i * step_ms / samples) % week_ms;
+            const uint32_t tow = (tow_ms_ + i * step_ms / samples) % GPS_WEEK_MILLIS;
             if ((imu_count_++ % imu_rate_) == 0) {
                 Payload aux;
                 aux.u8(1).i16(static_cast<int32_t>((31.5 - 23.0) * 512 + rng_.below(64))).u8(0x11);
@@ -778,7 +758,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (!o.output || o.rate_hz < 1.0 || o.rate_hz > 100.0 || o.seconds <= 0.0 || o.start_tow_ms >= week_ms) {
+    if (!o.output || o.rate_hz < 1.0 || o.rate_hz > 100.0 || o.seconds <= 0.0 || o.start_tow_ms >= GPS_WEEK_MILLIS) {
         usage();
         return 2;
     }

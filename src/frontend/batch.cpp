@@ -29,7 +29,7 @@ constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(100);
 void note(const std::string& text)
 {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", GT_PROGRAM_NAME, text.c_str());
+    std::fprintf(stderr, "%s: %s\n", PROGRAM_NAME, text.c_str());
     std::fflush(stderr);
 }
 
@@ -64,7 +64,7 @@ void finish_result(const Conversion& conversion, Outcome outcome, BatchResult& r
 void run_sequential(const std::vector<BatchInput>& inputs, const Options& options, std::vector<BatchResult>& results)
 {
     ConsoleObserver console;
-    const Progress progress = [](double percent) { return ProgressIndicator(percent) != 0; };
+    const Progress progress = [](double percent) { return progress_indicator(percent) != 0; };
     for (size_t i = 0; i < inputs.size(); ++i) {
         if (!inputs[i].skipped.empty()) continue;
         if (stop_request().load()) return;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/stop.h"
+#include "util/gnss_time.h"
 
 namespace navdigest {
 
@@ -71,56 +72,55 @@ const char* const usage_txt[] = {
     "",
 };
 
-constexpr long TOW_LIMIT_S = 604800;
 constexpr double HEADING_OFFSET_LIMIT_DEG = 180.0;
 constexpr size_t TITLE_LEN = 21;  // "<title> - " cut to 20 characters
 
 [[noreturn]] void Fail(const char* message, bool usage)
 {
     std::printf("%s\n", message);
-    if (usage) Usage();
+    if (usage) print_usage();
     std::exit(1);
 }
 
-void NotEnough(const char* option)
+void not_enough(const char* option)
 {
     char message[96];
-    GT_FormatCut(message, sizeof message, "\nERROR: not enough parameters for %s option.\n", option);
+    format_cut(message, sizeof message, "\nERROR: not enough parameters for %s option.\n", option);
     Fail(message, true);
 }
 
-void Incorrect(const char* option)
+void incorrect(const char* option)
 {
     char message[96];
-    GT_FormatCut(message, sizeof message, "\nERROR: incorrect value for %s option.\n", option);
+    format_cut(message, sizeof message, "\nERROR: incorrect value for %s option.\n", option);
     Fail(message, true);
 }
 
 // Reads the value as a decimal integer like atoi, but keeps its full width so
 // that a huge value cannot wrap into the accepted range.
-long long Integer(const char* text)
+long long parse_integer(const char* text)
 {
     return std::strtoll(text, nullptr, 10);
 }
 
 // Handles argv[i] when it is an option word; returns the index of the last
 // argument it used, or -1 when the argument is no option.
-int Option(int argc, char** argv, int i, Options& o)
+int parse_option(int argc, char** argv, int i, Options& o)
 {
     const char* word = argv[i];
     const bool has_value = i + 1 < argc;
     if (std::strcmp(word, "-r") == 0) {
-        if (!has_value) NotEnough(word);
+        if (!has_value) not_enough(word);
         const double rate = std::atof(argv[i + 1]);
-        if (!(rate > 0.0)) Incorrect(word);
+        if (!(rate > 0.0)) incorrect(word);
         o.solution_rate_override = true;
         o.solution_rate_hz = rate;
         return i + 1;
     }
     if (std::strcmp(word, "-kr") == 0) {
-        if (!has_value) NotEnough(word);
-        const long long rate = Integer(argv[i + 1]);
-        if (rate != 1 && rate != 2 && rate != 5 && rate != 10) Incorrect(word);
+        if (!has_value) not_enough(word);
+        const long long rate = parse_integer(argv[i + 1]);
+        if (rate != 1 && rate != 2 && rate != 5 && rate != 10) incorrect(word);
         o.kml_rate_hz = static_cast<uint32_t>(rate);
         return i + 1;
     }
@@ -133,27 +133,27 @@ int Option(int argc, char** argv, int i, Options& o)
         return i;
     }
     if (std::strcmp(word, "-ho") == 0) {
-        if (!has_value) NotEnough(word);
+        if (!has_value) not_enough(word);
         const double offset = std::atof(argv[i + 1]);
-        if (!(offset >= -HEADING_OFFSET_LIMIT_DEG && offset <= HEADING_OFFSET_LIMIT_DEG)) Incorrect(word);
+        if (!(offset >= -HEADING_OFFSET_LIMIT_DEG && offset <= HEADING_OFFSET_LIMIT_DEG)) incorrect(word);
         o.heading_offset_deg = offset;
         return i + 1;
     }
     if (std::strcmp(word, "-tow") == 0) {
-        if (i + 2 >= argc) NotEnough(word);
-        const long long begin = Integer(argv[i + 1]);
-        if (begin < 0 || begin >= TOW_LIMIT_S) Incorrect(word);
+        if (i + 2 >= argc) not_enough(word);
+        const long long begin = parse_integer(argv[i + 1]);
+        if (begin < 0 || begin >= GPS_WEEK_SECONDS) incorrect(word);
         o.tow_range.begin_s = static_cast<uint32_t>(begin);
-        const long long end = Integer(argv[i + 2]);
-        if (end < 0 || end >= TOW_LIMIT_S) Incorrect(word);
+        const long long end = parse_integer(argv[i + 2]);
+        if (end < 0 || end >= GPS_WEEK_SECONDS) incorrect(word);
         o.tow_range.end_s = static_cast<uint32_t>(end);
         o.tow_range.enabled = true;
         return i + 2;
     }
     if (std::strcmp(word, "-t") == 0) {
-        if (!has_value) NotEnough(word);
+        if (!has_value) not_enough(word);
         char title[TITLE_LEN];
-        GT_FormatCut(title, sizeof title, "%s - ", argv[i + 1]);
+        format_cut(title, sizeof title, "%s - ", argv[i + 1]);
         o.title = title;
         return i + 1;
     }
@@ -204,13 +204,13 @@ int Option(int argc, char** argv, int i, Options& o)
 constexpr long long JOBS_MAX = 256;
 
 // The options of the batch around the conversions; -1 when the argument is none.
-int BatchOption(int argc, char** argv, int i, CommandLine& c)
+int parse_batch_option(int argc, char** argv, int i, CommandLine& c)
 {
     const char* word = argv[i];
     const bool has_value = i + 1 < argc;
     if (std::strcmp(word, "-h") == 0 || std::strcmp(word, "--help") == 0) {
         std::printf("\n");
-        Usage();
+        print_usage();
         std::exit(0);
     }
     if (std::strcmp(word, "--version") == 0) {
@@ -218,23 +218,23 @@ int BatchOption(int argc, char** argv, int i, CommandLine& c)
         std::exit(0);
     }
     if (std::strcmp(word, "-o") == 0) {
-        if (!has_value) NotEnough(word);
-        if (argv[i + 1][0] == '\0' || std::strlen(argv[i + 1]) >= GT_PATH_MAX) Incorrect(word);
+        if (!has_value) not_enough(word);
+        if (argv[i + 1][0] == '\0' || std::strlen(argv[i + 1]) >= PATH_TEXT_SIZE) incorrect(word);
         c.options.output_dir = argv[i + 1];
         return i + 1;
     }
     if (std::strcmp(word, "-j") == 0) {
-        if (!has_value) NotEnough(word);
+        if (!has_value) not_enough(word);
         char* end = nullptr;
         const long long jobs = std::strtoll(argv[i + 1], &end, 10);
-        if (end == argv[i + 1] || *end != '\0' || jobs < 0 || jobs > JOBS_MAX) Incorrect(word);
+        if (end == argv[i + 1] || *end != '\0' || jobs < 0 || jobs > JOBS_MAX) incorrect(word);
         c.jobs = static_cast<uint32_t>(jobs);
         return i + 1;
     }
     if (std::strcmp(word, "--threads") == 0) {
-        if (!has_value) NotEnough(word);
+        if (!has_value) not_enough(word);
         const std::string_view value = argv[i + 1];
-        if (value != "1" && value != "2") Incorrect(word);
+        if (value != "1" && value != "2") incorrect(word);
         c.options.threads = value == "1" ? 1 : 2;
         return i + 1;
     }
@@ -243,8 +243,8 @@ int BatchOption(int argc, char** argv, int i, CommandLine& c)
         return i;
     }
     if (std::strcmp(word, "--summary") == 0) {
-        if (!has_value) NotEnough(word);
-        if (argv[i + 1][0] == '\0') Incorrect(word);
+        if (!has_value) not_enough(word);
+        if (argv[i + 1][0] == '\0') incorrect(word);
         c.summary_path = argv[i + 1];
         return i + 1;
     }
@@ -257,19 +257,19 @@ int BatchOption(int argc, char** argv, int i, CommandLine& c)
 
 }  // namespace
 
-int Usage()
+int print_usage()
 {
     std::printf("Usage:\n");
-    std::printf("  %s [options] filename[.ext]\n", GT_PROGRAM_NAME);
+    std::printf("  %s [options] filename[.ext]\n", PROGRAM_NAME);
     std::printf("    filename            QBP binary or QBP JSON input file. Wildcards are allowed. Default extensions "
                 "are .qbp and .qbp.json.\n\n");
     std::printf("Options:\n");
-    std::printf("  -r rate               Override solution data rate [Hz]. Default %.1f Hz.\n", GT_DEFAULT_RATE_HZ);
+    std::printf("  -r rate               Override solution data rate [Hz]. Default %.1f Hz.\n", DEFAULT_RATE_HZ);
     for (const char* line : usage_txt) std::printf("%s\n", line);
     return 0;
 }
 
-uint8_t ProgressIndicator(double percent)
+uint8_t progress_indicator(double percent)
 {
     if (percent >= 100.0) {
         std::printf("\b\b\b\b\b     \b\b\b\b\b");
@@ -286,7 +286,7 @@ uint8_t ProgressIndicator(double percent)
     return 0;
 }
 
-int GT_FormatCut(char* buf, size_t size, const char* format, ...)
+int format_cut(char* buf, size_t size, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -309,16 +309,16 @@ void parse_command_line(int argc, char** argv, CommandLine& command_line)
                 names_only = true;
                 continue;
             }
-            int last = Option(argc, argv, i, command_line.options);
-            if (last < 0) last = BatchOption(argc, argv, i, command_line);
+            int last = parse_option(argc, argv, i, command_line.options);
+            if (last < 0) last = parse_batch_option(argc, argv, i, command_line);
             if (last >= 0) {
                 i = last;
                 continue;
             }
             // "-" alone is a name; any other word with a leading "-" is a mistyped option.
             if (word[0] == '-' && word[1] != '\0') {
-                char message[GT_PATH_MAX + 64];
-                GT_FormatCut(message, sizeof message, "\nERROR: unknown option %s.\n", word);
+                char message[PATH_TEXT_SIZE + 64];
+                format_cut(message, sizeof message, "\nERROR: unknown option %s.\n", word);
                 Fail(message, true);
             }
         }

@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "navdigest.h"
+#include "util/text.h"
 #include "util/version.h"
 
 namespace navdigest {
 
-constexpr double GT_DEFAULT_RATE_HZ = 10.0;
-// Paths and names: 1023 characters and the terminator.
-constexpr size_t GT_PATH_MAX = 1024;
+constexpr double DEFAULT_RATE_HZ = 10.0;
 
 // What the command line asks for.
 struct CommandLine {
@@ -27,7 +26,7 @@ struct CommandLine {
 };
 
 // Prints the help text to standard output.
-int Usage();
+int print_usage();
 
 // Reads the options and the file names (every argument that is no option,
 // and every argument after "--"). A missing or bad option value or an
@@ -38,7 +37,7 @@ void parse_command_line(int argc, char** argv, CommandLine& command_line);
 // Draws the percentage over the previous one and polls the keyboard (when it
 // is the terminal's, see keyboard_open); returns 1 when the user pressed
 // ESC, else 0.
-uint8_t ProgressIndicator(double percent);
+uint8_t progress_indicator(double percent);
 
 // The conversions' messages, printed on standard output as they come.
 class ConsoleObserver : public Observer {
@@ -54,6 +53,6 @@ int run_batch(const CommandLine& command_line);
 
 // snprintf into a fixed text buffer: a longer text is cut at its size.
 // Returns the length the whole text would have had.
-int GT_FormatCut(char* buf, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int format_cut(char* buf, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 }  // namespace navdigest

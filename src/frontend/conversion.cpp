@@ -42,7 +42,7 @@ constexpr uint32_t CLOCK_EVERY_READS = 256;
 
 uint32_t clock_ms()
 {
-    return static_cast<uint32_t>(GT_PLM_OS_TimeFromStartMs());
+    return static_cast<uint32_t>(os::monotonic_ms());
 }
 
 uint32_t thread_count(const Options& options)
@@ -110,7 +110,7 @@ struct Conversion::State {
     uint64_t bytes_to_clock = 0;
     bool reported = false;
     uint32_t last_progress_time = 0;
-    std::array<MessageTableEntry, QBP_MSG_CNT_MAX> message_table{};
+    std::array<MessageTableEntry, MESSAGE_KINDS_MAX> message_table{};
     Sha256 digest;
     std::string input_sha256;
     RunSummary finished_run;  // what the reports were finished with
@@ -253,7 +253,7 @@ void Conversion::State::read_json()
 RunSummary Conversion::State::run_summary()
 {
     RunSummary run;
-    run.program = GT_PROGRAM_NAME;
+    run.program = PROGRAM_NAME;
     run.input_path = input_path.c_str();
     run.input_size = input_size;
     run.input_sha256 = input_sha256.c_str();
@@ -277,16 +277,16 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
         return fail(input_path + ": not a QBP log (the name ends in neither .qbp nor .qbp.json)");
     binary = kind == InputKind::Binary;
     if (names.out_dir[0] != '\0') {
-        if (const int error = make_directories(names.out_dir); error != 0) {
+        if (const int error = os::make_directories(names.out_dir); error != 0) {
             return fail(std::string(names.out_dir) + ": cannot create directory: " + error_text(error),
                         "Cannot create directory ", names.out_dir);
         }
     }
     if (names.sub_dir[0] != '\0') {
-        char sub_dir[GT_TEXT_LEN];
+        char sub_dir[PATH_TEXT_SIZE];
         TextBuilder path(sub_dir, sub_dir + sizeof sub_dir - 1);
         *path.text(names.out_dir).text(names.sub_dir).pos() = '\0';
-        if (const int error = make_directory(sub_dir); error != 0) {
+        if (const int error = os::make_directory(sub_dir); error != 0) {
             return fail(std::string(sub_dir) + ": cannot create directory: " + error_text(error),
                         "Cannot create directory ", sub_dir);
         }
@@ -302,7 +302,7 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
     }
     // The errors file of a binary log is an output like the reports.
     if (binary) {
-        char path[GT_TEXT_LEN];
+        char path[PATH_TEXT_SIZE];
         const bool whole_name = errors_path(names, path);
         if (!whole_name || !errors.create(path)) {
             fail(whole_name ? errors.failure() : std::string(path) + ": cannot create: " + error_text(ENAMETOOLONG),
@@ -365,7 +365,7 @@ Outcome Conversion::State::run(const Progress& progress_callback, const std::ato
     if (!reports.make_at_end()) return discard(Outcome::Failed, reports.failure());
     // Every file is whole: now, and only now, they replace the previous ones,
     // one conversion at a time in the directory.
-    char path[GT_TEXT_LEN];
+    char path[PATH_TEXT_SIZE];
     errors_path(names, path);
     const std::string_view reports_path(path);
     const size_t slash = reports_path.rfind('/');

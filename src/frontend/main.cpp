@@ -6,7 +6,7 @@
 int main(int argc, char** argv)
 {
     using namespace navdigest;
-    std::printf("%s v%s.", GT_PROGRAM_NAME, GT_PROGRAM_VERSION);
+    std::printf("%s v%s.", PROGRAM_NAME, PROGRAM_VERSION);
 
     CommandLine command_line;
     parse_command_line(argc, argv, command_line);

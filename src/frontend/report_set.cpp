@@ -16,7 +16,7 @@ void ReportSet::make(std::span<const ReportRow> rows, const ReportContext& conte
     stats_ = &context.stats;
     for (const ReportRow& row : rows) {
         if (!row.enabled(context.options)) continue;
-        char path[GT_TEXT_LEN];
+        char path[PATH_TEXT_SIZE];
         const bool whole_name = report_path(row, parts, path);
         entries_.push_back({&row, row.make(context), path, whole_name});
     }

@@ -176,7 +176,7 @@ InputKind name_parts(const char* input_path, const Options& options, NameParts& 
     if (!options.output_dir.empty()) {
         Text out(parts.out_dir);
         out.text(options.output_dir);
-        if (options.output_dir.back() != GT_PLM_FS_DIR_Separator()) out.chr(GT_PLM_FS_DIR_Separator());
+        if (options.output_dir.back() != os::dir_separator()) out.chr(os::dir_separator());
     }
     parts.tow[0] = '\0';
     parts.sub_dir[0] = '\0';
@@ -184,7 +184,7 @@ InputKind name_parts(const char* input_path, const Options& options, NameParts& 
     const TowRange& range = options.tow_range;
     if (range.enabled) {
         Text(parts.tow).text("-[").u32_zero(range.begin_s, 6).chr('-').u32_zero(range.end_s, 6).chr(']');
-        Text(parts.sub_dir).text(parts.base).text(parts.tow).chr(GT_PLM_FS_DIR_Separator());
+        Text(parts.sub_dir).text(parts.base).text(parts.tow).chr(os::dir_separator());
     }
     if (options.kml_rate_hz != 0) Text(parts.rate).text("-r").u32(options.kml_rate_hz);
     parts.heading = options.heading_mode ? "-hm" : "";
@@ -195,7 +195,7 @@ namespace {
 
 // The pieces one after the other; false when the whole would not fit (the
 // path is then cut, and must not be used: it would name another file).
-bool join_path(std::span<const std::string_view> pieces, char (&path)[GT_TEXT_LEN])
+bool join_path(std::span<const std::string_view> pieces, char (&path)[PATH_TEXT_SIZE])
 {
     Text name(path);
     size_t length = 0;
@@ -203,12 +203,12 @@ bool join_path(std::span<const std::string_view> pieces, char (&path)[GT_TEXT_LE
         name.text(piece);
         length += piece.size();
     }
-    return length < GT_TEXT_LEN;
+    return length < PATH_TEXT_SIZE;
 }
 
 }  // namespace
 
-bool report_path(const ReportRow& row, const NameParts& parts, char (&path)[GT_TEXT_LEN])
+bool report_path(const ReportRow& row, const NameParts& parts, char (&path)[PATH_TEXT_SIZE])
 {
     const std::string_view pieces[] = {
         parts.out_dir,
@@ -223,7 +223,7 @@ bool report_path(const ReportRow& row, const NameParts& parts, char (&path)[GT_T
     return join_path(pieces, path);
 }
 
-bool errors_path(const NameParts& parts, char (&path)[GT_TEXT_LEN])
+bool errors_path(const NameParts& parts, char (&path)[PATH_TEXT_SIZE])
 {
     const std::string_view pieces[] = {parts.out_dir, parts.sub_dir, parts.base, "-errors.bin"};
     return join_path(pieces, path);

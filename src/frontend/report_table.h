@@ -9,13 +9,13 @@
 
 #include "model/options.h"
 #include "model/report.h"
+#include "util/text.h"
 #include "writers/stats_figures.h"
 
 namespace navdigest {
 
 class MessageHub;
 
-constexpr int GT_TEXT_LEN = 1024;  // paths and names: 1023 characters and the terminator
 
 // None: no extension, or ".json" without ".qbp" before it; Unsupported: any
 // other extension. Neither is a QBP log.
@@ -23,9 +23,9 @@ enum class InputKind { None, Binary, Json, Unsupported };
 
 // The parts every output name is made of.
 struct NameParts {
-    char out_dir[GT_TEXT_LEN];  // O: the output directory and a separator, else empty
-    char base[GT_TEXT_LEN];     // B: the input's file name without its extension
-    char sub_dir[GT_TEXT_LEN];  // D: "B T/" with a TOW range, else empty
+    char out_dir[PATH_TEXT_SIZE];  // O: the output directory and a separator, else empty
+    char base[PATH_TEXT_SIZE];     // B: the input's file name without its extension
+    char sub_dir[PATH_TEXT_SIZE];  // D: "B T/" with a TOW range, else empty
     char tow[100];              // T: "-[%06u-%06u]" with a TOW range, else empty
     char rate[16];              // R: "-r%u" with a KML rate, else empty
     const char* heading;        // H: "-hm" in heading mode, else empty
@@ -83,9 +83,9 @@ std::span<const ReportRow> report_table();
 
 // O D B [T] suffix [R] [H] extension, cut to 1023 characters. False when it
 // was cut: the cut name would be another file's.
-bool report_path(const ReportRow& row, const NameParts& parts, char (&path)[GT_TEXT_LEN]);
+bool report_path(const ReportRow& row, const NameParts& parts, char (&path)[PATH_TEXT_SIZE]);
 // The errors file of a binary input: O D B "-errors.bin", without T. False
 // when it was cut.
-bool errors_path(const NameParts& parts, char (&path)[GT_TEXT_LEN]);
+bool errors_path(const NameParts& parts, char (&path)[PATH_TEXT_SIZE]);
 
 }  // namespace navdigest

@@ -98,7 +98,7 @@ private:
     std::vector<Report*> inertial_reports_;
     uint32_t streams_ = 0;
     // The worker's own decoded-record buffer.
-    alignas(std::max_align_t) unsigned char record_[QBP_RECORD_BUFFER_SIZE];
+    alignas(std::max_align_t) unsigned char record_[qbp::RECORD_BUFFER_SIZE];
 };
 
 }  // namespace navdigest

@@ -67,7 +67,7 @@ void Search::add(const std::string& path, const std::string& key)
 {
     if (!seen_.insert(key).second) return;
     BatchInput input{path, ""};
-    if (path.size() >= GT_PATH_MAX) {
+    if (path.size() >= PATH_TEXT_SIZE) {
         input.skipped = path + ": path longer than 1023 characters, skipped";
         found_.inputs.push_back(std::move(input));
         return;
@@ -147,7 +147,7 @@ BatchInputs find_inputs(const std::vector<std::string>& names, const Options& op
         uint32_t matched = 0;
         for (const std::string& pattern : patterns) {
             // A cut pattern would match another file: a long one is not searched.
-            if (pattern.size() >= GT_PATH_MAX) {
+            if (pattern.size() >= PATH_TEXT_SIZE) {
                 search.note(pattern + ": longer than 1023 characters, not searched");
                 continue;
             }

@@ -26,13 +26,13 @@ const char* const mode_columns[9] = {
     "no_fix", "sps", "dgps", "rtk_float", "rtk_fixed", "dead_reckoning", "sbas", "manual", "simulator",
 };
 
-std::string Field(const char (&text)[GTM_RX_INFO_LEN])
+std::string receiver_text(const char (&text)[RECEIVER_TEXT_LEN])
 {
-    return std::string(text, strnlen(text, GTM_RX_INFO_LEN - 1));
+    return std::string(text, strnlen(text, RECEIVER_TEXT_LEN - 1));
 }
 
 // A field quoted when it holds a separator, a quote or a line end.
-void CsvText(std::string& out, const std::string& text)
+void csv_text(std::string& out, const std::string& text)
 {
     if (text.find_first_of(",\"\r\n") == std::string::npos) {
         out += text;
@@ -46,16 +46,16 @@ void CsvText(std::string& out, const std::string& text)
     out += '"';
 }
 
-void CsvNumber(std::string& out, double value, int decimals)
+void csv_number(std::string& out, double value, int decimals)
 {
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     out += text;
 }
 
-void CsvOptional(std::string& out, const std::optional<double>& value, int decimals)
+void csv_optional(std::string& out, const std::optional<double>& value, int decimals)
 {
-    if (value) CsvNumber(out, *value, decimals);
+    if (value) csv_number(out, *value, decimals);
 }
 
 // A small reader of one JSON document over jsmn's tokens (no parent links):
@@ -175,14 +175,14 @@ private:
     std::vector<jsmntok_t> tokens_;
 };
 
-std::optional<double> OptionalNumber(const JsonDocument& json, int at)
+std::optional<double> optional_number(const JsonDocument& json, int at)
 {
     double value = 0.0;
     if (json.number(at, value)) return value;
     return std::nullopt;
 }
 
-bool ReadFile(const std::string& path, std::string& text)
+bool read_file(const std::string& path, std::string& text)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -192,14 +192,14 @@ bool ReadFile(const std::string& path, std::string& text)
     return !in.bad();
 }
 
-bool EndsWith(const std::string& text, const char* end)
+bool ends_with(const std::string& text, const char* end)
 {
     const size_t n = std::strlen(end);
     return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
 }
 
 // Every "*-stats.json" below the directory, in name order, depth first.
-void StatsFiles(const std::string& dir, std::vector<std::string>& files)
+void stats_files(const std::string& dir, std::vector<std::string>& files)
 {
     DIR* listing = opendir(dir.c_str());
     if (listing == nullptr) return;
@@ -210,13 +210,13 @@ void StatsFiles(const std::string& dir, std::vector<std::string>& files)
     }
     closedir(listing);
     std::sort(names.begin(), names.end());
-    const std::string prefix = EndsWith(dir, "/") ? dir : dir + "/";
+    const std::string prefix = ends_with(dir, "/") ? dir : dir + "/";
     for (const std::string& name : names) {
         const std::string path = prefix + name;
         struct stat st;
         if (stat(path.c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) StatsFiles(path, files);
-        else if (S_ISREG(st.st_mode) && EndsWith(name, "-stats.json")) files.push_back(path);
+        if (S_ISDIR(st.st_mode)) stats_files(path, files);
+        else if (S_ISREG(st.st_mode) && ends_with(name, "-stats.json")) files.push_back(path);
     }
 }
 
@@ -226,9 +226,9 @@ SummaryRow summary_row(const StatsFigures& f)
 {
     SummaryRow row;
     row.input = f.input_path;
-    row.receiver = Field(f.receiver.hw_revision);
-    row.product_id = Field(f.receiver.product_id);
-    row.serial_number = Field(f.receiver.serial_number);
+    row.receiver = receiver_text(f.receiver.hw_revision);
+    row.product_id = receiver_text(f.receiver.product_id);
+    row.serial_number = receiver_text(f.receiver.serial_number);
     if (f.data.utc_valid) {
         row.start_utc = stats_utc_text(f.data.utc_first);
         row.end_utc = stats_utc_text(f.data.utc_last);
@@ -252,8 +252,8 @@ bool summary_row_from_json(const std::string& text, SummaryRow& row, std::string
 {
     JsonDocument json;
     std::string format;
-    if (!json.parse(text) || !json.string(json.find({"format"}), format) || format != STATS_JSON_FORMAT) {
-        reason = std::string("no statistics JSON of format ") + STATS_JSON_FORMAT;
+    if (!json.parse(text) || !json.string(json.find({"format"}), format) || format != stats::JSON_FORMAT) {
+        reason = std::string("no statistics JSON of format ") + stats::JSON_FORMAT;
         return false;
     }
     row = SummaryRow{};
@@ -275,12 +275,12 @@ bool summary_row_from_json(const std::string& text, SummaryRow& row, std::string
     };
     for (uint32_t code = 0; code < 9; ++code)
         row.mode_share_percent[code] =
-            OptionalNumber(json, json.find({"position_mode", "by_mode", mode_keys[code], "share_percent"}));
+            optional_number(json, json.find({"position_mode", "by_mode", mode_keys[code], "share_percent"}));
     json.number(json.find({"distance_m"}), row.distance_m);
     if (json.number(json.find({"valid_bytes"}), number)) row.valid_bytes = static_cast<uint64_t>(number);
     if (json.number(json.find({"invalid_bytes"}), number)) row.invalid_bytes = static_cast<uint64_t>(number);
-    row.error_rate_percent = OptionalNumber(json, json.find({"error_rate_percent"}));
-    row.corrections_age_max_s = OptionalNumber(json, json.find({"corrections_age_max_s"}));
+    row.error_rate_percent = optional_number(json, json.find({"error_rate_percent"}));
+    row.corrections_age_max_s = optional_number(json, json.find({"corrections_age_max_s"}));
     row.status = "done";
     return true;
 }
@@ -291,31 +291,31 @@ std::string summary_csv(const std::vector<SummaryRow>& rows)
     for (const char* mode : mode_columns) out += std::string(",") + mode + "_percent";
     out += ",distance_m,valid_bytes,invalid_bytes,error_rate_percent,corrections_age_max_s,status\r\n";
     for (const SummaryRow& row : rows) {
-        CsvText(out, row.input);
+        csv_text(out, row.input);
         for (const std::string* text : {&row.receiver, &row.product_id, &row.serial_number, &row.start_utc,
                                         &row.end_utc}) {
             out += ',';
-            CsvText(out, *text);
+            csv_text(out, *text);
         }
         out += ',';
         if (row.has_figures) {
-            CsvNumber(out, row.duration_s, 3);
+            csv_number(out, row.duration_s, 3);
             out += ',' + std::to_string(row.epochs);
             for (const std::optional<double>& share : row.mode_share_percent) {
                 out += ',';
-                CsvOptional(out, share, 2);
+                csv_optional(out, share, 2);
             }
             out += ',';
-            CsvNumber(out, row.distance_m, 1);
+            csv_number(out, row.distance_m, 1);
             out += ',' + std::to_string(row.valid_bytes) + ',' + std::to_string(row.invalid_bytes) + ',';
-            CsvOptional(out, row.error_rate_percent, 3);
+            csv_optional(out, row.error_rate_percent, 3);
             out += ',';
-            CsvOptional(out, row.corrections_age_max_s, 1);
+            csv_optional(out, row.corrections_age_max_s, 1);
         } else {
             out += std::string(15, ',');  // the figures' 16 fields, empty
         }
         out += ',';
-        CsvText(out, row.status);
+        csv_text(out, row.status);
         out += "\r\n";
     }
     return out;
@@ -341,7 +341,7 @@ std::vector<SummaryRow> summary_rows_from_stats(const std::vector<std::string>& 
             continue;
         }
         const size_t before = files.size();
-        if (S_ISDIR(st.st_mode)) StatsFiles(name, files);
+        if (S_ISDIR(st.st_mode)) stats_files(name, files);
         else files.push_back(name);
         if (files.size() == before) notes.push_back(name + ": no -stats.json file in it");
     }
@@ -350,7 +350,7 @@ std::vector<SummaryRow> summary_rows_from_stats(const std::vector<std::string>& 
         std::string text;
         std::string reason;
         SummaryRow row;
-        if (!ReadFile(file, text)) {
+        if (!read_file(file, text)) {
             notes.push_back(file + ": cannot read: " + error_text(errno));
             continue;
         }

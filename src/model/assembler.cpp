@@ -30,7 +30,7 @@ constexpr double DEG_PER_RAD = 180.0 / std::numbers::pi;
 struct RxInfoSetting {
     const char* section;
     const char* name;
-    char (ReceiverInfo::*field)[GTM_RX_INFO_LEN];
+    char (ReceiverInfo::*field)[RECEIVER_TEXT_LEN];
 };
 
 const RxInfoSetting rx_info_settings[] = {
@@ -46,6 +46,12 @@ const RxInfoSetting rx_info_settings[] = {
 uint8_t fix_mode(uint8_t flags)
 {
     return flags & 0x07;
+}
+
+// The fix mode of a position, baseline or heading message (codes 0 to 7).
+PositionMode position_mode(uint8_t flags)
+{
+    return static_cast<PositionMode>(fix_mode(flags));
 }
 
 uint8_t ins_mode_bits(uint8_t flags)
@@ -124,14 +130,14 @@ bool EpochAssembler::open_timed(uint32_t bit, bool usable, uint32_t tow_ms)
     return true;
 }
 
-void EpochAssembler::on_gps_time(const QBP_GpsTime& m)
+void EpochAssembler::on_gps_time(const qbp::GpsTime& m)
 {
     if (!open_timed(MASK_GPS_TIME, fix_mode(m.flags) != 0, m.tow_ms)) return;
     epoch_.gps_week = m.wn;
     epoch_.gps_week_valid = true;
 }
 
-void EpochAssembler::on_utc_time(const QBP_UtcTime& m)
+void EpochAssembler::on_utc_time(const qbp::UtcTime& m)
 {
     if (!open_timed(MASK_UTC_TIME, fix_mode(m.flags) != 0, m.tow_ms)) return;
     epoch_.utc_year = m.year;
@@ -144,7 +150,7 @@ void EpochAssembler::on_utc_time(const QBP_UtcTime& m)
     epoch_.utc_time_valid = true;
 }
 
-void EpochAssembler::on_dops(const QBP_Dops& m)
+void EpochAssembler::on_dops(const qbp::Dops& m)
 {
     if (!open_timed(MASK_DOPS, fix_mode(m.flags) != 0, m.tow_ms)) return;
     epoch_.pdop = m.pdop;
@@ -155,14 +161,14 @@ void EpochAssembler::on_dops(const QBP_Dops& m)
 
 // The position mode is recorded even for an unusable fix, and any fix mode
 // but 0 takes part in the time test.
-void EpochAssembler::on_pos_lla(const QBP_PosLla& m)
+void EpochAssembler::on_pos_lla(const qbp::PosLla& m)
 {
     if (dropped_by_ins_filter(m.flags)) return;
-    const uint8_t fix = fix_mode(m.flags);
-    const bool usable = fix >= GTM_MODE_SPS && fix <= GTM_MODE_SBAS;
+    const PositionMode fix = position_mode(m.flags);
+    const bool usable = fix >= PositionMode::Sps && fix <= PositionMode::Sbas;
     repeat_test(MASK_POS_LLA);
-    if (fix != 0) time_test(m.tow_ms);
-    epoch_.pos_mode = usable ? fix : GTM_MODE_NO_FIX;
+    if (fix != PositionMode::NoFix) time_test(m.tow_ms);
+    epoch_.pos_mode = usable ? fix : PositionMode::NoFix;
     epoch_.pos_mode_valid = true;
     epoch_.ins_mode = ins_mode_bits(m.flags) == 1 ? 1 : 0;
     epoch_.ins_mode_valid = true;
@@ -182,10 +188,10 @@ void EpochAssembler::on_pos_lla(const QBP_PosLla& m)
     epoch_.evpe_m_valid = true;
 }
 
-void EpochAssembler::on_baseline_ned(const QBP_VecNed& m)
+void EpochAssembler::on_baseline_ned(const qbp::VecNed& m)
 {
-    const uint8_t fix = fix_mode(m.flags);
-    const bool usable = fix >= GTM_MODE_DGPS && fix <= GTM_MODE_RTK_FIXED;
+    const PositionMode fix = position_mode(m.flags);
+    const bool usable = fix >= PositionMode::Dgps && fix <= PositionMode::RtkFixed;
     if (!open_timed(MASK_BASELINE_NED, usable, m.tow_ms)) return;
     epoch_.baseline_n_m = m.n;
     epoch_.baseline_e_m = m.e;
@@ -196,7 +202,7 @@ void EpochAssembler::on_baseline_ned(const QBP_VecNed& m)
     epoch_.baseline_valid = !std::isnan(epoch_.baseline_2d_m) && !std::isnan(epoch_.baseline_3d_m);
 }
 
-void EpochAssembler::on_vel_ned(const QBP_VecNed& m)
+void EpochAssembler::on_vel_ned(const qbp::VecNed& m)
 {
     if (dropped_by_ins_filter(m.flags)) return;
     if (!open_timed(MASK_VEL_NED, fix_mode(m.flags) != 0, m.tow_ms)) return;
@@ -212,33 +218,33 @@ void EpochAssembler::on_vel_ned(const QBP_VecNed& m)
 
 // The heading mode is set only after the time test, so that an epoch closed
 // by this message keeps its own heading mode.
-void EpochAssembler::on_baseline_hdg(const QBP_BaselineHdg& m)
+void EpochAssembler::on_baseline_hdg(const qbp::BaselineHdg& m)
 {
     repeat_test(MASK_BASELINE_HDG);
-    const uint8_t fix = fix_mode(m.flags);
-    if (fix != GTM_MODE_RTK_FIXED) {
-        const bool float_or_dgps = fix == GTM_MODE_RTK_FLOAT || fix == GTM_MODE_DGPS;
-        epoch_.hdg_mode = float_or_dgps ? fix : GTM_MODE_NO_FIX;
+    const PositionMode fix = position_mode(m.flags);
+    if (fix != PositionMode::RtkFixed) {
+        const bool float_or_dgps = fix == PositionMode::RtkFloat || fix == PositionMode::Dgps;
+        epoch_.hdg_mode = float_or_dgps ? fix : PositionMode::NoFix;
         epoch_.hdg_mode_valid = true;
         epoch_.msg_mask |= MASK_BASELINE_HDG;
         return;
     }
     time_test(m.tow_ms);
     take_time(MASK_BASELINE_HDG, m.tow_ms);
-    epoch_.hdg_mode = GTM_MODE_RTK_FIXED;
+    epoch_.hdg_mode = PositionMode::RtkFixed;
     epoch_.hdg_mode_valid = true;
     epoch_.hdg_deg = m.heading_deg;
     epoch_.hdg_deg_valid = !std::isnan(m.heading_deg);
 }
 
-void EpochAssembler::on_corr_age(const QBP_CorrAge& m)
+void EpochAssembler::on_corr_age(const qbp::CorrAge& m)
 {
     if (!open_timed(MASK_CORR_AGE, m.age_valid == 1, m.tow_ms)) return;
     epoch_.corr_age_s = m.age_s;
     epoch_.corr_age_s_valid = true;
 }
 
-void EpochAssembler::on_orient_euler(const QBP_OrientEuler& m)
+void EpochAssembler::on_orient_euler(const qbp::OrientEuler& m)
 {
     if (!open_timed(MASK_ORIENT_EULER, m.flags != 0, m.tow_ms)) return;
     epoch_.roll_deg = m.roll_deg;
@@ -251,7 +257,7 @@ void EpochAssembler::on_orient_euler(const QBP_OrientEuler& m)
 
 // Base positions go straight to the sink, never into the epoch; with a TOW
 // range only while the last timed epoch was inside it.
-void EpochAssembler::on_base_pos_ecef(const QBP_BasePosEcef& m)
+void EpochAssembler::on_base_pos_ecef(const qbp::BasePosEcef& m)
 {
     if (tow_range_.enabled && !epoch_in_tow_range_) return;
     BasePosition base{};
@@ -262,13 +268,13 @@ void EpochAssembler::on_base_pos_ecef(const QBP_BasePosEcef& m)
     sink_.base_position(base);
 }
 
-void EpochAssembler::on_setting(const QBP_Settings& m)
+void EpochAssembler::on_setting(const qbp::Settings& m)
 {
     for (const RxInfoSetting& s : rx_info_settings) {
         if (std::strncmp(m.section, s.section, sizeof m.section) != 0) continue;
         if (std::strncmp(m.name, s.name, sizeof m.name) != 0) continue;
         char* const field = receiver_.*s.field;
-        const size_t len = strnlen(m.value, GTM_RX_INFO_LEN - 1);
+        const size_t len = strnlen(m.value, RECEIVER_TEXT_LEN - 1);
         std::memcpy(field, m.value, len);
         field[len] = '\0';
         return;
@@ -277,39 +283,39 @@ void EpochAssembler::on_setting(const QBP_Settings& m)
 
 bool EpochAssembler::message(uint32_t gtm_id, const void* record)
 {
-    if ((gtm_id & GTM_FAMILY_MASK) != GTM_QBP_FAMILY || record == nullptr) return false;
-    switch (gtm_id & GTM_TYPE_MASK) {
-    case QBP_MSG_TRK_STATE_DEP_B:
-        merge_trk_state_dep_b(epoch_, as<QBP_TrkStateDepB>(record));
-        if (details_) details_->trk_state_dep_b(as<QBP_TrkStateDepB>(record));
+    if ((gtm_id & MESSAGE_FAMILY_MASK) != MESSAGE_FAMILY_QBP || record == nullptr) return false;
+    switch (gtm_id & MESSAGE_TYPE_MASK) {
+    case qbp::msg::TRK_STATE_DEP_B:
+        merge_trk_state_dep_b(epoch_, as<qbp::TrkStateDepB>(record));
+        if (details_) details_->trk_state_dep_b(as<qbp::TrkStateDepB>(record));
         return true;
-    case QBP_MSG_TRK_STATE:
-        merge_trk_state(epoch_, as<QBP_TrkState>(record));
-        if (details_) details_->trk_state(as<QBP_TrkState>(record));
+    case qbp::msg::TRK_STATE:
+        merge_trk_state(epoch_, as<qbp::TrkState>(record));
+        if (details_) details_->trk_state(as<qbp::TrkState>(record));
         return true;
-    case QBP_MSG_MEAS_STATE:
-        merge_meas_state(epoch_, as<QBP_MeasState>(record));
-        if (details_) details_->meas_state(as<QBP_MeasState>(record));
+    case qbp::msg::MEAS_STATE:
+        merge_meas_state(epoch_, as<qbp::MeasState>(record));
+        if (details_) details_->meas_state(as<qbp::MeasState>(record));
         return true;
-    case QBP_MSG_BASE_POS_ECEF: on_base_pos_ecef(as<QBP_BasePosEcef>(record)); return true;
-    case QBP_MSG_SETTINGS_READ_RESP:
-    case QBP_MSG_SETTINGS_READ_BY_IDX_RESP: on_setting(as<QBP_Settings>(record)); return true;
-    case QBP_MSG_GPS_TIME: on_gps_time(as<QBP_GpsTime>(record)); return true;
-    case QBP_MSG_UTC_TIME: on_utc_time(as<QBP_UtcTime>(record)); return true;
-    case QBP_MSG_DOPS: on_dops(as<QBP_Dops>(record)); return true;
-    case QBP_MSG_POS_LLA: on_pos_lla(as<QBP_PosLla>(record)); return true;
-    case QBP_MSG_BASELINE_NED: on_baseline_ned(as<QBP_VecNed>(record)); return true;
-    case QBP_MSG_VEL_NED: on_vel_ned(as<QBP_VecNed>(record)); return true;
-    case QBP_MSG_BASELINE_HDG: on_baseline_hdg(as<QBP_BaselineHdg>(record)); return true;
-    case QBP_MSG_CORR_AGE: on_corr_age(as<QBP_CorrAge>(record)); return true;
-    case QBP_MSG_ORIENT_EULER: on_orient_euler(as<QBP_OrientEuler>(record)); return true;
-    case QBP_MSG_IMU_RAW: ins_imu_raw(inertial_, as<QBP_ImuRaw>(record), tow_range_, inertial_sink()); return true;
-    case QBP_MSG_IMU_AUX: ins_imu_aux(inertial_, as<QBP_ImuAux>(record)); return true;
-    case QBP_MSG_MAG_RAW: ins_mag_raw(inertial_, as<QBP_MagRaw>(record), tow_range_, inertial_sink()); return true;
+    case qbp::msg::BASE_POS_ECEF: on_base_pos_ecef(as<qbp::BasePosEcef>(record)); return true;
+    case qbp::msg::SETTINGS_READ_RESP:
+    case qbp::msg::SETTINGS_READ_BY_IDX_RESP: on_setting(as<qbp::Settings>(record)); return true;
+    case qbp::msg::GPS_TIME: on_gps_time(as<qbp::GpsTime>(record)); return true;
+    case qbp::msg::UTC_TIME: on_utc_time(as<qbp::UtcTime>(record)); return true;
+    case qbp::msg::DOPS: on_dops(as<qbp::Dops>(record)); return true;
+    case qbp::msg::POS_LLA: on_pos_lla(as<qbp::PosLla>(record)); return true;
+    case qbp::msg::BASELINE_NED: on_baseline_ned(as<qbp::VecNed>(record)); return true;
+    case qbp::msg::VEL_NED: on_vel_ned(as<qbp::VecNed>(record)); return true;
+    case qbp::msg::BASELINE_HDG: on_baseline_hdg(as<qbp::BaselineHdg>(record)); return true;
+    case qbp::msg::CORR_AGE: on_corr_age(as<qbp::CorrAge>(record)); return true;
+    case qbp::msg::ORIENT_EULER: on_orient_euler(as<qbp::OrientEuler>(record)); return true;
+    case qbp::msg::IMU_RAW: ins_imu_raw(inertial_, as<qbp::ImuRaw>(record), tow_range_, inertial_sink()); return true;
+    case qbp::msg::IMU_AUX: ins_imu_aux(inertial_, as<qbp::ImuAux>(record)); return true;
+    case qbp::msg::MAG_RAW: ins_mag_raw(inertial_, as<qbp::MagRaw>(record), tow_range_, inertial_sink()); return true;
     // Only the epoch detail's sky view takes SV AZ EL; kept out of the
     // switch, which then stays as it is without the detail.
     default:
-        if (details_ && (gtm_id & GTM_TYPE_MASK) == QBP_MSG_SV_AZ_EL) return details_->sv_az_el(as<QBP_SvAzEl>(record));
+        if (details_ && (gtm_id & MESSAGE_TYPE_MASK) == qbp::msg::SV_AZ_EL) return details_->sv_az_el(as<qbp::SvAzEl>(record));
         return false;
     }
 }

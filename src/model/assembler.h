@@ -51,17 +51,17 @@ private:
     bool open_timed(uint32_t bit, bool usable, uint32_t tow_ms);
     bool dropped_by_ins_filter(uint8_t flags) const;
 
-    void on_gps_time(const QBP_GpsTime& m);
-    void on_utc_time(const QBP_UtcTime& m);
-    void on_dops(const QBP_Dops& m);
-    void on_pos_lla(const QBP_PosLla& m);
-    void on_baseline_ned(const QBP_VecNed& m);
-    void on_vel_ned(const QBP_VecNed& m);
-    void on_baseline_hdg(const QBP_BaselineHdg& m);
-    void on_corr_age(const QBP_CorrAge& m);
-    void on_orient_euler(const QBP_OrientEuler& m);
-    void on_base_pos_ecef(const QBP_BasePosEcef& m);
-    void on_setting(const QBP_Settings& m);
+    void on_gps_time(const qbp::GpsTime& m);
+    void on_utc_time(const qbp::UtcTime& m);
+    void on_dops(const qbp::Dops& m);
+    void on_pos_lla(const qbp::PosLla& m);
+    void on_baseline_ned(const qbp::VecNed& m);
+    void on_vel_ned(const qbp::VecNed& m);
+    void on_baseline_hdg(const qbp::BaselineHdg& m);
+    void on_corr_age(const qbp::CorrAge& m);
+    void on_orient_euler(const qbp::OrientEuler& m);
+    void on_base_pos_ecef(const qbp::BasePosEcef& m);
+    void on_setting(const qbp::Settings& m);
 
     const TowRange tow_range_;
     const bool ignore_ins_cleared_;

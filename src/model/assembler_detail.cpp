@@ -7,22 +7,22 @@ EpochDetails::EpochDetails(bool signals, bool sky, const Epoch& open_epoch, Epoc
 {
 }
 
-void EpochDetails::trk_state_dep_b(const QBP_TrkStateDepB& msg)
+void EpochDetails::trk_state_dep_b(const qbp::TrkStateDepB& msg)
 {
     if (signals_on_) signals_.trk_state_dep_b(msg);
 }
 
-void EpochDetails::trk_state(const QBP_TrkState& msg)
+void EpochDetails::trk_state(const qbp::TrkState& msg)
 {
     if (signals_on_) signals_.trk_state(msg);
 }
 
-void EpochDetails::meas_state(const QBP_MeasState& msg)
+void EpochDetails::meas_state(const qbp::MeasState& msg)
 {
     if (signals_on_) signals_.meas_state(msg);
 }
 
-bool EpochDetails::sv_az_el(const QBP_SvAzEl& msg)
+bool EpochDetails::sv_az_el(const qbp::SvAzEl& msg)
 {
     if (!sky_on_) return false;
     sky_.sv_az_el(msg);

@@ -39,9 +39,9 @@ private:
 // The tracked signals of the epoch being put together.
 class SignalCollector {
 public:
-    void trk_state_dep_b(const QBP_TrkStateDepB& msg);
-    void trk_state(const QBP_TrkState& msg);
-    void meas_state(const QBP_MeasState& msg);
+    void trk_state_dep_b(const qbp::TrkStateDepB& msg);
+    void trk_state(const qbp::TrkState& msg);
+    void meas_state(const qbp::MeasState& msg);
     const TrackedSignals& signals() const { return set_; }
     // Empties the set for the next epoch.
     void clear();
@@ -62,7 +62,7 @@ private:
 // The last position of every satellite SV AZ EL has given.
 class SkyCollector {
 public:
-    void sv_az_el(const QBP_SvAzEl& msg);
+    void sv_az_el(const qbp::SvAzEl& msg);
     // The epoch is finished: what came during it gets its time.
     void stamp(const RecordTime& time);
     const SkyView& sky() const { return sky_; }
@@ -83,11 +83,11 @@ public:
     // open_epoch is the assembler's epoch being put together.
     EpochDetails(bool signals, bool sky, const Epoch& open_epoch, EpochSink& sink);
 
-    void trk_state_dep_b(const QBP_TrkStateDepB& msg);
-    void trk_state(const QBP_TrkState& msg);
-    void meas_state(const QBP_MeasState& msg);
+    void trk_state_dep_b(const qbp::TrkStateDepB& msg);
+    void trk_state(const qbp::TrkState& msg);
+    void meas_state(const qbp::MeasState& msg);
     // Returns false when no report asked for the sky.
-    bool sv_az_el(const QBP_SvAzEl& msg);
+    bool sv_az_el(const qbp::SvAzEl& msg);
     // The epoch is finished: its time is learnt from, it goes to the sink
     // with its detail when write is set, and the next epoch starts.
     void finish_epoch(const Epoch& epoch, bool write);

@@ -16,7 +16,7 @@ bool starts_new_line(const InertialSample& ins, uint32_t tow_ms, bool kind_prese
 
 }  // namespace
 
-void ins_imu_aux(InertialSample& ins, const QBP_ImuAux& aux)
+void ins_imu_aux(InertialSample& ins, const qbp::ImuAux& aux)
 {
     ins.imu_temp_c_valid = aux.temp_valid != 0;
     ins.imu_temp_c = aux.temp_c;
@@ -25,7 +25,7 @@ void ins_imu_aux(InertialSample& ins, const QBP_ImuAux& aux)
     ins.imu_range_valid = true;
 }
 
-void ins_imu_raw(InertialSample& ins, const QBP_ImuRaw& raw, const TowRange& range, EpochSink& sink)
+void ins_imu_raw(InertialSample& ins, const qbp::ImuRaw& raw, const TowRange& range, EpochSink& sink)
 {
     if (raw.tow & TOW_INVALID_BIT) return;
     if (starts_new_line(ins, raw.tow, ins.acc_gyr_valid)) ins_emit(ins, range, sink);
@@ -44,7 +44,7 @@ void ins_imu_raw(InertialSample& ins, const QBP_ImuRaw& raw, const TowRange& ran
     ins.acc_gyr_valid = true;
 }
 
-void ins_mag_raw(InertialSample& ins, const QBP_MagRaw& mag, const TowRange& range, EpochSink& sink)
+void ins_mag_raw(InertialSample& ins, const qbp::MagRaw& mag, const TowRange& range, EpochSink& sink)
 {
     if (mag.tow & TOW_INVALID_BIT) return;
     if (starts_new_line(ins, mag.tow, ins.mag_valid)) ins_emit(ins, range, sink);

@@ -59,11 +59,11 @@ void SignalCollector::clear()
     set_.dropped = 0;
 }
 
-void SignalCollector::trk_state_dep_b(const QBP_TrkStateDepB& msg)
+void SignalCollector::trk_state_dep_b(const qbp::TrkStateDepB& msg)
 {
-    const uint32_t n = entry_count(msg.n_entries, QBP_TRK_STATE_DEP_B_MAX);
+    const uint32_t n = entry_count(msg.n_entries, qbp::TRK_STATE_DEP_B_MAX);
     for (uint32_t i = 0; i < n; ++i) {
-        const QBP_TrkStateDepBEntry& e = msg.entries[i];
+        const qbp::TrkStateDepBEntry& e = msg.entries[i];
         if (e.state == 0 || !(e.cn0 > CN0_MIN_DBHZ) || e.sat >= DEP_B_SATS || e.code > 1) continue;
         add(GnssSystem::Gps, e.code, static_cast<uint8_t>(e.sat + 1), 0, e.cn0);
     }
@@ -71,11 +71,11 @@ void SignalCollector::trk_state_dep_b(const QBP_TrkStateDepB& msg)
 
 // GLONASS: the frequency channel 1-14 is the slot; the satellite number is
 // kept beside it.
-void SignalCollector::trk_state(const QBP_TrkState& msg)
+void SignalCollector::trk_state(const qbp::TrkState& msg)
 {
-    const uint32_t n = entry_count(msg.n_entries, QBP_TRK_STATE_MAX);
+    const uint32_t n = entry_count(msg.n_entries, qbp::TRK_STATE_MAX);
     for (uint32_t i = 0; i < n; ++i) {
-        const QBP_TrkStateEntry& e = msg.entries[i];
+        const qbp::TrkStateEntry& e = msg.entries[i];
         if (!(e.cn0 > CN0_MIN_DBHZ) || e.code > GNSS_SIGNAL_CODE_MAX) continue;
         const GnssSystem system = gnss_system(e.code);
         if (system == GnssSystem::Glonass) {
@@ -88,11 +88,11 @@ void SignalCollector::trk_state(const QBP_TrkState& msg)
 }
 
 // GLONASS: satellites 93-106 are the slots 1-14 and name no satellite.
-void SignalCollector::meas_state(const QBP_MeasState& msg)
+void SignalCollector::meas_state(const qbp::MeasState& msg)
 {
-    const uint32_t n = entry_count(msg.n_entries, QBP_MEAS_STATE_MAX);
+    const uint32_t n = entry_count(msg.n_entries, qbp::MEAS_STATE_MAX);
     for (uint32_t i = 0; i < n; ++i) {
-        const QBP_MeasStateEntry& e = msg.entries[i];
+        const qbp::MeasStateEntry& e = msg.entries[i];
         if (!(e.cn0 > CN0_MIN_DBHZ) || e.code > GNSS_SIGNAL_CODE_MAX || e.sat == 0) continue;
         const GnssSystem system = gnss_system(e.code);
         const bool slotted = system == GnssSystem::Glonass && e.sat >= MEAS_GLO_SAT_FIRST && e.sat <= MEAS_GLO_SAT_LAST;
@@ -103,11 +103,11 @@ void SignalCollector::meas_state(const QBP_MeasState& msg)
     }
 }
 
-void SkyCollector::sv_az_el(const QBP_SvAzEl& msg)
+void SkyCollector::sv_az_el(const qbp::SvAzEl& msg)
 {
-    const uint32_t n = entry_count(msg.n_entries, QBP_SV_AZ_EL_MAX);
+    const uint32_t n = entry_count(msg.n_entries, qbp::SV_AZ_EL_MAX);
     for (uint32_t i = 0; i < n; ++i) {
-        const QBP_SvAzElEntry& e = msg.entries[i];
+        const qbp::SvAzElEntry& e = msg.entries[i];
         if (e.code > GNSS_SIGNAL_CODE_MAX || e.sat == 0) continue;
         const GnssSystem system = gnss_system(e.code);
         uint16_t& at = sky_.index[static_cast<uint32_t>(system)][e.sat];

@@ -1,6 +1,7 @@
 #include <cstddef>
 
 #include "model/assembler_internal.h"
+#include "util/gnss_signals.h"
 
 namespace navdigest::assembly {
 namespace {
@@ -49,23 +50,21 @@ void store(float (&cno)[N], bool (&seen)[N], uint8_t& counter, uint32_t key, flo
 
 void place(Epoch& d, Tally& t, uint8_t sat, uint8_t code, uint32_t glo_slot, float cn0)
 {
-    switch (code) {
-    case 0:
-    case 5: store(d.cno_gps_l1, t.gps, t.gps_l1, sat, cn0); break;
-    case 1:
-    case 6: store(d.cno_gps_l2, t.gps, t.gps_l2, sat, cn0); break;
-    case 2:
+    switch (counted_band(code)) {
+    case CountedBand::GpsL1: store(d.cno_gps_l1, t.gps, t.gps_l1, sat, cn0); break;
+    case CountedBand::GpsL2: store(d.cno_gps_l2, t.gps, t.gps_l2, sat, cn0); break;
+    case CountedBand::Sbas:
         d.sbas_sv = sat;
         d.sbas_cno = cn0;
         ++t.sbas;
         break;
-    case 3: store(d.cno_glo_g1, t.glo, t.glo_g1, glo_slot, cn0); break;
-    case 4: store(d.cno_glo_g2, t.glo, t.glo_g2, glo_slot, cn0); break;
-    case 12: store(d.cno_bds_b1, t.bds, t.bds_b1, sat, cn0); break;
-    case 13: store(d.cno_bds_b2, t.bds, t.bds_b2, sat, cn0); break;
-    case 14: store(d.cno_gal_e1, t.gal, t.gal_e1, sat, cn0); break;
-    case 20: store(d.cno_gal_e2, t.gal, t.gal_e2, sat, cn0); break;
-    default: break;
+    case CountedBand::GloG1: store(d.cno_glo_g1, t.glo, t.glo_g1, glo_slot, cn0); break;
+    case CountedBand::GloG2: store(d.cno_glo_g2, t.glo, t.glo_g2, glo_slot, cn0); break;
+    case CountedBand::BdsB1: store(d.cno_bds_b1, t.bds, t.bds_b1, sat, cn0); break;
+    case CountedBand::BdsB2: store(d.cno_bds_b2, t.bds, t.bds_b2, sat, cn0); break;
+    case CountedBand::GalE1: store(d.cno_gal_e1, t.gal, t.gal_e1, sat, cn0); break;
+    case CountedBand::GalE2: store(d.cno_gal_e2, t.gal, t.gal_e2, sat, cn0); break;
+    case CountedBand::None: break;
     }
 }
 
@@ -94,12 +93,12 @@ uint32_t entry_count(uint32_t n_entries, uint32_t capacity)
 }  // namespace
 
 // The satellite of this older message is a zero-based GPS index.
-void merge_trk_state_dep_b(Epoch& data, const QBP_TrkStateDepB& msg)
+void merge_trk_state_dep_b(Epoch& data, const qbp::TrkStateDepB& msg)
 {
     Tally t{};
-    const uint32_t n = entry_count(msg.n_entries, QBP_TRK_STATE_DEP_B_MAX);
+    const uint32_t n = entry_count(msg.n_entries, qbp::TRK_STATE_DEP_B_MAX);
     for (uint32_t i = 0; i < n; ++i) {
-        const QBP_TrkStateDepBEntry& e = msg.entries[i];
+        const qbp::TrkStateDepBEntry& e = msg.entries[i];
         if (e.state == 0 || !(e.cn0 > CN0_MIN_DBHZ) || e.sat >= 32) continue;
         t.gps[e.sat] = true;
         if (e.code == 0) {
@@ -118,12 +117,12 @@ void merge_trk_state_dep_b(Epoch& data, const QBP_TrkStateDepB& msg)
 }
 
 // GLONASS entries are keyed by their frequency channel field.
-void merge_trk_state(Epoch& data, const QBP_TrkState& msg)
+void merge_trk_state(Epoch& data, const qbp::TrkState& msg)
 {
     Tally t{};
-    const uint32_t n = entry_count(msg.n_entries, QBP_TRK_STATE_MAX);
+    const uint32_t n = entry_count(msg.n_entries, qbp::TRK_STATE_MAX);
     for (uint32_t i = 0; i < n; ++i) {
-        const QBP_TrkStateEntry& e = msg.entries[i];
+        const qbp::TrkStateEntry& e = msg.entries[i];
         if (!(e.cn0 > CN0_MIN_DBHZ)) continue;
         place(data, t, e.sat, e.code, e.fcn, e.cn0);
     }
@@ -131,12 +130,12 @@ void merge_trk_state(Epoch& data, const QBP_TrkState& msg)
 }
 
 // GLONASS satellites 93..106 are slots 1..14.
-void merge_meas_state(Epoch& data, const QBP_MeasState& msg)
+void merge_meas_state(Epoch& data, const qbp::MeasState& msg)
 {
     Tally t{};
-    const uint32_t n = entry_count(msg.n_entries, QBP_MEAS_STATE_MAX);
+    const uint32_t n = entry_count(msg.n_entries, qbp::MEAS_STATE_MAX);
     for (uint32_t i = 0; i < n; ++i) {
-        const QBP_MeasStateEntry& e = msg.entries[i];
+        const qbp::MeasStateEntry& e = msg.entries[i];
         if (!(e.cn0 > CN0_MIN_DBHZ)) continue;
         const uint32_t glo_slot = e.sat > MEAS_GLO_SAT_BASE ? e.sat - MEAS_GLO_SAT_BASE : 0;
         place(data, t, e.sat, e.code, glo_slot, e.cn0);

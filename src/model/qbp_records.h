@@ -6,78 +6,80 @@
 
 #include <cstdint>
 
-namespace navdigest {
+namespace navdigest::qbp {
 
-// QBP message types.
-enum : uint16_t {
-    QBP_MSG_TRK_STATE_DETAILED = 17,
-    QBP_MSG_TRK_STATE_DEP_B = 19,
-    QBP_MSG_THREAD_STATE = 23,
-    QBP_MSG_UART_STATE = 29,
-    QBP_MSG_TRK_STATE = 65,
-    QBP_MSG_BASE_POS_ECEF = 72,
-    QBP_MSG_OBS = 74,
-    QBP_MSG_MEAS_STATE = 97,
-    QBP_MSG_GLO_BIASES = 117,
-    QBP_MSG_EPH_BDS = 137,
-    QBP_MSG_EPH_GPS = 138,
-    QBP_MSG_EPH_GLO = 139,
-    QBP_MSG_EPH_SBAS = 140,
-    QBP_MSG_EPH_GAL = 149,
-    QBP_MSG_SV_AZ_EL = 151,
-    QBP_MSG_SETTINGS_READ_RESP = 165,
-    QBP_MSG_SETTINGS_READ_BY_IDX_DONE = 166,
-    QBP_MSG_SETTINGS_READ_BY_IDX_RESP = 167,
-    QBP_MSG_SETTINGS_WRITE_RESP = 175,
-    QBP_MSG_DEVICE_MONITOR = 181,
-    QBP_MSG_NET_BANDWIDTH_USAGE = 189,
-    QBP_MSG_CELL_MODEM_STATUS = 190,
-    QBP_MSG_EXT_EVENT = 257,
-    QBP_MSG_GPS_TIME = 258,
-    QBP_MSG_UTC_TIME = 259,
-    QBP_MSG_DOPS = 520,
-    QBP_MSG_POS_ECEF = 521,
-    QBP_MSG_POS_LLA = 522,
-    QBP_MSG_BASELINE_ECEF = 523,
-    QBP_MSG_BASELINE_NED = 524,
-    QBP_MSG_VEL_ECEF = 525,
-    QBP_MSG_VEL_NED = 526,
-    QBP_MSG_BASELINE_HDG = 527,
-    QBP_MSG_CORR_AGE = 528,
-    QBP_MSG_POS_LLA_COV = 529,
-    QBP_MSG_VEL_NED_COV = 530,
-    QBP_MSG_VEL_BODY = 531,
-    QBP_MSG_POS_ECEF_COV = 532,
-    QBP_MSG_VEL_ECEF_COV = 533,
-    QBP_MSG_ORIENT_QUAT = 544,
-    QBP_MSG_ORIENT_EULER = 545,
-    QBP_MSG_ANGULAR_RATE = 546,
-    QBP_MSG_LOG = 1025,
-    QBP_MSG_IMU_RAW = 2304,
-    QBP_MSG_IMU_AUX = 2305,
-    QBP_MSG_MAG_RAW = 2306,
-    QBP_MSG_ODOMETRY = 2307,
-    QBP_MSG_STARTUP = 65280,
-    QBP_MSG_DGNSS_STATUS = 65282,
-    QBP_MSG_INS_STATUS = 65283,
-    QBP_MSG_HEARTBEAT = 65535,
-};
+// The message types.
+namespace msg {
+
+constexpr uint16_t TRK_STATE_DETAILED = 17;
+constexpr uint16_t TRK_STATE_DEP_B = 19;
+constexpr uint16_t THREAD_STATE = 23;
+constexpr uint16_t UART_STATE = 29;
+constexpr uint16_t TRK_STATE = 65;
+constexpr uint16_t BASE_POS_ECEF = 72;
+constexpr uint16_t OBS = 74;
+constexpr uint16_t MEAS_STATE = 97;
+constexpr uint16_t GLO_BIASES = 117;
+constexpr uint16_t EPH_BDS = 137;
+constexpr uint16_t EPH_GPS = 138;
+constexpr uint16_t EPH_GLO = 139;
+constexpr uint16_t EPH_SBAS = 140;
+constexpr uint16_t EPH_GAL = 149;
+constexpr uint16_t SV_AZ_EL = 151;
+constexpr uint16_t SETTINGS_READ_RESP = 165;
+constexpr uint16_t SETTINGS_READ_BY_IDX_DONE = 166;
+constexpr uint16_t SETTINGS_READ_BY_IDX_RESP = 167;
+constexpr uint16_t SETTINGS_WRITE_RESP = 175;
+constexpr uint16_t DEVICE_MONITOR = 181;
+constexpr uint16_t NET_BANDWIDTH_USAGE = 189;
+constexpr uint16_t CELL_MODEM_STATUS = 190;
+constexpr uint16_t EXT_EVENT = 257;
+constexpr uint16_t GPS_TIME = 258;
+constexpr uint16_t UTC_TIME = 259;
+constexpr uint16_t DOPS = 520;
+constexpr uint16_t POS_ECEF = 521;
+constexpr uint16_t POS_LLA = 522;
+constexpr uint16_t BASELINE_ECEF = 523;
+constexpr uint16_t BASELINE_NED = 524;
+constexpr uint16_t VEL_ECEF = 525;
+constexpr uint16_t VEL_NED = 526;
+constexpr uint16_t BASELINE_HDG = 527;
+constexpr uint16_t CORR_AGE = 528;
+constexpr uint16_t POS_LLA_COV = 529;
+constexpr uint16_t VEL_NED_COV = 530;
+constexpr uint16_t VEL_BODY = 531;
+constexpr uint16_t POS_ECEF_COV = 532;
+constexpr uint16_t VEL_ECEF_COV = 533;
+constexpr uint16_t ORIENT_QUAT = 544;
+constexpr uint16_t ORIENT_EULER = 545;
+constexpr uint16_t ANGULAR_RATE = 546;
+constexpr uint16_t LOG = 1025;
+constexpr uint16_t IMU_RAW = 2304;
+constexpr uint16_t IMU_AUX = 2305;
+constexpr uint16_t MAG_RAW = 2306;
+constexpr uint16_t ODOMETRY = 2307;
+constexpr uint16_t STARTUP = 65280;
+constexpr uint16_t DGNSS_STATUS = 65282;
+constexpr uint16_t INS_STATUS = 65283;
+constexpr uint16_t HEARTBEAT = 65535;
+
+}  // namespace msg
 
 // The largest payload any caller hands the decoder (a JSON line's limit).
-constexpr uint32_t QBP_MAX_PAYLOAD = 1024;
+constexpr uint32_t MAX_PAYLOAD = 1024;
 
 // 257 EXT EVENT and 258 GPS TIME (pin unused for GPS TIME).
-struct QBP_GpsTime {
+struct GpsTime {
     uint16_t wn;
     uint32_t tow_ms;
     int32_t ns_residual;
     uint8_t flags;  // bits 0-2: time source, 0 = none
     uint8_t pin;
 };
-using QBP_ExtEvent = QBP_GpsTime;
+using ExtEvent = GpsTime;
 
 // 259 UTC TIME
-struct QBP_UtcTime {
+struct UtcTime {
     uint8_t flags;  // bits 0-2: time source; bits 3-4: UTC offset source
     uint32_t tow_ms;
     uint16_t year;
@@ -89,7 +91,7 @@ struct QBP_UtcTime {
 };
 
 // 520 DOPS
-struct QBP_Dops {
+struct Dops {
     uint32_t tow_ms;
     double gdop;
     double pdop;
@@ -100,7 +102,7 @@ struct QBP_Dops {
 };
 
 // 521 POS ECEF
-struct QBP_PosEcef {
+struct PosEcef {
     uint32_t tow_ms;
     double x_m;
     double y_m;
@@ -111,7 +113,7 @@ struct QBP_PosEcef {
 };
 
 // 522 POS LLA
-struct QBP_PosLla {
+struct PosLla {
     uint32_t tow_ms;
     double lat_deg;
     double lon_deg;
@@ -123,7 +125,7 @@ struct QBP_PosLla {
 };
 
 // 523 BASELINE ECEF and 525 VEL ECEF (metres or metres per second)
-struct QBP_VecEcef {
+struct VecEcef {
     uint32_t tow_ms;
     double x;
     double y;
@@ -134,7 +136,7 @@ struct QBP_VecEcef {
 };
 
 // 524 BASELINE NED and 526 VEL NED
-struct QBP_VecNed {
+struct VecNed {
     uint32_t tow_ms;
     double n;
     double e;
@@ -146,7 +148,7 @@ struct QBP_VecNed {
 };
 
 // 527 BASELINE HDG
-struct QBP_BaselineHdg {
+struct BaselineHdg {
     uint32_t tow_ms;
     double heading_deg;
     uint8_t n_sats;
@@ -154,14 +156,14 @@ struct QBP_BaselineHdg {
 };
 
 // 528 CORR AGE
-struct QBP_CorrAge {
+struct CorrAge {
     uint32_t tow_ms;
     uint8_t age_valid;
     double age_s;
 };
 
 // 529 POS LLA COV and 532 POS ECEF COV
-struct QBP_PosCov {
+struct PosCov {
     uint32_t tow_ms;
     double pos[3];  // lat, lon, height or X, Y, Z
     float cov[6];   // NN NE ND EE ED DD or XX XY XZ YY YZ ZZ
@@ -170,7 +172,7 @@ struct QBP_PosCov {
 };
 
 // 530 VEL NED COV and 533 VEL ECEF COV
-struct QBP_VelCov {
+struct VelCov {
     uint32_t tow_ms;
     double vel[3];  // m/s
     float cov[6];
@@ -179,7 +181,7 @@ struct QBP_VelCov {
 };
 
 // 531 VEL BODY
-struct QBP_VelBody {
+struct VelBody {
     uint8_t vel_mode;
     uint8_t ins_mode;
     uint32_t tow_ms;
@@ -191,7 +193,7 @@ struct QBP_VelBody {
 };
 
 // 544 ORIENT QUAT
-struct QBP_OrientQuat {
+struct OrientQuat {
     uint8_t flags;  // bits 0-2
     uint32_t tow_ms;
     double w;
@@ -205,7 +207,7 @@ struct QBP_OrientQuat {
 };
 
 // 545 ORIENT EULER
-struct QBP_OrientEuler {
+struct OrientEuler {
     uint8_t flags;  // bits 0-2, 0 = invalid
     uint32_t tow_ms;
     double roll_deg;
@@ -217,7 +219,7 @@ struct QBP_OrientEuler {
 };
 
 // 546 ANGULAR RATE (deg/s)
-struct QBP_AngularRate {
+struct AngularRate {
     uint8_t flags;
     uint32_t tow_ms;
     double x;
@@ -226,14 +228,14 @@ struct QBP_AngularRate {
 };
 
 // 72 BASE POS ECEF
-struct QBP_BasePosEcef {
+struct BasePosEcef {
     double x_m;
     double y_m;
     double z_m;
 };
 
 // 2307 ODOMETRY
-struct QBP_Odometry {
+struct Odometry {
     uint32_t tow_ms;
     double velocity_mps;
     uint8_t time_source;
@@ -241,59 +243,59 @@ struct QBP_Odometry {
 };
 
 // 19 TRK STATE DEP B
-struct QBP_TrkStateDepBEntry {
+struct TrkStateDepBEntry {
     uint8_t state;
     uint16_t sat;
     uint8_t code;
     uint8_t reserved;
     float cn0;
 };
-constexpr uint32_t QBP_TRK_STATE_DEP_B_MAX = 32;
-struct QBP_TrkStateDepB {
+constexpr uint32_t TRK_STATE_DEP_B_MAX = 32;
+struct TrkStateDepB {
     uint32_t n_entries;
-    QBP_TrkStateDepBEntry entries[QBP_TRK_STATE_DEP_B_MAX];
+    TrkStateDepBEntry entries[TRK_STATE_DEP_B_MAX];
 };
 
 // 65 TRK STATE
-struct QBP_TrkStateEntry {
+struct TrkStateEntry {
     uint8_t sat;
     uint8_t code;
     uint8_t fcn;
     float cn0;
 };
-constexpr uint32_t QBP_TRK_STATE_MAX = 64;
-struct QBP_TrkState {
+constexpr uint32_t TRK_STATE_MAX = 64;
+struct TrkState {
     uint32_t n_entries;
-    QBP_TrkStateEntry entries[QBP_TRK_STATE_MAX];
+    TrkStateEntry entries[TRK_STATE_MAX];
 };
 
 // 97 MEAS STATE
-struct QBP_MeasStateEntry {
+struct MeasStateEntry {
     uint8_t sat;
     uint8_t code;
     float cn0;
 };
-constexpr uint32_t QBP_MEAS_STATE_MAX = 85;
-struct QBP_MeasState {
+constexpr uint32_t MEAS_STATE_MAX = 85;
+struct MeasState {
     uint32_t n_entries;
-    QBP_MeasStateEntry entries[QBP_MEAS_STATE_MAX];
+    MeasStateEntry entries[MEAS_STATE_MAX];
 };
 
 // 151 SV AZ EL
-struct QBP_SvAzElEntry {
+struct SvAzElEntry {
     uint8_t sat;
     uint8_t code;
     uint16_t az_deg;
     int8_t el_deg;
 };
-constexpr uint32_t QBP_SV_AZ_EL_MAX = 63;
-struct QBP_SvAzEl {
+constexpr uint32_t SV_AZ_EL_MAX = 63;
+struct SvAzEl {
     uint32_t n_entries;
-    QBP_SvAzElEntry entries[QBP_SV_AZ_EL_MAX];
+    SvAzElEntry entries[SV_AZ_EL_MAX];
 };
 
 // 74 OBS
-struct QBP_ObsEntry {
+struct ObsEntry {
     double pseudorange_m;
     float carrier_phase_cyc;
     float doppler_hz;
@@ -304,19 +306,19 @@ struct QBP_ObsEntry {
     uint8_t code;
 };
 // Room for every entry a 1024-byte payload can carry.
-constexpr uint32_t QBP_OBS_MAX = (QBP_MAX_PAYLOAD - 11) / 17;
-struct QBP_Obs {
+constexpr uint32_t OBS_MAX = (MAX_PAYLOAD - 11) / 17;
+struct Obs {
     uint32_t tow_ms;
     int32_t ns_residual;
     uint16_t wn;
     uint8_t n_obs_total;
     uint8_t n_obs_index;
     uint8_t n_entries;
-    QBP_ObsEntry entries[QBP_OBS_MAX];
+    ObsEntry entries[OBS_MAX];
 };
 
 // 117 GLO BIASES
-struct QBP_GloBiases {
+struct GloBiases {
     uint8_t mask;
     double l1ca_bias_m;
     double l1p_bias_m;
@@ -325,7 +327,7 @@ struct QBP_GloBiases {
 };
 
 // 137, 138, 139, 140, 149: the common ephemeris header
-struct QBP_EphHeader {
+struct EphHeader {
     uint8_t sat;
     uint8_t code;
     uint32_t toe_tow;
@@ -337,7 +339,7 @@ struct QBP_EphHeader {
 };
 
 // 165, 167, 175 settings responses
-struct QBP_Settings {
+struct Settings {
     uint16_t index;  // 167 only
     uint8_t status;  // 175 only
     char section[64];
@@ -346,20 +348,20 @@ struct QBP_Settings {
 };
 
 // 1025 LOG
-struct QBP_Log {
+struct Log {
     uint8_t level;
     char text[256];  // printable characters only
 };
 
 // 23 THREAD STATE
-struct QBP_ThreadState {
+struct ThreadState {
     char name[20];
     float cpu_pct;
     uint32_t stack_free;
 };
 
 // 29 UART STATE
-struct QBP_UartChannel {
+struct UartChannel {
     float tx_throughput;
     float rx_throughput;
     uint16_t crc_error_count;
@@ -367,8 +369,8 @@ struct QBP_UartChannel {
     float tx_buffer_level;
     float rx_buffer_level;
 };
-struct QBP_UartState {
-    QBP_UartChannel channel[3];
+struct UartState {
+    UartChannel channel[3];
     float latency_avg;
     float latency_lmin;
     float latency_lmax;
@@ -380,7 +382,7 @@ struct QBP_UartState {
 };
 
 // 181 DEVICE MONITOR
-struct QBP_DeviceMonitor {
+struct DeviceMonitor {
     float dev_vin_v;
     float cpu_vint_v;
     float cpu_vaux_v;
@@ -389,27 +391,27 @@ struct QBP_DeviceMonitor {
 };
 
 // 189 NET BANDWIDTH USAGE
-struct QBP_NetBandwidthEntry {
+struct NetBandwidthEntry {
     float duration_s;
     uint64_t total_bytes;
     uint32_t rx_bytes;
     uint32_t tx_bytes;
     char interface_name[16];
 };
-constexpr uint32_t QBP_NET_BANDWIDTH_MAX = 6;
-struct QBP_NetBandwidth {
+constexpr uint32_t NET_BANDWIDTH_MAX = 6;
+struct NetBandwidth {
     uint8_t n_entries;
-    QBP_NetBandwidthEntry entries[QBP_NET_BANDWIDTH_MAX];
+    NetBandwidthEntry entries[NET_BANDWIDTH_MAX];
 };
 
 // 190 CELL MODEM STATUS
-struct QBP_CellModem {
+struct CellModem {
     int8_t signal_strength;
     float signal_error_rate;
 };
 
 // 2304 IMU RAW
-struct QBP_ImuRaw {
+struct ImuRaw {
     uint32_t tow;  // bit 31 set: no valid time
     uint8_t tow_f;
     int16_t acc_x;
@@ -421,7 +423,7 @@ struct QBP_ImuRaw {
 };
 
 // 2305 IMU AUX
-struct QBP_ImuAux {
+struct ImuAux {
     uint8_t imu_type;
     uint8_t temp_valid;
     float temp_c;
@@ -430,7 +432,7 @@ struct QBP_ImuAux {
 };
 
 // 2306 MAG RAW (microtesla)
-struct QBP_MagRaw {
+struct MagRaw {
     uint32_t tow;
     uint8_t tow_f;
     int16_t mag_x;
@@ -439,22 +441,22 @@ struct QBP_MagRaw {
 };
 
 // 65280 STARTUP
-struct QBP_Startup {
+struct Startup {
     uint8_t cause;
     uint8_t startup_type;
     uint16_t reserved;
 };
 
 // 65282 DGNSS STATUS
-struct QBP_DgnssStatus {
+struct DgnssStatus {
     uint8_t flags;
     float latency_s;
     uint8_t num_signals;
-    char source[QBP_MAX_PAYLOAD];
+    char source[MAX_PAYLOAD];
 };
 
 // 65283 INS STATUS
-struct QBP_InsStatus {
+struct InsStatus {
     uint8_t mode;
     uint8_t gnss_fix;
     uint8_t error;
@@ -463,12 +465,12 @@ struct QBP_InsStatus {
 };
 
 // 65535 HEARTBEAT
-struct QBP_Heartbeat {
+struct Heartbeat {
     uint32_t flags;
 };
 
 // Size of the run's reusable record buffer. The decoder writes the records in
 // place, so the buffer must be aligned for them: alignas(std::max_align_t).
-constexpr uint32_t QBP_RECORD_BUFFER_SIZE = 16384;
+constexpr uint32_t RECORD_BUFFER_SIZE = 16384;
 
-}  // namespace navdigest
+}  // namespace navdigest::qbp

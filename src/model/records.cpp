@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "util/gnss_signals.h"
+
 namespace navdigest {
 
 bool usable_position(const Epoch& e)
@@ -14,13 +16,13 @@ bool usable_position(const Epoch& e)
 
 uint32_t tracked_constellations(const Epoch& e)
 {
-    if (!e.pos_mode_valid || e.pos_mode == GTM_MODE_NO_FIX || !e.svs_tracked_valid) return 0;
+    if (!e.pos_mode_valid || e.pos_mode == PositionMode::NoFix || !e.svs_tracked_valid) return 0;
     uint32_t mask = 0;
-    if (e.svs_gps_l1 != 0 || e.svs_gps_l2 != 0) mask |= GT_CONST_GPS;
-    if (e.svs_glo_g1 != 0 || e.svs_glo_g2 != 0) mask |= GT_CONST_GLONASS;
-    if (e.svs_gal_e1 != 0 || e.svs_gal_e2 != 0) mask |= GT_CONST_GALILEO;
-    if (e.svs_bds_b1 != 0 || e.svs_bds_b2 != 0) mask |= GT_CONST_BEIDOU;
-    if (e.svs_sbas != 0) mask |= GT_CONST_SBAS;
+    if (e.svs_gps_l1 != 0 || e.svs_gps_l2 != 0) mask |= system_bit(GnssSystem::Gps);
+    if (e.svs_glo_g1 != 0 || e.svs_glo_g2 != 0) mask |= system_bit(GnssSystem::Glonass);
+    if (e.svs_gal_e1 != 0 || e.svs_gal_e2 != 0) mask |= system_bit(GnssSystem::Galileo);
+    if (e.svs_bds_b1 != 0 || e.svs_bds_b2 != 0) mask |= system_bit(GnssSystem::BeiDou);
+    if (e.svs_sbas != 0) mask |= system_bit(GnssSystem::Sbas);
     return mask;
 }
 

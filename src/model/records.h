@@ -5,46 +5,21 @@
 
 #include <cstdint>
 
+#include "util/present.h"
+
 namespace navdigest {
 
-// A GTM message identifier is the QBP message type plus the family tag.
-constexpr uint32_t GTM_QBP_FAMILY = 0x30000000u;
-constexpr uint32_t GTM_FAMILY_MASK = 0x7F000000u;
+// A message's identifier in the model: its QBP message type (qbp::msg) plus
+// the family tag.
+constexpr uint32_t MESSAGE_FAMILY_QBP = 0x30000000u;
+constexpr uint32_t MESSAGE_FAMILY_MASK = 0x7F000000u;
 // Clearing the family bits yields the bare message type.
-constexpr uint32_t GTM_TYPE_MASK = 0x80FFFFFFu;
+constexpr uint32_t MESSAGE_TYPE_MASK = 0x80FFFFFFu;
 
-constexpr uint32_t GTM_ID_TRK_STATE_DEP_B = 0x30000013u;
-constexpr uint32_t GTM_ID_TRK_STATE = 0x30000041u;
-constexpr uint32_t GTM_ID_BASE_POS_ECEF = 0x30000048u;
-constexpr uint32_t GTM_ID_MEAS_STATE = 0x30000061u;
-constexpr uint32_t GTM_ID_SETTINGS_READ_RESP = 0x300000A5u;
-constexpr uint32_t GTM_ID_SETTINGS_READ_BY_IDX_RESP = 0x300000A7u;
-constexpr uint32_t GTM_ID_GPS_TIME = 0x30000102u;
-constexpr uint32_t GTM_ID_UTC_TIME = 0x30000103u;
-constexpr uint32_t GTM_ID_DOPS = 0x30000208u;
-constexpr uint32_t GTM_ID_POS_LLA = 0x3000020Au;
-constexpr uint32_t GTM_ID_BASELINE_NED = 0x3000020Cu;
-constexpr uint32_t GTM_ID_VEL_NED = 0x3000020Eu;
-constexpr uint32_t GTM_ID_BASELINE_HDG = 0x3000020Fu;
-constexpr uint32_t GTM_ID_CORR_AGE = 0x30000210u;
-constexpr uint32_t GTM_ID_ORIENT_EULER = 0x30000221u;
-constexpr uint32_t GTM_ID_IMU_RAW = 0x30000900u;
-constexpr uint32_t GTM_ID_IMU_AUX = 0x30000901u;
-constexpr uint32_t GTM_ID_MAG_RAW = 0x30000902u;
-
-// GTM position modes; hdg_mode and baseline_mode use the same codes.
-constexpr uint8_t GTM_MODE_NO_FIX = 0;
-constexpr uint8_t GTM_MODE_SPS = 1;
-constexpr uint8_t GTM_MODE_DGPS = 2;
-constexpr uint8_t GTM_MODE_RTK_FLOAT = 3;
-constexpr uint8_t GTM_MODE_RTK_FIXED = 4;
-constexpr uint8_t GTM_MODE_DR = 5;
-constexpr uint8_t GTM_MODE_SBAS = 6;
-constexpr uint8_t GTM_MODE_MANUAL = 7;
-constexpr uint8_t GTM_MODE_SIMULATOR = 8;
-
-constexpr uint32_t GTM_WEEK_MS = 604800000u;
-constexpr uint32_t GTM_WEEK_S = 604800u;
+constexpr uint32_t message_id(uint16_t qbp_type)
+{
+    return MESSAGE_FAMILY_QBP | qbp_type;
+}
 
 // One navigation epoch, zeroed whole after every dispatch.
 struct Epoch {
@@ -65,11 +40,11 @@ struct Epoch {
     double utc_sec;
 
     bool pos_mode_valid;
-    uint8_t pos_mode;
+    PositionMode pos_mode;
     bool ins_mode_valid;
     uint8_t ins_mode;
     bool hdg_mode_valid;
-    uint8_t hdg_mode;
+    PositionMode hdg_mode;
 
     // svs_tracked_valid also covers the band counts, the C/N0 arrays and SBAS.
     bool svs_tracked_valid;
@@ -131,7 +106,7 @@ struct Epoch {
     double baseline_d_m;
     double baseline_2d_m;
     double baseline_3d_m;
-    uint32_t baseline_mode;
+    PositionMode baseline_mode;
 
     bool corr_age_s_valid;
     double corr_age_s;
@@ -167,25 +142,19 @@ struct InertialSample {
     double mag_z_mt;
 };
 
-constexpr int GTM_RX_INFO_LEN = 64;
+constexpr int RECEIVER_TEXT_LEN = 64;
 
 // Receiver identity from settings responses; an empty text means unknown.
 struct ReceiverInfo {
-    char hw_revision[GTM_RX_INFO_LEN];
-    char product_id[GTM_RX_INFO_LEN];
-    char serial_number[GTM_RX_INFO_LEN];
-    char firmware_version[GTM_RX_INFO_LEN];
-    char firmware_build_date[GTM_RX_INFO_LEN];
-    char pfwp_build_id[GTM_RX_INFO_LEN];
-    char soln_freq[GTM_RX_INFO_LEN];
+    char hw_revision[RECEIVER_TEXT_LEN];
+    char product_id[RECEIVER_TEXT_LEN];
+    char serial_number[RECEIVER_TEXT_LEN];
+    char firmware_version[RECEIVER_TEXT_LEN];
+    char firmware_build_date[RECEIVER_TEXT_LEN];
+    char pfwp_build_id[RECEIVER_TEXT_LEN];
+    char soln_freq[RECEIVER_TEXT_LEN];
 };
 
-// Bits of a constellation mask, in the order of the tracking plot scripts.
-constexpr uint32_t GT_CONST_GPS = 1u << 0;
-constexpr uint32_t GT_CONST_GLONASS = 1u << 1;
-constexpr uint32_t GT_CONST_GALILEO = 1u << 2;
-constexpr uint32_t GT_CONST_BEIDOU = 1u << 3;
-constexpr uint32_t GT_CONST_SBAS = 1u << 4;
 
 // A position that can be measured, drawn and compared: latitude and
 // longitude finite and on the globe (|lat| <= 90, |lon| <= 180), and the
@@ -194,7 +163,8 @@ constexpr uint32_t GT_CONST_SBAS = 1u << 4;
 // usable enters no distance, track, origin or plot.
 bool usable_position(const Epoch& epoch);
 
-// The constellations whose signals an epoch with a fix shows as tracked;
+// The constellations whose signals an epoch with a fix shows as tracked, as
+// a mask of system_bit (util/gnss_signals.h);
 // 0 for an epoch without a fix or without tracking information.
 uint32_t tracked_constellations(const Epoch& epoch);
 

@@ -3,25 +3,18 @@
 
 #include <cstdint>
 
-namespace navdigest {
+namespace navdigest::os {
 
-char GT_PLM_FS_DIR_Separator();
-// 0 when the directory exists afterwards (created or already there), else 1.
-uint32_t GT_PLM_FS_DIR_Create(const char* path);
-// The same with the reason: 0, or the errno of the failure (EEXIST when
-// something other than a directory has that name).
+char dir_separator();
+// 0 when the directory exists afterwards (created or already there), else
+// the errno of the failure (EEXIST when something other than a directory has
+// that name).
 int make_directory(const char* path);
 // As make_directory, with every missing parent created first.
 int make_directories(const char* path);
-// Always 0; a missing file is not an error.
-uint32_t GT_PLM_FS_FILE_Delete(const char* path);
-// on != 0: standard input without echo and line buffering; on == 0: restore.
-int GT_PLM_OS_SYS_KbNoEcho(int on);
-// 1 when a character can be read from standard input without waiting.
-int GT_PLM_OS_SYS_KbHit();
 // Milliseconds of a monotonic clock from an arbitrary start (wall time, not
 // processor time); callers may keep the low 32 bits and compare them as
 // unsigned numbers.
-uint64_t GT_PLM_OS_TimeFromStartMs();
+uint64_t monotonic_ms();
 
-}  // namespace navdigest
+}  // namespace navdigest::os

@@ -7,12 +7,12 @@ namespace navdigest {
 
 namespace {
 
-struct QBP_MsgName {
+struct MessageName {
     uint32_t type;
     char name[64];
 };
 
-constexpr QBP_MsgName QBP_Msg_Name[] = {
+constexpr MessageName message_names[] = {
     {17, "TRK STATE DETAILED"},
     {19, "TRK STATE DEP B"},
     {23, "THREAD STATE"},
@@ -92,23 +92,23 @@ constexpr QBP_MsgName QBP_Msg_Name[] = {
     {65535, "HEARTBEAT"},
 };
 
-static_assert(sizeof QBP_Msg_Name / sizeof QBP_Msg_Name[0] == 77);
+static_assert(sizeof message_names / sizeof message_names[0] == 77);
 
-constexpr bool by_type(const QBP_MsgName& a, const QBP_MsgName& b) { return a.type < b.type; }
+constexpr bool by_type(const MessageName& a, const MessageName& b) { return a.type < b.type; }
 
 // The message log looks up the name of every message: the table is kept in
 // ascending type order so that a binary search finds it.
-static_assert(std::is_sorted(std::begin(QBP_Msg_Name), std::end(QBP_Msg_Name), by_type));
+static_assert(std::is_sorted(std::begin(message_names), std::end(message_names), by_type));
 
 }  // namespace
 
-const char* GT_PROTO_QBP_UTIL_GetMsgName(uint32_t id)
+const char* qbp::message_name(uint32_t id)
 {
     const uint32_t type = id & 0x80FFFFFFu;
-    const QBP_MsgName* const entry =
-        std::lower_bound(std::begin(QBP_Msg_Name), std::end(QBP_Msg_Name), type,
-                         [](const QBP_MsgName& e, uint32_t t) { return e.type < t; });
-    if (entry != std::end(QBP_Msg_Name) && entry->type == type) return entry->name;
+    const MessageName* const entry =
+        std::lower_bound(std::begin(message_names), std::end(message_names), type,
+                         [](const MessageName& e, uint32_t t) { return e.type < t; });
+    if (entry != std::end(message_names) && entry->type == type) return entry->name;
     return "Unknown";
 }
 

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-namespace navdigest {
+namespace navdigest::qbp {
 
 // Bits 24-30 of the identifier are ignored; "Unknown" when not catalogued.
-const char* GT_PROTO_QBP_UTIL_GetMsgName(uint32_t id);
+const char* message_name(uint32_t id);
 
-}  // namespace navdigest
+}  // namespace navdigest::qbp

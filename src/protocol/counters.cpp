@@ -7,7 +7,7 @@
 
 namespace navdigest {
 
-static_assert(QBP_MSG_CNT_MAX < 255);
+static_assert(MESSAGE_KINDS_MAX < 255);
 
 uint8_t& MessageCounters::slot_of(uint32_t id)
 {
@@ -16,7 +16,7 @@ uint8_t& MessageCounters::slot_of(uint32_t id)
 
 void MessageCounters::count(uint32_t sender, uint32_t id, uint32_t length)
 {
-    if (sender == QBP_ERROR_SENDER) {
+    if (sender == qbp::ERROR_SENDER) {
         ++totals_.error_count;
         totals_.error_length += length;
         return;
@@ -36,7 +36,7 @@ void MessageCounters::count(uint32_t sender, uint32_t id, uint32_t length)
         slot = static_cast<uint8_t>(i + 1);
         return;
     }
-    if (entry_count_ == QBP_MSG_CNT_MAX) return;
+    if (entry_count_ == MESSAGE_KINDS_MAX) return;
 
     entries_[entry_count_] = {id, 1, length};
     ++entry_count_;
@@ -44,11 +44,11 @@ void MessageCounters::count(uint32_t sender, uint32_t id, uint32_t length)
 }
 
 std::span<const MessageTableEntry> MessageCounters::sorted_table(
-    std::array<MessageTableEntry, QBP_MSG_CNT_MAX>& room) const
+    std::array<MessageTableEntry, MESSAGE_KINDS_MAX>& room) const
 {
     for (uint32_t i = 0; i < entry_count_; ++i) {
-        const QBP_MsgCnt& entry = entries_[i];
-        room[i] = {entry.id, entry.count, entry.bytes, GT_PROTO_QBP_UTIL_GetMsgName(entry.id)};
+        const MessageCount& entry = entries_[i];
+        room[i] = {entry.id, entry.count, entry.bytes, qbp::message_name(entry.id)};
     }
     std::sort(room.begin(), room.begin() + entry_count_,
               [](const MessageTableEntry& a, const MessageTableEntry& b) { return a.id < b.id; });

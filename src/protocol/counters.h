@@ -9,16 +9,16 @@
 
 namespace navdigest {
 
-constexpr uint32_t QBP_MSG_CNT_MAX = 200;
+constexpr uint32_t MESSAGE_KINDS_MAX = 200;
 
-struct QBP_MsgCnt {
+struct MessageCount {
     uint32_t id;     // counter key; 0 marks a free entry
     uint32_t count;
     uint64_t bytes;  // frame lengths, payload plus 8
 };
 
 // Byte counts are 64-bit so that logs beyond 4 GiB keep exact figures.
-struct QBP_DataCounters {
+struct DataCounters {
     uint64_t valid_length;  // bytes of all counted messages
     uint64_t error_length;  // bytes of all bad-data records
     uint32_t error_count;   // bad-data records, not bytes
@@ -27,23 +27,23 @@ struct QBP_DataCounters {
 class MessageCounters {
 public:
     // Counts one message that passed the logging gate (its frame length), or
-    // with sender QBP_ERROR_SENDER one bad-data record. Identifiers beyond
+    // with sender qbp::ERROR_SENDER one bad-data record. Identifiers beyond
     // the 200 entries of the table count in the valid bytes only.
     void count(uint32_t sender, uint32_t id, uint32_t length);
 
-    const QBP_DataCounters& totals() const { return totals_; }
+    const DataCounters& totals() const { return totals_; }
     // Entries 0..total-1 in the order their identifiers first came.
-    const QBP_MsgCnt* entries() const { return entries_; }
+    const MessageCount* entries() const { return entries_; }
     uint32_t entry_count() const { return entry_count_; }
     // The table in ascending identifier order with the catalogue names, in
     // the room given.
-    std::span<const MessageTableEntry> sorted_table(std::array<MessageTableEntry, QBP_MSG_CNT_MAX>& room) const;
+    std::span<const MessageTableEntry> sorted_table(std::array<MessageTableEntry, MESSAGE_KINDS_MAX>& room) const;
 
 private:
     uint8_t& slot_of(uint32_t id);
 
-    QBP_DataCounters totals_{};
-    QBP_MsgCnt entries_[QBP_MSG_CNT_MAX]{};
+    DataCounters totals_{};
+    MessageCount entries_[MESSAGE_KINDS_MAX]{};
     uint32_t entry_count_ = 0;
     // Every message is counted, and a log has some dozens of identifiers:
     // each identifier's entry is remembered in the slot that a hash of it

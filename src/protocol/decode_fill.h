@@ -29,50 +29,50 @@ struct QbpPayload {
 };
 
 // Time, position and orientation.
-void qbp_fill_gps_time(const QbpPayload& in, QBP_GpsTime& r);
-void qbp_fill_ext_event(const QbpPayload& in, QBP_ExtEvent& r);
-void qbp_fill_utc_time(const QbpPayload& in, QBP_UtcTime& r);
-void qbp_fill_dops(const QbpPayload& in, QBP_Dops& r);
-void qbp_fill_pos_ecef(const QbpPayload& in, QBP_PosEcef& r);
-void qbp_fill_pos_lla(const QbpPayload& in, QBP_PosLla& r);
-void qbp_fill_vec_ecef(const QbpPayload& in, QBP_VecEcef& r);
-void qbp_fill_vec_ned(const QbpPayload& in, QBP_VecNed& r);
-void qbp_fill_baseline_hdg(const QbpPayload& in, QBP_BaselineHdg& r);
-void qbp_fill_corr_age(const QbpPayload& in, QBP_CorrAge& r);
-void qbp_fill_pos_cov(const QbpPayload& in, QBP_PosCov& r);
-void qbp_fill_vel_cov(const QbpPayload& in, QBP_VelCov& r);
-void qbp_fill_vel_body(const QbpPayload& in, QBP_VelBody& r);
-void qbp_fill_orient_quat(const QbpPayload& in, QBP_OrientQuat& r);
-void qbp_fill_orient_euler(const QbpPayload& in, QBP_OrientEuler& r);
-void qbp_fill_angular_rate(const QbpPayload& in, QBP_AngularRate& r);
-void qbp_fill_base_pos_ecef(const QbpPayload& in, QBP_BasePosEcef& r);
-void qbp_fill_odometry(const QbpPayload& in, QBP_Odometry& r);
+void qbp_fill_gps_time(const QbpPayload& in, qbp::GpsTime& r);
+void qbp_fill_ext_event(const QbpPayload& in, qbp::ExtEvent& r);
+void qbp_fill_utc_time(const QbpPayload& in, qbp::UtcTime& r);
+void qbp_fill_dops(const QbpPayload& in, qbp::Dops& r);
+void qbp_fill_pos_ecef(const QbpPayload& in, qbp::PosEcef& r);
+void qbp_fill_pos_lla(const QbpPayload& in, qbp::PosLla& r);
+void qbp_fill_vec_ecef(const QbpPayload& in, qbp::VecEcef& r);
+void qbp_fill_vec_ned(const QbpPayload& in, qbp::VecNed& r);
+void qbp_fill_baseline_hdg(const QbpPayload& in, qbp::BaselineHdg& r);
+void qbp_fill_corr_age(const QbpPayload& in, qbp::CorrAge& r);
+void qbp_fill_pos_cov(const QbpPayload& in, qbp::PosCov& r);
+void qbp_fill_vel_cov(const QbpPayload& in, qbp::VelCov& r);
+void qbp_fill_vel_body(const QbpPayload& in, qbp::VelBody& r);
+void qbp_fill_orient_quat(const QbpPayload& in, qbp::OrientQuat& r);
+void qbp_fill_orient_euler(const QbpPayload& in, qbp::OrientEuler& r);
+void qbp_fill_angular_rate(const QbpPayload& in, qbp::AngularRate& r);
+void qbp_fill_base_pos_ecef(const QbpPayload& in, qbp::BasePosEcef& r);
+void qbp_fill_odometry(const QbpPayload& in, qbp::Odometry& r);
 
 // Tracking, observations and ephemerides.
-void qbp_fill_trk_state_dep_b(const QbpPayload& in, QBP_TrkStateDepB& r);
-void qbp_fill_trk_state(const QbpPayload& in, QBP_TrkState& r);
-void qbp_fill_meas_state(const QbpPayload& in, QBP_MeasState& r);
-void qbp_fill_sv_az_el(const QbpPayload& in, QBP_SvAzEl& r);
-void qbp_fill_obs(const QbpPayload& in, QBP_Obs& r);
-void qbp_fill_glo_biases(const QbpPayload& in, QBP_GloBiases& r);
-void qbp_fill_eph_header(const QbpPayload& in, QBP_EphHeader& r);
+void qbp_fill_trk_state_dep_b(const QbpPayload& in, qbp::TrkStateDepB& r);
+void qbp_fill_trk_state(const QbpPayload& in, qbp::TrkState& r);
+void qbp_fill_meas_state(const QbpPayload& in, qbp::MeasState& r);
+void qbp_fill_sv_az_el(const QbpPayload& in, qbp::SvAzEl& r);
+void qbp_fill_obs(const QbpPayload& in, qbp::Obs& r);
+void qbp_fill_glo_biases(const QbpPayload& in, qbp::GloBiases& r);
+void qbp_fill_eph_header(const QbpPayload& in, qbp::EphHeader& r);
 
 // Settings, log, device and inertial-sensor messages.
-void qbp_fill_settings_read(const QbpPayload& in, QBP_Settings& r);
-void qbp_fill_settings_read_by_idx(const QbpPayload& in, QBP_Settings& r);
-void qbp_fill_settings_write(const QbpPayload& in, QBP_Settings& r);
-void qbp_fill_log(const QbpPayload& in, QBP_Log& r);
-void qbp_fill_thread_state(const QbpPayload& in, QBP_ThreadState& r);
-void qbp_fill_uart_state(const QbpPayload& in, QBP_UartState& r);
-void qbp_fill_device_monitor(const QbpPayload& in, QBP_DeviceMonitor& r);
-void qbp_fill_net_bandwidth(const QbpPayload& in, QBP_NetBandwidth& r);
-void qbp_fill_cell_modem(const QbpPayload& in, QBP_CellModem& r);
-void qbp_fill_imu_raw(const QbpPayload& in, QBP_ImuRaw& r);
-void qbp_fill_imu_aux(const QbpPayload& in, QBP_ImuAux& r);
-void qbp_fill_mag_raw(const QbpPayload& in, QBP_MagRaw& r);
-void qbp_fill_startup(const QbpPayload& in, QBP_Startup& r);
-void qbp_fill_dgnss_status(const QbpPayload& in, QBP_DgnssStatus& r);
-void qbp_fill_ins_status(const QbpPayload& in, QBP_InsStatus& r);
-void qbp_fill_heartbeat(const QbpPayload& in, QBP_Heartbeat& r);
+void qbp_fill_settings_read(const QbpPayload& in, qbp::Settings& r);
+void qbp_fill_settings_read_by_idx(const QbpPayload& in, qbp::Settings& r);
+void qbp_fill_settings_write(const QbpPayload& in, qbp::Settings& r);
+void qbp_fill_log(const QbpPayload& in, qbp::Log& r);
+void qbp_fill_thread_state(const QbpPayload& in, qbp::ThreadState& r);
+void qbp_fill_uart_state(const QbpPayload& in, qbp::UartState& r);
+void qbp_fill_device_monitor(const QbpPayload& in, qbp::DeviceMonitor& r);
+void qbp_fill_net_bandwidth(const QbpPayload& in, qbp::NetBandwidth& r);
+void qbp_fill_cell_modem(const QbpPayload& in, qbp::CellModem& r);
+void qbp_fill_imu_raw(const QbpPayload& in, qbp::ImuRaw& r);
+void qbp_fill_imu_aux(const QbpPayload& in, qbp::ImuAux& r);
+void qbp_fill_mag_raw(const QbpPayload& in, qbp::MagRaw& r);
+void qbp_fill_startup(const QbpPayload& in, qbp::Startup& r);
+void qbp_fill_dgnss_status(const QbpPayload& in, qbp::DgnssStatus& r);
+void qbp_fill_ins_status(const QbpPayload& in, qbp::InsStatus& r);
+void qbp_fill_heartbeat(const QbpPayload& in, qbp::Heartbeat& r);
 
 }  // namespace navdigest

@@ -16,7 +16,7 @@ uint8_t bits_3_to_4(uint8_t flags)
 
 }  // namespace
 
-void qbp_fill_gps_time(const QbpPayload& in, QBP_GpsTime& r)
+void qbp_fill_gps_time(const QbpPayload& in, qbp::GpsTime& r)
 {
     r.wn = in.u16(0);
     r.tow_ms = in.u32(2);
@@ -24,13 +24,13 @@ void qbp_fill_gps_time(const QbpPayload& in, QBP_GpsTime& r)
     r.flags = in.u8(10);
 }
 
-void qbp_fill_ext_event(const QbpPayload& in, QBP_ExtEvent& r)
+void qbp_fill_ext_event(const QbpPayload& in, qbp::ExtEvent& r)
 {
     qbp_fill_gps_time(in, r);
     r.pin = in.u8(11);
 }
 
-void qbp_fill_utc_time(const QbpPayload& in, QBP_UtcTime& r)
+void qbp_fill_utc_time(const QbpPayload& in, qbp::UtcTime& r)
 {
     r.flags = in.u8(0);
     r.tow_ms = in.u32(1);
@@ -42,7 +42,7 @@ void qbp_fill_utc_time(const QbpPayload& in, QBP_UtcTime& r)
     r.seconds = in.u8(11) + in.u32(12) * 1e-9;
 }
 
-void qbp_fill_dops(const QbpPayload& in, QBP_Dops& r)
+void qbp_fill_dops(const QbpPayload& in, qbp::Dops& r)
 {
     r.tow_ms = in.u32(0);
     r.gdop = in.u16(4) / 100.0;
@@ -53,7 +53,7 @@ void qbp_fill_dops(const QbpPayload& in, QBP_Dops& r)
     r.flags = in.u8(14);
 }
 
-void qbp_fill_pos_ecef(const QbpPayload& in, QBP_PosEcef& r)
+void qbp_fill_pos_ecef(const QbpPayload& in, qbp::PosEcef& r)
 {
     r.tow_ms = in.u32(0);
     r.x_m = in.f64(4);
@@ -64,7 +64,7 @@ void qbp_fill_pos_ecef(const QbpPayload& in, QBP_PosEcef& r)
     r.flags = in.u8(31);
 }
 
-void qbp_fill_pos_lla(const QbpPayload& in, QBP_PosLla& r)
+void qbp_fill_pos_lla(const QbpPayload& in, qbp::PosLla& r)
 {
     r.tow_ms = in.u32(0);
     r.lat_deg = in.f64(4);
@@ -76,7 +76,7 @@ void qbp_fill_pos_lla(const QbpPayload& in, QBP_PosLla& r)
     r.flags = in.u8(33);
 }
 
-void qbp_fill_vec_ecef(const QbpPayload& in, QBP_VecEcef& r)
+void qbp_fill_vec_ecef(const QbpPayload& in, qbp::VecEcef& r)
 {
     r.tow_ms = in.u32(0);
     r.x = in.i32(4) / 1000.0;
@@ -87,7 +87,7 @@ void qbp_fill_vec_ecef(const QbpPayload& in, QBP_VecEcef& r)
     r.flags = in.u8(19);
 }
 
-void qbp_fill_vec_ned(const QbpPayload& in, QBP_VecNed& r)
+void qbp_fill_vec_ned(const QbpPayload& in, qbp::VecNed& r)
 {
     r.tow_ms = in.u32(0);
     r.n = in.i32(4) / 1000.0;
@@ -99,7 +99,7 @@ void qbp_fill_vec_ned(const QbpPayload& in, QBP_VecNed& r)
     r.flags = in.u8(21);
 }
 
-void qbp_fill_baseline_hdg(const QbpPayload& in, QBP_BaselineHdg& r)
+void qbp_fill_baseline_hdg(const QbpPayload& in, qbp::BaselineHdg& r)
 {
     r.tow_ms = in.u32(0);
     r.heading_deg = in.u32(4) / 1000.0;
@@ -107,7 +107,7 @@ void qbp_fill_baseline_hdg(const QbpPayload& in, QBP_BaselineHdg& r)
     r.flags = in.u8(9);
 }
 
-void qbp_fill_corr_age(const QbpPayload& in, QBP_CorrAge& r)
+void qbp_fill_corr_age(const QbpPayload& in, qbp::CorrAge& r)
 {
     r.tow_ms = in.u32(0);
     const uint16_t age = in.u16(4);
@@ -116,7 +116,7 @@ void qbp_fill_corr_age(const QbpPayload& in, QBP_CorrAge& r)
     r.age_s = age / 10.0;
 }
 
-void qbp_fill_pos_cov(const QbpPayload& in, QBP_PosCov& r)
+void qbp_fill_pos_cov(const QbpPayload& in, qbp::PosCov& r)
 {
     r.tow_ms = in.u32(0);
     for (uint32_t i = 0; i < 3; ++i) r.pos[i] = in.f64(4 + 8 * i);
@@ -125,7 +125,7 @@ void qbp_fill_pos_cov(const QbpPayload& in, QBP_PosCov& r)
     r.flags = in.u8(53);
 }
 
-void qbp_fill_vel_cov(const QbpPayload& in, QBP_VelCov& r)
+void qbp_fill_vel_cov(const QbpPayload& in, qbp::VelCov& r)
 {
     r.tow_ms = in.u32(0);
     for (uint32_t i = 0; i < 3; ++i) r.vel[i] = in.i32(4 + 4 * i) / 1000.0;
@@ -134,7 +134,7 @@ void qbp_fill_vel_cov(const QbpPayload& in, QBP_VelCov& r)
     r.flags = in.u8(41);
 }
 
-void qbp_fill_vel_body(const QbpPayload& in, QBP_VelBody& r)
+void qbp_fill_vel_body(const QbpPayload& in, qbp::VelBody& r)
 {
     const uint8_t flags = in.u8(41);
     r.vel_mode = flags & MODE_BITS;
@@ -147,7 +147,7 @@ void qbp_fill_vel_body(const QbpPayload& in, QBP_VelBody& r)
     r.n_sats = in.u8(40);
 }
 
-void qbp_fill_orient_quat(const QbpPayload& in, QBP_OrientQuat& r)
+void qbp_fill_orient_quat(const QbpPayload& in, qbp::OrientQuat& r)
 {
     r.flags = in.u8(36) & MODE_BITS;
     r.tow_ms = in.u32(0);
@@ -161,7 +161,7 @@ void qbp_fill_orient_quat(const QbpPayload& in, QBP_OrientQuat& r)
     r.z_acc = in.f32(32);
 }
 
-void qbp_fill_orient_euler(const QbpPayload& in, QBP_OrientEuler& r)
+void qbp_fill_orient_euler(const QbpPayload& in, qbp::OrientEuler& r)
 {
     r.flags = in.u8(28) & MODE_BITS;
     r.tow_ms = in.u32(0);
@@ -173,7 +173,7 @@ void qbp_fill_orient_euler(const QbpPayload& in, QBP_OrientEuler& r)
     r.yaw_acc = in.f32(24);
 }
 
-void qbp_fill_angular_rate(const QbpPayload& in, QBP_AngularRate& r)
+void qbp_fill_angular_rate(const QbpPayload& in, qbp::AngularRate& r)
 {
     r.flags = in.u8(16) & MODE_BITS;
     r.tow_ms = in.u32(0);
@@ -182,14 +182,14 @@ void qbp_fill_angular_rate(const QbpPayload& in, QBP_AngularRate& r)
     r.z = in.i32(12) * 1e-6;
 }
 
-void qbp_fill_base_pos_ecef(const QbpPayload& in, QBP_BasePosEcef& r)
+void qbp_fill_base_pos_ecef(const QbpPayload& in, qbp::BasePosEcef& r)
 {
     r.x_m = in.f64(0);
     r.y_m = in.f64(8);
     r.z_m = in.f64(16);
 }
 
-void qbp_fill_odometry(const QbpPayload& in, QBP_Odometry& r)
+void qbp_fill_odometry(const QbpPayload& in, qbp::Odometry& r)
 {
     const uint8_t flags = in.u8(8);
     r.tow_ms = in.u32(0);

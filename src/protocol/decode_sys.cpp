@@ -13,7 +13,7 @@ constexpr uint32_t NET_INTERFACE_NAME_LEN = 15;
 constexpr uint32_t THREAD_NAME_LEN = 19;
 constexpr uint32_t UART_CHANNEL_LEN = 14;
 constexpr uint32_t DGNSS_SOURCE_OFFSET = 4;
-constexpr uint32_t LOG_TEXT_MAX = sizeof(QBP_Log::text) - 1;
+constexpr uint32_t LOG_TEXT_MAX = sizeof(qbp::Log::text) - 1;
 constexpr int16_t IMU_TEMP_ABSENT = -32768;
 
 // Full scales by the nibbles of the IMU configuration byte; missing entries are 0.
@@ -42,14 +42,14 @@ uint32_t copy_string(const QbpPayload& in, uint32_t off, char* dst, uint32_t max
     return i < in.len ? i + 1 : in.len;
 }
 
-void copy_settings_strings(const QbpPayload& in, uint32_t off, QBP_Settings& r)
+void copy_settings_strings(const QbpPayload& in, uint32_t off, qbp::Settings& r)
 {
     off = copy_string(in, off, r.section, sizeof r.section - 1);
     off = copy_string(in, off, r.name, sizeof r.name - 1);
     copy_string(in, off, r.value, sizeof r.value - 1);
 }
 
-void fill_uart_channel(const QbpPayload& in, QBP_UartChannel& c)
+void fill_uart_channel(const QbpPayload& in, qbp::UartChannel& c)
 {
     c.tx_throughput = in.f32(0);
     c.rx_throughput = in.f32(4);
@@ -66,24 +66,24 @@ float milli(int32_t v)
 
 }  // namespace
 
-void qbp_fill_settings_read(const QbpPayload& in, QBP_Settings& r)
+void qbp_fill_settings_read(const QbpPayload& in, qbp::Settings& r)
 {
     copy_settings_strings(in, 0, r);
 }
 
-void qbp_fill_settings_read_by_idx(const QbpPayload& in, QBP_Settings& r)
+void qbp_fill_settings_read_by_idx(const QbpPayload& in, qbp::Settings& r)
 {
     r.index = in.u16(0);
     copy_settings_strings(in, 2, r);
 }
 
-void qbp_fill_settings_write(const QbpPayload& in, QBP_Settings& r)
+void qbp_fill_settings_write(const QbpPayload& in, qbp::Settings& r)
 {
     r.status = in.u8(0);
     copy_settings_strings(in, 1, r);
 }
 
-void qbp_fill_log(const QbpPayload& in, QBP_Log& r)
+void qbp_fill_log(const QbpPayload& in, qbp::Log& r)
 {
     r.level = in.u8(0);
     uint32_t n = 0;
@@ -94,14 +94,14 @@ void qbp_fill_log(const QbpPayload& in, QBP_Log& r)
     r.text[n] = '\0';
 }
 
-void qbp_fill_thread_state(const QbpPayload& in, QBP_ThreadState& r)
+void qbp_fill_thread_state(const QbpPayload& in, qbp::ThreadState& r)
 {
     copy_bytes(in, 0, THREAD_NAME_LEN, r.name);
     r.cpu_pct = static_cast<float>(in.u16(20) / 10.0);
     r.stack_free = in.u32(22);
 }
 
-void qbp_fill_uart_state(const QbpPayload& in, QBP_UartState& r)
+void qbp_fill_uart_state(const QbpPayload& in, qbp::UartState& r)
 {
     for (uint32_t i = 0; i < 3; ++i) fill_uart_channel(in.from(i * UART_CHANNEL_LEN), r.channel[i]);
     r.latency_avg = milli(in.i32(42));
@@ -114,7 +114,7 @@ void qbp_fill_uart_state(const QbpPayload& in, QBP_UartState& r)
     r.period_current = milli(in.i32(70));
 }
 
-void qbp_fill_device_monitor(const QbpPayload& in, QBP_DeviceMonitor& r)
+void qbp_fill_device_monitor(const QbpPayload& in, qbp::DeviceMonitor& r)
 {
     r.dev_vin_v = static_cast<float>(in.i16(0) / 1000.0);
     r.cpu_vint_v = static_cast<float>(in.i16(2) / 1000.0);
@@ -123,12 +123,12 @@ void qbp_fill_device_monitor(const QbpPayload& in, QBP_DeviceMonitor& r)
     r.fe_temperature_c = static_cast<float>(in.i16(8) / 100.0);
 }
 
-void qbp_fill_net_bandwidth(const QbpPayload& in, QBP_NetBandwidth& r)
+void qbp_fill_net_bandwidth(const QbpPayload& in, qbp::NetBandwidth& r)
 {
-    r.n_entries = static_cast<uint8_t>(std::min(in.len / NET_BANDWIDTH_ENTRY_LEN, QBP_NET_BANDWIDTH_MAX));
+    r.n_entries = static_cast<uint8_t>(std::min(in.len / NET_BANDWIDTH_ENTRY_LEN, qbp::NET_BANDWIDTH_MAX));
     for (uint32_t i = 0; i < r.n_entries; ++i) {
         const QbpPayload e = in.from(i * NET_BANDWIDTH_ENTRY_LEN);
-        QBP_NetBandwidthEntry& out = r.entries[i];
+        qbp::NetBandwidthEntry& out = r.entries[i];
         // The duration goes through single precision before the division.
         out.duration_s = static_cast<float>(e.u64(0)) / 1000.0f;
         out.total_bytes = e.u64(8);
@@ -138,13 +138,13 @@ void qbp_fill_net_bandwidth(const QbpPayload& in, QBP_NetBandwidth& r)
     }
 }
 
-void qbp_fill_cell_modem(const QbpPayload& in, QBP_CellModem& r)
+void qbp_fill_cell_modem(const QbpPayload& in, qbp::CellModem& r)
 {
     r.signal_strength = in.i8(0);
     r.signal_error_rate = in.f32(1);
 }
 
-void qbp_fill_imu_raw(const QbpPayload& in, QBP_ImuRaw& r)
+void qbp_fill_imu_raw(const QbpPayload& in, qbp::ImuRaw& r)
 {
     r.tow = in.u32(0);
     r.tow_f = in.u8(4);
@@ -156,7 +156,7 @@ void qbp_fill_imu_raw(const QbpPayload& in, QBP_ImuRaw& r)
     r.gyr_z = in.i16(15);
 }
 
-void qbp_fill_imu_aux(const QbpPayload& in, QBP_ImuAux& r)
+void qbp_fill_imu_aux(const QbpPayload& in, qbp::ImuAux& r)
 {
     const int16_t temp = in.i16(1);
     const uint8_t config = in.u8(3);
@@ -169,7 +169,7 @@ void qbp_fill_imu_aux(const QbpPayload& in, QBP_ImuAux& r)
     r.gyr_range_dps = gyr_ranges[config >> 4];
 }
 
-void qbp_fill_mag_raw(const QbpPayload& in, QBP_MagRaw& r)
+void qbp_fill_mag_raw(const QbpPayload& in, qbp::MagRaw& r)
 {
     r.tow = in.u32(0);
     r.tow_f = in.u8(4);
@@ -178,14 +178,14 @@ void qbp_fill_mag_raw(const QbpPayload& in, QBP_MagRaw& r)
     r.mag_z = in.i16(9);
 }
 
-void qbp_fill_startup(const QbpPayload& in, QBP_Startup& r)
+void qbp_fill_startup(const QbpPayload& in, qbp::Startup& r)
 {
     r.cause = in.u8(0);
     r.startup_type = in.u8(1);
     r.reserved = in.u16(2);
 }
 
-void qbp_fill_dgnss_status(const QbpPayload& in, QBP_DgnssStatus& r)
+void qbp_fill_dgnss_status(const QbpPayload& in, qbp::DgnssStatus& r)
 {
     r.flags = in.u8(0);
     r.latency_s = static_cast<float>(in.u16(1) / 10.0);
@@ -193,7 +193,7 @@ void qbp_fill_dgnss_status(const QbpPayload& in, QBP_DgnssStatus& r)
     copy_bytes(in, DGNSS_SOURCE_OFFSET, sizeof r.source - 1, r.source);
 }
 
-void qbp_fill_ins_status(const QbpPayload& in, QBP_InsStatus& r)
+void qbp_fill_ins_status(const QbpPayload& in, qbp::InsStatus& r)
 {
     // Only bits 0-10 of the flag word are defined.
     const uint16_t flags = in.u16(0);
@@ -204,7 +204,7 @@ void qbp_fill_ins_status(const QbpPayload& in, QBP_InsStatus& r)
     r.odo_synch = (flags >> 10) & 0x01;
 }
 
-void qbp_fill_heartbeat(const QbpPayload& in, QBP_Heartbeat& r)
+void qbp_fill_heartbeat(const QbpPayload& in, qbp::Heartbeat& r)
 {
     r.flags = in.u32(0);
 }

@@ -24,12 +24,12 @@ uint32_t entry_count(uint32_t payload_len, uint32_t entry_len, uint32_t room)
 
 }  // namespace
 
-void qbp_fill_trk_state_dep_b(const QbpPayload& in, QBP_TrkStateDepB& r)
+void qbp_fill_trk_state_dep_b(const QbpPayload& in, qbp::TrkStateDepB& r)
 {
-    r.n_entries = entry_count(in.len, TRK_STATE_DEP_B_ENTRY_LEN, QBP_TRK_STATE_DEP_B_MAX);
+    r.n_entries = entry_count(in.len, TRK_STATE_DEP_B_ENTRY_LEN, qbp::TRK_STATE_DEP_B_MAX);
     for (uint32_t i = 0; i < r.n_entries; ++i) {
         const QbpPayload e = in.from(i * TRK_STATE_DEP_B_ENTRY_LEN);
-        QBP_TrkStateDepBEntry& out = r.entries[i];
+        qbp::TrkStateDepBEntry& out = r.entries[i];
         out.state = e.u8(0);
         out.sat = e.u16(1);
         out.code = e.u8(3);
@@ -38,12 +38,12 @@ void qbp_fill_trk_state_dep_b(const QbpPayload& in, QBP_TrkStateDepB& r)
     }
 }
 
-void qbp_fill_trk_state(const QbpPayload& in, QBP_TrkState& r)
+void qbp_fill_trk_state(const QbpPayload& in, qbp::TrkState& r)
 {
-    r.n_entries = entry_count(in.len, TRK_STATE_ENTRY_LEN, QBP_TRK_STATE_MAX);
+    r.n_entries = entry_count(in.len, TRK_STATE_ENTRY_LEN, qbp::TRK_STATE_MAX);
     for (uint32_t i = 0; i < r.n_entries; ++i) {
         const QbpPayload e = in.from(i * TRK_STATE_ENTRY_LEN);
-        QBP_TrkStateEntry& out = r.entries[i];
+        qbp::TrkStateEntry& out = r.entries[i];
         out.sat = e.u8(0);
         out.code = e.u8(1);
         out.fcn = e.u8(2);
@@ -51,24 +51,24 @@ void qbp_fill_trk_state(const QbpPayload& in, QBP_TrkState& r)
     }
 }
 
-void qbp_fill_meas_state(const QbpPayload& in, QBP_MeasState& r)
+void qbp_fill_meas_state(const QbpPayload& in, qbp::MeasState& r)
 {
-    r.n_entries = entry_count(in.len, MEAS_STATE_ENTRY_LEN, QBP_MEAS_STATE_MAX);
+    r.n_entries = entry_count(in.len, MEAS_STATE_ENTRY_LEN, qbp::MEAS_STATE_MAX);
     for (uint32_t i = 0; i < r.n_entries; ++i) {
         const QbpPayload e = in.from(i * MEAS_STATE_ENTRY_LEN);
-        QBP_MeasStateEntry& out = r.entries[i];
+        qbp::MeasStateEntry& out = r.entries[i];
         out.sat = e.u8(0);
         out.code = e.u8(1);
         out.cn0 = e.u8(2) * 0.25f;
     }
 }
 
-void qbp_fill_sv_az_el(const QbpPayload& in, QBP_SvAzEl& r)
+void qbp_fill_sv_az_el(const QbpPayload& in, qbp::SvAzEl& r)
 {
-    r.n_entries = entry_count(in.len, SV_AZ_EL_ENTRY_LEN, QBP_SV_AZ_EL_MAX);
+    r.n_entries = entry_count(in.len, SV_AZ_EL_ENTRY_LEN, qbp::SV_AZ_EL_MAX);
     for (uint32_t i = 0; i < r.n_entries; ++i) {
         const QbpPayload e = in.from(i * SV_AZ_EL_ENTRY_LEN);
-        QBP_SvAzElEntry& out = r.entries[i];
+        qbp::SvAzElEntry& out = r.entries[i];
         out.sat = e.u8(0);
         out.code = e.u8(1);
         out.az_deg = static_cast<uint16_t>(e.u8(2) * 2);
@@ -76,7 +76,7 @@ void qbp_fill_sv_az_el(const QbpPayload& in, QBP_SvAzEl& r)
     }
 }
 
-void qbp_fill_obs(const QbpPayload& in, QBP_Obs& r)
+void qbp_fill_obs(const QbpPayload& in, qbp::Obs& r)
 {
     const uint8_t n_obs = in.u8(10);
     r.tow_ms = in.u32(0);
@@ -86,10 +86,10 @@ void qbp_fill_obs(const QbpPayload& in, QBP_Obs& r)
     r.n_obs_index = n_obs & 0x0F;
 
     const QbpPayload list = in.from(OBS_HEADER_LEN);
-    r.n_entries = static_cast<uint8_t>(entry_count(list.len, OBS_ENTRY_LEN, QBP_OBS_MAX));
+    r.n_entries = static_cast<uint8_t>(entry_count(list.len, OBS_ENTRY_LEN, qbp::OBS_MAX));
     for (uint32_t i = 0; i < r.n_entries; ++i) {
         const QbpPayload e = list.from(i * OBS_ENTRY_LEN);
-        QBP_ObsEntry& out = r.entries[i];
+        qbp::ObsEntry& out = r.entries[i];
         out.pseudorange_m = e.u32(0) * 0.02;
         out.carrier_phase_cyc = static_cast<float>(e.i32(4) + e.u8(8) / 256.0);
         out.doppler_hz = static_cast<float>(e.i16(9) + e.u8(11) / 256.0);
@@ -101,7 +101,7 @@ void qbp_fill_obs(const QbpPayload& in, QBP_Obs& r)
     }
 }
 
-void qbp_fill_glo_biases(const QbpPayload& in, QBP_GloBiases& r)
+void qbp_fill_glo_biases(const QbpPayload& in, qbp::GloBiases& r)
 {
     r.mask = in.u8(0);
     r.l1ca_bias_m = in.i16(1) * 0.02;
@@ -110,7 +110,7 @@ void qbp_fill_glo_biases(const QbpPayload& in, QBP_GloBiases& r)
     r.l2p_bias_m = in.i16(7) * 0.02;
 }
 
-void qbp_fill_eph_header(const QbpPayload& in, QBP_EphHeader& r)
+void qbp_fill_eph_header(const QbpPayload& in, qbp::EphHeader& r)
 {
     r.sat = in.u8(0);
     r.code = in.u8(1);

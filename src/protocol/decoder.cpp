@@ -4,20 +4,20 @@
 
 #include "model/records.h"
 #include "protocol/decode_fill.h"
+#include "protocol/parser.h"
 
 namespace navdigest {
 
 namespace {
 
-constexpr uint32_t QBP_HEADER_LEN = 5;  // type, sender, length
 constexpr uint32_t NO_LIMIT = UINT32_MAX;
 
 // Longest payloads of the list messages whose records have a fixed number of
 // entries; a longer payload fails rather than being cut.
-constexpr uint32_t QBP_TRK_STATE_DEP_B_LIMIT = 296;
-constexpr uint32_t QBP_TRK_STATE_LIMIT = 259;
-constexpr uint32_t QBP_MEAS_STATE_LIMIT = 257;
-constexpr uint32_t QBP_SV_AZ_EL_LIMIT = 255;
+constexpr uint32_t TRK_STATE_DEP_B_LIMIT = 296;
+constexpr uint32_t TRK_STATE_LIMIT = 259;
+constexpr uint32_t MEAS_STATE_LIMIT = 257;
+constexpr uint32_t SV_AZ_EL_LIMIT = 255;
 
 uint32_t fail(uint32_t* record_size)
 {
@@ -42,21 +42,21 @@ uint32_t decode_as(const QbpPayload& in, void* record, uint32_t* record_size, vo
 
 }  // namespace
 
-uint32_t GT_PROTO_QBP_Decode(const uint8_t* frame, uint32_t frame_len, uint32_t* sender, uint32_t* gtm_id,
+uint32_t qbp::decode_frame(const uint8_t* frame, uint32_t frame_len, uint32_t* sender, uint32_t* gtm_id,
                              void* record, uint32_t* record_size)
 {
-    if (frame_len < QBP_HEADER_LEN) return fail(record_size);
+    if (frame_len < qbp::MESSAGE_HEADER_LEN) return fail(record_size);
     const uint32_t payload_len = frame[4];
-    if (payload_len + QBP_HEADER_LEN != frame_len) return fail(record_size);
+    if (payload_len + qbp::MESSAGE_HEADER_LEN != frame_len) return fail(record_size);
     if (payload_len > *record_size) return fail(record_size);
 
     const uint16_t msg_type = le_u16(frame, frame_len, 0);
     *sender = le_u16(frame, frame_len, 2);
-    *gtm_id = msg_type + GTM_QBP_FAMILY;
-    return GT_PROTO_QBP_DecodeMsg(frame + QBP_HEADER_LEN, payload_len, msg_type, record, record_size);
+    *gtm_id = msg_type + MESSAGE_FAMILY_QBP;
+    return qbp::decode_payload(frame + qbp::MESSAGE_HEADER_LEN, payload_len, msg_type, record, record_size);
 }
 
-uint32_t GT_PROTO_QBP_DecodeMsg(const uint8_t* payload, uint32_t payload_len, uint32_t msg_type, void* record,
+uint32_t qbp::decode_payload(const uint8_t* payload, uint32_t payload_len, uint32_t msg_type, void* record,
                                 uint32_t* record_size)
 {
     if (payload_len > *record_size) return fail(record_size);
@@ -65,57 +65,57 @@ uint32_t GT_PROTO_QBP_DecodeMsg(const uint8_t* payload, uint32_t payload_len, ui
     uint32_t* const n = record_size;
 
     switch (msg_type) {
-    case QBP_MSG_EXT_EVENT: return decode_as(in, r, n, qbp_fill_ext_event);
-    case QBP_MSG_GPS_TIME: return decode_as(in, r, n, qbp_fill_gps_time);
-    case QBP_MSG_UTC_TIME: return decode_as(in, r, n, qbp_fill_utc_time);
-    case QBP_MSG_DOPS: return decode_as(in, r, n, qbp_fill_dops);
-    case QBP_MSG_POS_ECEF: return decode_as(in, r, n, qbp_fill_pos_ecef);
-    case QBP_MSG_POS_LLA: return decode_as(in, r, n, qbp_fill_pos_lla);
-    case QBP_MSG_BASELINE_ECEF:
-    case QBP_MSG_VEL_ECEF: return decode_as(in, r, n, qbp_fill_vec_ecef);
-    case QBP_MSG_BASELINE_NED:
-    case QBP_MSG_VEL_NED: return decode_as(in, r, n, qbp_fill_vec_ned);
-    case QBP_MSG_BASELINE_HDG: return decode_as(in, r, n, qbp_fill_baseline_hdg);
-    case QBP_MSG_CORR_AGE: return decode_as(in, r, n, qbp_fill_corr_age);
-    case QBP_MSG_POS_LLA_COV:
-    case QBP_MSG_POS_ECEF_COV: return decode_as(in, r, n, qbp_fill_pos_cov);
-    case QBP_MSG_VEL_NED_COV:
-    case QBP_MSG_VEL_ECEF_COV: return decode_as(in, r, n, qbp_fill_vel_cov);
-    case QBP_MSG_VEL_BODY: return decode_as(in, r, n, qbp_fill_vel_body);
-    case QBP_MSG_ORIENT_QUAT: return decode_as(in, r, n, qbp_fill_orient_quat);
-    case QBP_MSG_ORIENT_EULER: return decode_as(in, r, n, qbp_fill_orient_euler);
-    case QBP_MSG_ANGULAR_RATE: return decode_as(in, r, n, qbp_fill_angular_rate);
-    case QBP_MSG_BASE_POS_ECEF: return decode_as(in, r, n, qbp_fill_base_pos_ecef);
-    case QBP_MSG_ODOMETRY: return decode_as(in, r, n, qbp_fill_odometry);
+    case qbp::msg::EXT_EVENT: return decode_as(in, r, n, qbp_fill_ext_event);
+    case qbp::msg::GPS_TIME: return decode_as(in, r, n, qbp_fill_gps_time);
+    case qbp::msg::UTC_TIME: return decode_as(in, r, n, qbp_fill_utc_time);
+    case qbp::msg::DOPS: return decode_as(in, r, n, qbp_fill_dops);
+    case qbp::msg::POS_ECEF: return decode_as(in, r, n, qbp_fill_pos_ecef);
+    case qbp::msg::POS_LLA: return decode_as(in, r, n, qbp_fill_pos_lla);
+    case qbp::msg::BASELINE_ECEF:
+    case qbp::msg::VEL_ECEF: return decode_as(in, r, n, qbp_fill_vec_ecef);
+    case qbp::msg::BASELINE_NED:
+    case qbp::msg::VEL_NED: return decode_as(in, r, n, qbp_fill_vec_ned);
+    case qbp::msg::BASELINE_HDG: return decode_as(in, r, n, qbp_fill_baseline_hdg);
+    case qbp::msg::CORR_AGE: return decode_as(in, r, n, qbp_fill_corr_age);
+    case qbp::msg::POS_LLA_COV:
+    case qbp::msg::POS_ECEF_COV: return decode_as(in, r, n, qbp_fill_pos_cov);
+    case qbp::msg::VEL_NED_COV:
+    case qbp::msg::VEL_ECEF_COV: return decode_as(in, r, n, qbp_fill_vel_cov);
+    case qbp::msg::VEL_BODY: return decode_as(in, r, n, qbp_fill_vel_body);
+    case qbp::msg::ORIENT_QUAT: return decode_as(in, r, n, qbp_fill_orient_quat);
+    case qbp::msg::ORIENT_EULER: return decode_as(in, r, n, qbp_fill_orient_euler);
+    case qbp::msg::ANGULAR_RATE: return decode_as(in, r, n, qbp_fill_angular_rate);
+    case qbp::msg::BASE_POS_ECEF: return decode_as(in, r, n, qbp_fill_base_pos_ecef);
+    case qbp::msg::ODOMETRY: return decode_as(in, r, n, qbp_fill_odometry);
 
-    case QBP_MSG_TRK_STATE_DEP_B: return decode_as(in, r, n, qbp_fill_trk_state_dep_b, QBP_TRK_STATE_DEP_B_LIMIT);
-    case QBP_MSG_TRK_STATE: return decode_as(in, r, n, qbp_fill_trk_state, QBP_TRK_STATE_LIMIT);
-    case QBP_MSG_MEAS_STATE: return decode_as(in, r, n, qbp_fill_meas_state, QBP_MEAS_STATE_LIMIT);
-    case QBP_MSG_SV_AZ_EL: return decode_as(in, r, n, qbp_fill_sv_az_el, QBP_SV_AZ_EL_LIMIT);
-    case QBP_MSG_OBS: return decode_as(in, r, n, qbp_fill_obs);
-    case QBP_MSG_GLO_BIASES: return decode_as(in, r, n, qbp_fill_glo_biases);
-    case QBP_MSG_EPH_BDS:
-    case QBP_MSG_EPH_GPS:
-    case QBP_MSG_EPH_GLO:
-    case QBP_MSG_EPH_SBAS:
-    case QBP_MSG_EPH_GAL: return decode_as(in, r, n, qbp_fill_eph_header);
+    case qbp::msg::TRK_STATE_DEP_B: return decode_as(in, r, n, qbp_fill_trk_state_dep_b, TRK_STATE_DEP_B_LIMIT);
+    case qbp::msg::TRK_STATE: return decode_as(in, r, n, qbp_fill_trk_state, TRK_STATE_LIMIT);
+    case qbp::msg::MEAS_STATE: return decode_as(in, r, n, qbp_fill_meas_state, MEAS_STATE_LIMIT);
+    case qbp::msg::SV_AZ_EL: return decode_as(in, r, n, qbp_fill_sv_az_el, SV_AZ_EL_LIMIT);
+    case qbp::msg::OBS: return decode_as(in, r, n, qbp_fill_obs);
+    case qbp::msg::GLO_BIASES: return decode_as(in, r, n, qbp_fill_glo_biases);
+    case qbp::msg::EPH_BDS:
+    case qbp::msg::EPH_GPS:
+    case qbp::msg::EPH_GLO:
+    case qbp::msg::EPH_SBAS:
+    case qbp::msg::EPH_GAL: return decode_as(in, r, n, qbp_fill_eph_header);
 
-    case QBP_MSG_SETTINGS_READ_RESP: return decode_as(in, r, n, qbp_fill_settings_read);
-    case QBP_MSG_SETTINGS_READ_BY_IDX_RESP: return decode_as(in, r, n, qbp_fill_settings_read_by_idx);
-    case QBP_MSG_SETTINGS_WRITE_RESP: return decode_as(in, r, n, qbp_fill_settings_write);
-    case QBP_MSG_LOG: return decode_as(in, r, n, qbp_fill_log);
-    case QBP_MSG_THREAD_STATE: return decode_as(in, r, n, qbp_fill_thread_state);
-    case QBP_MSG_UART_STATE: return decode_as(in, r, n, qbp_fill_uart_state);
-    case QBP_MSG_DEVICE_MONITOR: return decode_as(in, r, n, qbp_fill_device_monitor);
-    case QBP_MSG_NET_BANDWIDTH_USAGE: return decode_as(in, r, n, qbp_fill_net_bandwidth);
-    case QBP_MSG_CELL_MODEM_STATUS: return decode_as(in, r, n, qbp_fill_cell_modem);
-    case QBP_MSG_IMU_RAW: return decode_as(in, r, n, qbp_fill_imu_raw);
-    case QBP_MSG_IMU_AUX: return decode_as(in, r, n, qbp_fill_imu_aux);
-    case QBP_MSG_MAG_RAW: return decode_as(in, r, n, qbp_fill_mag_raw);
-    case QBP_MSG_STARTUP: return decode_as(in, r, n, qbp_fill_startup);
-    case QBP_MSG_DGNSS_STATUS: return decode_as(in, r, n, qbp_fill_dgnss_status);
-    case QBP_MSG_INS_STATUS: return decode_as(in, r, n, qbp_fill_ins_status);
-    case QBP_MSG_HEARTBEAT: return decode_as(in, r, n, qbp_fill_heartbeat);
+    case qbp::msg::SETTINGS_READ_RESP: return decode_as(in, r, n, qbp_fill_settings_read);
+    case qbp::msg::SETTINGS_READ_BY_IDX_RESP: return decode_as(in, r, n, qbp_fill_settings_read_by_idx);
+    case qbp::msg::SETTINGS_WRITE_RESP: return decode_as(in, r, n, qbp_fill_settings_write);
+    case qbp::msg::LOG: return decode_as(in, r, n, qbp_fill_log);
+    case qbp::msg::THREAD_STATE: return decode_as(in, r, n, qbp_fill_thread_state);
+    case qbp::msg::UART_STATE: return decode_as(in, r, n, qbp_fill_uart_state);
+    case qbp::msg::DEVICE_MONITOR: return decode_as(in, r, n, qbp_fill_device_monitor);
+    case qbp::msg::NET_BANDWIDTH_USAGE: return decode_as(in, r, n, qbp_fill_net_bandwidth);
+    case qbp::msg::CELL_MODEM_STATUS: return decode_as(in, r, n, qbp_fill_cell_modem);
+    case qbp::msg::IMU_RAW: return decode_as(in, r, n, qbp_fill_imu_raw);
+    case qbp::msg::IMU_AUX: return decode_as(in, r, n, qbp_fill_imu_aux);
+    case qbp::msg::MAG_RAW: return decode_as(in, r, n, qbp_fill_mag_raw);
+    case qbp::msg::STARTUP: return decode_as(in, r, n, qbp_fill_startup);
+    case qbp::msg::DGNSS_STATUS: return decode_as(in, r, n, qbp_fill_dgnss_status);
+    case qbp::msg::INS_STATUS: return decode_as(in, r, n, qbp_fill_ins_status);
+    case qbp::msg::HEARTBEAT: return decode_as(in, r, n, qbp_fill_heartbeat);
     default: return fail(record_size);
     }
 }

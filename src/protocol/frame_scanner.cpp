@@ -10,14 +10,14 @@ namespace {
 // data[0..len), or 0 when there is none.
 uint32_t next_good_frame(const uint8_t* data, uint32_t len)
 {
-    for (uint32_t k = 1; k + QBP_FRAME_OVERHEAD <= len; ++k) {
-        const void* hit = std::memchr(data + k, QBP_PREAMBLE, len - k);
+    for (uint32_t k = 1; k + qbp::FRAME_OVERHEAD <= len; ++k) {
+        const void* hit = std::memchr(data + k, qbp::PREAMBLE, len - k);
         if (hit == nullptr) return 0;
         k = static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - data);
         uint32_t consumed = 0;
         const uint8_t* msg = nullptr;
         uint32_t msg_len = 0;
-        if (GT_PROTO_QBP_Parser(data + k, len - k, &consumed, &msg, &msg_len) == 0) return k;
+        if (qbp::parse_frame(data + k, len - k, &consumed, &msg, &msg_len) == 0) return k;
     }
     return 0;
 }
@@ -48,8 +48,8 @@ bool FrameScanner::next(ScanItem& item)
     uint32_t consumed = 0;
     const uint8_t* msg = nullptr;
     uint32_t msg_len = 0;
-    const uint32_t result = GT_PROTO_QBP_Parser(start, avail, &consumed, &msg, &msg_len);
-    if (result == QBP_PARSER_NEED_MORE_DATA) return false;
+    const uint32_t result = qbp::parse_frame(start, avail, &consumed, &msg, &msg_len);
+    if (result == qbp::NEED_MORE_DATA) return false;
     // Never step outside the buffered bytes, and always make progress.
     if (consumed == 0) consumed = 1;
     if (consumed > avail) consumed = avail;
@@ -68,7 +68,7 @@ bool FrameScanner::next_at_end(ScanItem& item)
     const uint8_t* const start = buffer_ + pos_;
     const uint32_t skip = next_good_frame(start, buffered_ - pos_);
     if (skip != 0) {
-        item = bad_bytes(ScanItem::Kind::BadData, QBP_PARSER_PACKET_ERROR, start, skip);
+        item = bad_bytes(ScanItem::Kind::BadData, qbp::PACKET_ERROR, start, skip);
         pos_ += skip;
         return true;
     }
@@ -78,7 +78,7 @@ bool FrameScanner::next_at_end(ScanItem& item)
 bool FrameScanner::take_tail(ScanItem& item)
 {
     if (pos_ == buffered_) return false;
-    item = bad_bytes(ScanItem::Kind::Tail, QBP_PARSER_PACKET_ERROR, buffer_ + pos_, buffered_ - pos_);
+    item = bad_bytes(ScanItem::Kind::Tail, qbp::PACKET_ERROR, buffer_ + pos_, buffered_ - pos_);
     pos_ = buffered_;
     return true;
 }

@@ -167,8 +167,8 @@ JsonLineReader::Result JsonLineReader::parse(JsonMessage& out)
     if (f.rejected || f.msg_type == 0 || f.payload_text_len == 0) return Result::Skipped;
     if (f.msg_type < 0 || f.msg_type > FIELD_MAX || f.sender < 0 || f.sender > FIELD_MAX) return Result::OutOfRange;
 
-    uint32_t payload_len = PAYLOAD_LEN;
-    if (GT_UTIL_Base64_Decode(f.payload_text, f.payload_text_len, payload_, &payload_len) != 0) return Result::Skipped;
+    uint32_t payload_len = qbp::MAX_PAYLOAD;
+    if (base64::decode(f.payload_text, f.payload_text_len, payload_, &payload_len) != 0) return Result::Skipped;
     out = {static_cast<uint32_t>(f.sender), static_cast<uint32_t>(f.msg_type), payload_, payload_len};
     return Result::Message;
 }

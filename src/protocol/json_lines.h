@@ -10,6 +10,8 @@
 #define JSMN_HEADER
 #include <jsmn.h>
 
+#include "model/qbp_records.h"
+
 namespace navdigest {
 
 // The lines a receiver's log is made of are flat objects without a blank
@@ -46,7 +48,6 @@ public:
 private:
     static constexpr unsigned MAX_TOKENS = 1024;
     static constexpr uint32_t PAYLOAD_TEXT_LEN = 1024;
-    static constexpr uint32_t PAYLOAD_LEN = 1024;
 
     struct Fields;
     bool token_is(const jsmntok_t& tok, const char* word) const;
@@ -55,7 +56,7 @@ private:
 
     char line_[LINE_LEN];
     jsmntok_t tokens_[MAX_TOKENS];
-    uint8_t payload_[PAYLOAD_LEN];
+    uint8_t payload_[qbp::MAX_PAYLOAD];
 };
 
 }  // namespace navdigest

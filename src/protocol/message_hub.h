@@ -56,7 +56,7 @@ private:
     bool log_gate(uint32_t msg_type, const void* record, uint32_t record_size);
 
     // The one decoded-record buffer, reused for every message.
-    alignas(std::max_align_t) unsigned char record_[QBP_RECORD_BUFFER_SIZE];
+    alignas(std::max_align_t) unsigned char record_[qbp::RECORD_BUFFER_SIZE];
     const TowRange tow_range_;
     // Only used with a TOW range: whether the last GPS time with a time
     // source lay inside it. Closed until the first one.

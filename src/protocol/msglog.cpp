@@ -27,8 +27,8 @@ constexpr size_t BUFFER_SIZE = 256 * 1024;
 constexpr size_t LOG_LINE_MAX = PREFIX_MAX + MSGLOG_TOW_MAX + 1 + MSGLOG_DATA_MAX + 2;
 
 using Renderer = bool (*)(uint32_t type, const void* record, MessageText& text);
-constexpr Renderer renderers[] = {GT_PROTO_QBP_CSV_RenderNav, GT_PROTO_QBP_CSV_RenderTrack,
-                                  GT_PROTO_QBP_CSV_RenderStatus};
+constexpr Renderer renderers[] = {msglog_render_nav, msglog_render_track,
+                                  msglog_render_status};
 
 }  // namespace
 
@@ -79,7 +79,7 @@ const MessageLog::MessageHead& MessageLog::message_head(uint32_t sender, uint32_
     for (uint32_t way = HEAD_WAYS - 1; way > 0; --way) set[way] = set[way - 1];
     MessageHead& head = set[0];
     TextBuilder t(head.text, head.text + sizeof head.text);
-    t.u32(sender).chr(',').u32(id).text(",0x").hex(id, 4).chr(',').text(GT_PROTO_QBP_UTIL_GetMsgName(id)).chr(',');
+    t.u32(sender).chr(',').u32(id).text(",0x").hex(id, 4).chr(',').text(qbp::message_name(id)).chr(',');
     head.valid = true;
     head.sender = sender;
     head.id = id;
@@ -95,8 +95,8 @@ void MessageLog::bad_data(uint32_t code, const uint8_t* bytes, uint32_t length)
     text_.tow.clear();
     text_.data.clear();
     const char* prefix = "";
-    if (code == QBP_PARSER_PACKET_ERROR) prefix = packet_error_prefix;
-    if (code == QBP_PARSER_CHECKSUM_ERROR) prefix = checksum_error_prefix;
+    if (code == qbp::PACKET_ERROR) prefix = packet_error_prefix;
+    if (code == qbp::CHECKSUM_ERROR) prefix = checksum_error_prefix;
 
     const uint32_t prefix_len = static_cast<uint32_t>(std::strlen(prefix));
     const uint32_t limit = (MSGLOG_DATA_MAX + 1 - prefix_len) / 3 - 5;
@@ -141,11 +141,6 @@ void MessageLog::message(uint32_t sender, uint32_t key, const void* record, uint
     TextBuilder prefix(line + head.len, line + PREFIX_MAX - 1);
     prefix.u32(length).chr(',');
     write_line(line, static_cast<uint32_t>(head.len + prefix.size()));
-}
-
-void GT_PROTO_QBP_CSV_Printable(char* dst, size_t dst_size, const char* src, size_t src_max)
-{
-    copy_printable(dst, dst_size, src, src_max);
 }
 
 }  // namespace navdigest

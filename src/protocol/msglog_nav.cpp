@@ -5,6 +5,7 @@
 #include "model/qbp_records.h"
 #include "protocol/msglog_render.h"
 #include "util/geodesy.h"
+#include "util/gnss_time.h"
 
 namespace navdigest {
 
@@ -22,7 +23,6 @@ constexpr const char* utc_offset_source_txt[4] = {"Factory Default", "NVM", "Dec
 
 constexpr uint8_t FIX_DR = 5;
 constexpr uint8_t VEL_DR = 3;
-constexpr double SECONDS_PER_WEEK = 604800.0;
 constexpr double PI = 3.14159265358979323846;
 
 uint8_t mode_of(uint8_t flags) { return flags & 0x07; }
@@ -112,14 +112,14 @@ bool position_fixed(uint8_t flags, uint32_t tow_ms, MessageText& t)
     return false;
 }
 
-void dops(const QBP_Dops& r, MessageText& t)
+void dops(const qbp::Dops& r, MessageText& t)
 {
     if (mode_of(r.flags) == 0) return;
     t.tow_millis(r.tow_ms);
     t.data.text("HDOP: ").fixed(r.hdop, 1).text(" | PDOP: ").fixed(r.pdop, 1);
 }
 
-void pos_ecef(const QBP_PosEcef& r, MessageText& t)
+void pos_ecef(const qbp::PosEcef& r, MessageText& t)
 {
     if (!position_fixed(r.flags, r.tow_ms, t)) return;
     t.data.text(fix_mode_txt[mode_of(r.flags)]).text(fix_ins_suffix(r.flags));
@@ -127,7 +127,7 @@ void pos_ecef(const QBP_PosEcef& r, MessageText& t)
     t.data.text(" | Used SVs: ").u32(r.n_sats);
 }
 
-void pos_lla(const QBP_PosLla& r, MessageText& t)
+void pos_lla(const qbp::PosLla& r, MessageText& t)
 {
     if (!position_fixed(r.flags, r.tow_ms, t)) return;
     t.data.text(fix_mode_txt[mode_of(r.flags)]).text(fix_ins_suffix(r.flags));
@@ -135,7 +135,7 @@ void pos_lla(const QBP_PosLla& r, MessageText& t)
     t.data.text(" | Used SVs: ").u32(r.n_sats);
 }
 
-void pos_lla_cov(const QBP_PosCov& r, MessageText& t)
+void pos_lla_cov(const qbp::PosCov& r, MessageText& t)
 {
     if (!position_fixed(r.flags, r.tow_ms, t)) return;
     t.data.text(fix_mode_txt[mode_of(r.flags)]).text(fix_ins_suffix(r.flags));
@@ -144,7 +144,7 @@ void pos_lla_cov(const QBP_PosCov& r, MessageText& t)
     t.data.text(" | Used SVs: ").u32(r.n_sats);
 }
 
-void pos_ecef_cov(const QBP_PosCov& r, MessageText& t)
+void pos_ecef_cov(const qbp::PosCov& r, MessageText& t)
 {
     if (!position_fixed(r.flags, r.tow_ms, t)) return;
     t.data.text(fix_mode_txt[mode_of(r.flags)]).text(fix_ins_suffix(r.flags));
@@ -153,7 +153,7 @@ void pos_ecef_cov(const QBP_PosCov& r, MessageText& t)
     t.data.text(" | Used SVs: ").u32(r.n_sats);
 }
 
-void baseline_ecef(const QBP_VecEcef& r, MessageText& t)
+void baseline_ecef(const qbp::VecEcef& r, MessageText& t)
 {
     if (!baseline_fixed(r.flags)) return;
     t.tow_millis(r.tow_ms);
@@ -161,7 +161,7 @@ void baseline_ecef(const QBP_VecEcef& r, MessageText& t)
     xyz_m(t, r.x, r.y, r.z);
 }
 
-void baseline_ned(const QBP_VecNed& r, MessageText& t)
+void baseline_ned(const qbp::VecNed& r, MessageText& t)
 {
     if (!baseline_fixed(r.flags)) return;
     t.tow_millis(r.tow_ms);
@@ -174,7 +174,7 @@ void baseline_ned(const QBP_VecNed& r, MessageText& t)
         .text(" m");
 }
 
-void baseline_hdg(const QBP_BaselineHdg& r, MessageText& t)
+void baseline_hdg(const qbp::BaselineHdg& r, MessageText& t)
 {
     if (mode_of(r.flags) == 0) return;
     t.tow_millis(r.tow_ms);
@@ -192,7 +192,7 @@ bool vel_valid(uint8_t vel_mode, uint32_t tow_ms, MessageText& t)
     return true;
 }
 
-void vel_ecef(const QBP_VecEcef& r, MessageText& t)
+void vel_ecef(const qbp::VecEcef& r, MessageText& t)
 {
     const uint8_t mode = mode_of(r.flags);
     if (!vel_valid(mode, r.tow_ms, t)) return;
@@ -200,7 +200,7 @@ void vel_ecef(const QBP_VecEcef& r, MessageText& t)
     xyz_mps(t, r.x, r.y, r.z, 3);
 }
 
-void vel_ned(const QBP_VecNed& r, MessageText& t)
+void vel_ned(const qbp::VecNed& r, MessageText& t)
 {
     const uint8_t mode = mode_of(r.flags);
     if (!vel_valid(mode, r.tow_ms, t)) return;
@@ -209,7 +209,7 @@ void vel_ned(const QBP_VecNed& r, MessageText& t)
     course_speed_text(t, cs);
 }
 
-void vel_ned_cov(const QBP_VelCov& r, MessageText& t)
+void vel_ned_cov(const qbp::VelCov& r, MessageText& t)
 {
     const uint8_t mode = mode_of(r.flags);
     if (!vel_valid(mode, r.tow_ms, t)) return;
@@ -219,7 +219,7 @@ void vel_ned_cov(const QBP_VelCov& r, MessageText& t)
     covariance(t, " | COV NN: ", ned_cov_txt, r.cov);
 }
 
-void vel_ecef_cov(const QBP_VelCov& r, MessageText& t)
+void vel_ecef_cov(const qbp::VelCov& r, MessageText& t)
 {
     const uint8_t mode = mode_of(r.flags);
     if (!vel_valid(mode, r.tow_ms, t)) return;
@@ -228,7 +228,7 @@ void vel_ecef_cov(const QBP_VelCov& r, MessageText& t)
     covariance(t, " | COV XX: ", xyz_cov_txt, r.cov);
 }
 
-void vel_body(const QBP_VelBody& r, MessageText& t)
+void vel_body(const qbp::VelBody& r, MessageText& t)
 {
     const uint8_t mode = r.vel_mode & 0x07;
     if (!vel_valid(mode, r.tow_ms, t)) return;
@@ -236,14 +236,14 @@ void vel_body(const QBP_VelBody& r, MessageText& t)
     xyz_mps(t, r.x, r.y, r.z, 1);
 }
 
-void corr_age(const QBP_CorrAge& r, MessageText& t)
+void corr_age(const qbp::CorrAge& r, MessageText& t)
 {
     if (!r.age_valid) return;
     t.tow_millis(r.tow_ms);
     t.data.fixed(r.age_s, 1).text(" s");
 }
 
-void orient_quat(const QBP_OrientQuat& r, MessageText& t)
+void orient_quat(const qbp::OrientQuat& r, MessageText& t)
 {
     if ((r.flags & 0x07) != 1) return;
     t.tow_millis(r.tow_ms);
@@ -259,7 +259,7 @@ void orient_quat(const QBP_OrientQuat& r, MessageText& t)
         .text(")");
 }
 
-void orient_euler(const QBP_OrientEuler& r, MessageText& t)
+void orient_euler(const qbp::OrientEuler& r, MessageText& t)
 {
     if ((r.flags & 0x07) != 1) return;
     t.tow_millis(r.tow_ms);
@@ -273,7 +273,7 @@ void orient_euler(const QBP_OrientEuler& r, MessageText& t)
         .text(") [deg]");
 }
 
-void angular_rate(const QBP_AngularRate& r, MessageText& t)
+void angular_rate(const qbp::AngularRate& r, MessageText& t)
 {
     if ((r.flags & 0x07) != 1) return;
     t.tow_millis(r.tow_ms);
@@ -284,16 +284,16 @@ void angular_rate(const QBP_AngularRate& r, MessageText& t)
         .text(" [deg/s]");
 }
 
-void base_pos_ecef(const QBP_BasePosEcef& r, MessageText& t)
+void base_pos_ecef(const qbp::BasePosEcef& r, MessageText& t)
 {
     const double ecef[3] = {r.x_m, r.y_m, r.z_m};
     double lla[3];
-    GT_UTIL_EcefToLla(ecef, lla);
+    geo::ecef_to_lla(ecef, lla);
     t.data.format("X: %.3f m | Y: %.3f m | Z: %.3f m (Lat: %.7f deg | Lon: %.7f deg | Alt: %.3f m)", r.x_m,
                           r.y_m, r.z_m, lla[0], lla[1], lla[2]);
 }
 
-void gps_time(const QBP_GpsTime& r, MessageText& t)
+void gps_time(const qbp::GpsTime& r, MessageText& t)
 {
     const uint8_t source = r.flags & 0x07;
     if (source == 0) return;
@@ -301,7 +301,7 @@ void gps_time(const QBP_GpsTime& r, MessageText& t)
     t.data.text("Wk: ").u32(r.wn).text(" (").text(time_source_txt[source]).text(")");
 }
 
-void utc_time(const QBP_UtcTime& r, MessageText& t)
+void utc_time(const qbp::UtcTime& r, MessageText& t)
 {
     const uint8_t source = r.flags & 0x07;
     if (source == 0) return;
@@ -315,15 +315,15 @@ void utc_time(const QBP_UtcTime& r, MessageText& t)
         .text(") | UTC Offset: ").text(utc_offset_source_txt[(r.flags >> 3) & 0x03]);
 }
 
-void ext_event(const QBP_ExtEvent& r, MessageText& t)
+void ext_event(const qbp::ExtEvent& r, MessageText& t)
 {
     const bool time_good = (r.flags & 0x02) != 0;
     if (time_good) {
         double event_s = r.ns_residual * 1e-9 + r.tow_ms * 0.001;
         if (event_s < 0) {
-            event_s += SECONDS_PER_WEEK;
-        } else if (event_s >= SECONDS_PER_WEEK) {
-            event_s -= SECONDS_PER_WEEK;
+            event_s += GPS_WEEK_SECONDS;
+        } else if (event_s >= GPS_WEEK_SECONDS) {
+            event_s -= GPS_WEEK_SECONDS;
         }
         t.tow.format("%.9f", event_s);
     }
@@ -338,13 +338,13 @@ void sensor_raw_tow(uint32_t tow, MessageText& t)
     t.tow_millis(tow);
 }
 
-void imu_aux(const QBP_ImuAux& r, MessageText& t)
+void imu_aux(const qbp::ImuAux& r, MessageText& t)
 {
     t.data.text("Acc: ").u32(r.acc_range_g).text(" g | Gyr: ").u32(r.gyr_range_dps).text(" deg/s");
     if (r.temp_valid) t.data.text(" | Timu: ").fixed(r.temp_c, 1).text(" C");
 }
 
-void odometry(const QBP_Odometry& r, MessageText& t)
+void odometry(const qbp::Odometry& r, MessageText& t)
 {
     if (r.time_source == 1) t.tow_millis(r.tow_ms);
     t.data.format("Time Src: %u | Vel Src: %u | Time: %.3f s | Vel: %.3f m/s", r.time_source, r.vel_source,
@@ -353,34 +353,34 @@ void odometry(const QBP_Odometry& r, MessageText& t)
 
 }  // namespace
 
-bool GT_PROTO_QBP_CSV_RenderNav(uint32_t type, const void* rec, MessageText& t)
+bool msglog_render_nav(uint32_t type, const void* rec, MessageText& t)
 {
     switch (type) {
-    case QBP_MSG_DOPS: dops(msglog_record<QBP_Dops>(rec), t); return true;
-    case QBP_MSG_POS_ECEF: pos_ecef(msglog_record<QBP_PosEcef>(rec), t); return true;
-    case QBP_MSG_POS_LLA: pos_lla(msglog_record<QBP_PosLla>(rec), t); return true;
-    case QBP_MSG_POS_LLA_COV: pos_lla_cov(msglog_record<QBP_PosCov>(rec), t); return true;
-    case QBP_MSG_POS_ECEF_COV: pos_ecef_cov(msglog_record<QBP_PosCov>(rec), t); return true;
-    case QBP_MSG_BASELINE_ECEF: baseline_ecef(msglog_record<QBP_VecEcef>(rec), t); return true;
-    case QBP_MSG_BASELINE_NED: baseline_ned(msglog_record<QBP_VecNed>(rec), t); return true;
-    case QBP_MSG_BASELINE_HDG: baseline_hdg(msglog_record<QBP_BaselineHdg>(rec), t); return true;
-    case QBP_MSG_VEL_ECEF: vel_ecef(msglog_record<QBP_VecEcef>(rec), t); return true;
-    case QBP_MSG_VEL_NED: vel_ned(msglog_record<QBP_VecNed>(rec), t); return true;
-    case QBP_MSG_VEL_NED_COV: vel_ned_cov(msglog_record<QBP_VelCov>(rec), t); return true;
-    case QBP_MSG_VEL_ECEF_COV: vel_ecef_cov(msglog_record<QBP_VelCov>(rec), t); return true;
-    case QBP_MSG_VEL_BODY: vel_body(msglog_record<QBP_VelBody>(rec), t); return true;
-    case QBP_MSG_CORR_AGE: corr_age(msglog_record<QBP_CorrAge>(rec), t); return true;
-    case QBP_MSG_ORIENT_QUAT: orient_quat(msglog_record<QBP_OrientQuat>(rec), t); return true;
-    case QBP_MSG_ORIENT_EULER: orient_euler(msglog_record<QBP_OrientEuler>(rec), t); return true;
-    case QBP_MSG_ANGULAR_RATE: angular_rate(msglog_record<QBP_AngularRate>(rec), t); return true;
-    case QBP_MSG_BASE_POS_ECEF: base_pos_ecef(msglog_record<QBP_BasePosEcef>(rec), t); return true;
-    case QBP_MSG_GPS_TIME: gps_time(msglog_record<QBP_GpsTime>(rec), t); return true;
-    case QBP_MSG_UTC_TIME: utc_time(msglog_record<QBP_UtcTime>(rec), t); return true;
-    case QBP_MSG_EXT_EVENT: ext_event(msglog_record<QBP_ExtEvent>(rec), t); return true;
-    case QBP_MSG_IMU_RAW: sensor_raw_tow(msglog_record<QBP_ImuRaw>(rec).tow, t); return true;
-    case QBP_MSG_MAG_RAW: sensor_raw_tow(msglog_record<QBP_MagRaw>(rec).tow, t); return true;
-    case QBP_MSG_IMU_AUX: imu_aux(msglog_record<QBP_ImuAux>(rec), t); return true;
-    case QBP_MSG_ODOMETRY: odometry(msglog_record<QBP_Odometry>(rec), t); return true;
+    case qbp::msg::DOPS: dops(msglog_record<qbp::Dops>(rec), t); return true;
+    case qbp::msg::POS_ECEF: pos_ecef(msglog_record<qbp::PosEcef>(rec), t); return true;
+    case qbp::msg::POS_LLA: pos_lla(msglog_record<qbp::PosLla>(rec), t); return true;
+    case qbp::msg::POS_LLA_COV: pos_lla_cov(msglog_record<qbp::PosCov>(rec), t); return true;
+    case qbp::msg::POS_ECEF_COV: pos_ecef_cov(msglog_record<qbp::PosCov>(rec), t); return true;
+    case qbp::msg::BASELINE_ECEF: baseline_ecef(msglog_record<qbp::VecEcef>(rec), t); return true;
+    case qbp::msg::BASELINE_NED: baseline_ned(msglog_record<qbp::VecNed>(rec), t); return true;
+    case qbp::msg::BASELINE_HDG: baseline_hdg(msglog_record<qbp::BaselineHdg>(rec), t); return true;
+    case qbp::msg::VEL_ECEF: vel_ecef(msglog_record<qbp::VecEcef>(rec), t); return true;
+    case qbp::msg::VEL_NED: vel_ned(msglog_record<qbp::VecNed>(rec), t); return true;
+    case qbp::msg::VEL_NED_COV: vel_ned_cov(msglog_record<qbp::VelCov>(rec), t); return true;
+    case qbp::msg::VEL_ECEF_COV: vel_ecef_cov(msglog_record<qbp::VelCov>(rec), t); return true;
+    case qbp::msg::VEL_BODY: vel_body(msglog_record<qbp::VelBody>(rec), t); return true;
+    case qbp::msg::CORR_AGE: corr_age(msglog_record<qbp::CorrAge>(rec), t); return true;
+    case qbp::msg::ORIENT_QUAT: orient_quat(msglog_record<qbp::OrientQuat>(rec), t); return true;
+    case qbp::msg::ORIENT_EULER: orient_euler(msglog_record<qbp::OrientEuler>(rec), t); return true;
+    case qbp::msg::ANGULAR_RATE: angular_rate(msglog_record<qbp::AngularRate>(rec), t); return true;
+    case qbp::msg::BASE_POS_ECEF: base_pos_ecef(msglog_record<qbp::BasePosEcef>(rec), t); return true;
+    case qbp::msg::GPS_TIME: gps_time(msglog_record<qbp::GpsTime>(rec), t); return true;
+    case qbp::msg::UTC_TIME: utc_time(msglog_record<qbp::UtcTime>(rec), t); return true;
+    case qbp::msg::EXT_EVENT: ext_event(msglog_record<qbp::ExtEvent>(rec), t); return true;
+    case qbp::msg::IMU_RAW: sensor_raw_tow(msglog_record<qbp::ImuRaw>(rec).tow, t); return true;
+    case qbp::msg::MAG_RAW: sensor_raw_tow(msglog_record<qbp::MagRaw>(rec).tow, t); return true;
+    case qbp::msg::IMU_AUX: imu_aux(msglog_record<qbp::ImuAux>(rec), t); return true;
+    case qbp::msg::ODOMETRY: odometry(msglog_record<qbp::Odometry>(rec), t); return true;
     default: return false;
     }
 }

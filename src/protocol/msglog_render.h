@@ -47,10 +47,6 @@ private:
     char last_tow_text_[16] = {};
 };
 
-// Copies the printable characters (0x20..0x7E) of src, up to its NUL or
-// src_max bytes, into dst; a CR or LF from the receiver must not split a line.
-void GT_PROTO_QBP_CSV_Printable(char* dst, size_t dst_size, const char* src, size_t src_max);
-
 // The decoder's record for the message type being rendered.
 template <typename Record>
 const Record& msglog_record(const void* record)
@@ -60,8 +56,8 @@ const Record& msglog_record(const void* record)
 
 // Each renderer fills the texts for the message types of its family and
 // returns false for any other type. record is the decoded record.
-bool GT_PROTO_QBP_CSV_RenderNav(uint32_t type, const void* record, MessageText& text);
-bool GT_PROTO_QBP_CSV_RenderTrack(uint32_t type, const void* record, MessageText& text);
-bool GT_PROTO_QBP_CSV_RenderStatus(uint32_t type, const void* record, MessageText& text);
+bool msglog_render_nav(uint32_t type, const void* record, MessageText& text);
+bool msglog_render_track(uint32_t type, const void* record, MessageText& text);
+bool msglog_render_status(uint32_t type, const void* record, MessageText& text);
 
 }  // namespace navdigest

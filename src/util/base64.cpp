@@ -25,7 +25,7 @@ static_assert(decoding_table['A'] == 0 && decoding_table['/'] == 63 && decoding_
 
 }  // namespace
 
-uint32_t GT_UTIL_Base64_Encode(const uint8_t* in, uint32_t in_len, char* out, uint32_t* out_size)
+uint32_t base64::encode(const uint8_t* in, uint32_t in_len, char* out, uint32_t* out_size)
 {
     if (out == nullptr || out_size == nullptr) return 1;
     if (in == nullptr && in_len > 0) return 1;
@@ -49,7 +49,7 @@ uint32_t GT_UTIL_Base64_Encode(const uint8_t* in, uint32_t in_len, char* out, ui
     return 0;
 }
 
-uint32_t GT_UTIL_Base64_Decode(const char* in, uint32_t in_len, uint8_t* out, uint32_t* out_size)
+uint32_t base64::decode(const char* in, uint32_t in_len, uint8_t* out, uint32_t* out_size)
 {
     if (out == nullptr || out_size == nullptr) return 1;
     if (in_len % 4 != 0) return 1;

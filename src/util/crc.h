@@ -1,4 +1,4 @@
-// Table-driven CRCs.
+// The table-driven CRC of the frames.
 #pragma once
 
 #include <cstdint>
@@ -6,8 +6,6 @@
 namespace navdigest {
 
 // CRC-16, polynomial 0x1021, MSB first, no final XOR (XMODEM from 0).
-uint16_t GT_UTIL_Crc16(const uint8_t* data, int32_t len, uint32_t init);
-// CRC-24Q, polynomial 0x864CFB.
-uint32_t GT_UTIL_Crc24Q(const uint8_t* data, int32_t len, uint32_t init);
+uint16_t crc16(const uint8_t* data, int32_t len, uint32_t init);
 
 }  // namespace navdigest

@@ -394,42 +394,37 @@ char* put_many_fixed_digits(char* p, uint64_t digits, int decimals)
     return p + 8;
 }
 
-char* GT_UTIL_FmtFixedShort(char* p, double value, int precision)
-{
-    return put_fixed_short(p, value, precision);
-}
-
-char* GT_UTIL_FmtChar(char* p, char* end, char c)
+char* fmt::chr(char* p, char* end, char c)
 {
     if (p < end) *p++ = c;
     return p;
 }
 
-char* GT_UTIL_FmtText(char* p, char* end, const char* text)
+char* fmt::text(char* p, char* end, const char* text)
 {
     if (text == nullptr) text = "(null)";
     while (*text != '\0' && p < end) *p++ = *text++;
     return p;
 }
 
-char* GT_UTIL_FmtU32(char* p, char* end, uint32_t value, int width)
+char* fmt::u32(char* p, char* end, uint32_t value, int width)
 {
     // Ten digits at most: with that much room, straight into the text.
     if (width <= 0 && end - p >= 10) return put_u32(p, value);
     return put_integer(p, end, width_spec(width), value, 0, 10);
 }
 
-char* GT_UTIL_FmtU64(char* p, char* end, uint64_t value, int width)
+char* fmt::u64(char* p, char* end, uint64_t value, int width)
 {
     return put_integer(p, end, width_spec(width), value, 0, 10);
 }
 
-char* GT_UTIL_FmtI32(char* p, char* end, int32_t value, int width)
+char* fmt::i32(char* p, char* end, int32_t value, int width)
 {
     return put_signed(p, end, width_spec(width), value);
 }
 
-char* GT_UTIL_FmtU32Zero(char* p, char* end, uint32_t value, int width)
+char* fmt::u32_zero(char* p, char* end, uint32_t value, int width)
 {
     // Dates, times and milliseconds: a few digits, zeros in front.
     if (width <= 10 && end - p >= 10) {
@@ -447,14 +442,14 @@ char* GT_UTIL_FmtU32Zero(char* p, char* end, uint32_t value, int width)
     return put_integer(p, end, spec, value, 0, 10);
 }
 
-char* GT_UTIL_FmtMillis(char* p, char* end, uint32_t ms)
+char* fmt::millis(char* p, char* end, uint32_t ms)
 {
     if (end - p >= MILLIS_ROOM) return put_millis(p, ms);
     char text[MILLIS_ROOM];
     return put(p, end, text, static_cast<size_t>(put_millis(text, ms) - text));
 }
 
-char* GT_UTIL_FmtHex(char* p, char* end, uint32_t value, int digits)
+char* fmt::hex(char* p, char* end, uint32_t value, int digits)
 {
     // Every message-log line has its identifier in hexadecimal.
     if (digits <= 8 && end - p >= 8) {
@@ -468,7 +463,7 @@ char* GT_UTIL_FmtHex(char* p, char* end, uint32_t value, int digits)
     return put_integer(p, end, spec, value, 0, 16);
 }
 
-char* GT_UTIL_FmtFixed(char* p, char* end, double value, int precision, int width)
+char* fmt::fixed(char* p, char* end, double value, int precision, int width)
 {
     if (width <= 0 && end - p > static_cast<ptrdiff_t>(EXACT_TEXT_MAX)) {
         if (char* const last = fixed_plain(p, value, precision)) return last;
@@ -481,12 +476,12 @@ char* GT_UTIL_FmtFixed(char* p, char* end, double value, int precision, int widt
     return put_fixed(p, end, spec, value, false);
 }
 
-char* GT_UTIL_FmtFixed1(char* p, char* end, double value)
+char* fmt::fixed1(char* p, char* end, double value)
 {
     return put_fixed1(p, end, value);
 }
 
-char* GT_UTIL_FmtFixedZero(char* p, char* end, double value, int precision, int width)
+char* fmt::fixed_zero(char* p, char* end, double value, int precision, int width)
 {
     // Without a width the zero padding has nothing to fill.
     if (width <= 0 && end - p > static_cast<ptrdiff_t>(EXACT_TEXT_MAX)) {
@@ -501,16 +496,16 @@ char* GT_UTIL_FmtFixedZero(char* p, char* end, double value, int precision, int 
     return put_fixed(p, end, spec, value, false);
 }
 
-char* GT_UTIL_Fmt(char* p, char* end, const char* format, ...)
+char* fmt::format(char* p, char* end, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    p = GT_UTIL_FmtV(p, end, format, args);
+    p = fmt::vformat(p, end, format, args);
     va_end(args);
     return p;
 }
 
-char* GT_UTIL_FmtV(char* p, char* end, const char* format, va_list args)
+char* fmt::vformat(char* p, char* end, const char* format, va_list args)
 {
     const char* f = format;
     while (*f != '\0') {
@@ -524,15 +519,15 @@ char* GT_UTIL_FmtV(char* p, char* end, const char* format, va_list args)
         // The bare conversions are the most common ones: straight to the text.
         switch (*f) {
         case 'c':
-            p = GT_UTIL_FmtChar(p, end, static_cast<char>(va_arg(args, int)));
+            p = fmt::chr(p, end, static_cast<char>(va_arg(args, int)));
             ++f;
             continue;
         case 's':
-            p = GT_UTIL_FmtText(p, end, va_arg(args, const char*));
+            p = fmt::text(p, end, va_arg(args, const char*));
             ++f;
             continue;
         case 'u':
-            p = GT_UTIL_FmtU32(p, end, va_arg(args, unsigned));
+            p = fmt::u32(p, end, va_arg(args, unsigned));
             ++f;
             continue;
         default: break;

@@ -11,61 +11,51 @@
 #pragma once
 
 #include <cstdarg>
-#include <cstddef>
 #include <cstdint>
 
-namespace navdigest {
+namespace navdigest::fmt {
 
 // "%c" and "%s".
-char* GT_UTIL_FmtChar(char* p, char* end, char c);
-char* GT_UTIL_FmtText(char* p, char* end, const char* text);
+char* chr(char* p, char* end, char c);
+char* text(char* p, char* end, const char* text);
 
 // "%*u", "%*llu" and "%*d": right-aligned in width characters with blanks.
-char* GT_UTIL_FmtU32(char* p, char* end, uint32_t value, int width = 0);
-char* GT_UTIL_FmtU64(char* p, char* end, uint64_t value, int width = 0);
-char* GT_UTIL_FmtI32(char* p, char* end, int32_t value, int width = 0);
+char* u32(char* p, char* end, uint32_t value, int width = 0);
+char* u64(char* p, char* end, uint64_t value, int width = 0);
+char* i32(char* p, char* end, int32_t value, int width = 0);
 
 // "%0*u": padded with zeros to width digits ("%02u", "%06u").
-char* GT_UTIL_FmtU32Zero(char* p, char* end, uint32_t value, int width);
+char* u32_zero(char* p, char* end, uint32_t value, int width);
 
 // "%.3f" of ms / 1000.0 for a count of milliseconds (times of week). That
 // quotient is within 5e-10 of the exact decimal ms / 1000, far from any
 // rounding boundary of three decimals, so the text is the whole seconds and
 // three digits of milliseconds, computed without floating point.
-char* GT_UTIL_FmtMillis(char* p, char* end, uint32_t ms);
+char* millis(char* p, char* end, uint32_t ms);
 
 // "%0*X": upper-case hexadecimal, padded with zeros to digits ("%04X", "%06X").
-char* GT_UTIL_FmtHex(char* p, char* end, uint32_t value, int digits);
+char* hex(char* p, char* end, uint32_t value, int digits);
 
 // "%*.*f": the value exactly rounded to precision decimals (ties to even, as
 // the C library rounds), right-aligned in width characters with blanks.
 // Negative values keep their sign even when they round to zero ("-0.00");
 // not-a-number prints "nan" or "-nan", infinities "inf" or "-inf".
-char* GT_UTIL_FmtFixed(char* p, char* end, double value, int precision, int width = 0);
+char* fixed(char* p, char* end, double value, int precision, int width = 0);
 
-// "%.*f" of the values the reports print most (at most ten decimals, a
-// magnitude from 2^-12 to below 2^(53 - w), w the bit length of
-// 10^precision: 2^26 with eight decimals, 2^19 with ten) at p, which must
-// have room for FIXED_SHORT_ROOM characters: the text of GT_UTIL_FmtFixed(p,
-// end, value, precision), or null, with nothing written, for any other
-// value. The function of util/fmt_digits.h that TextBuilder inlines.
-constexpr std::ptrdiff_t FIXED_SHORT_ROOM = 20;
-char* GT_UTIL_FmtFixedShort(char* p, double value, int precision);
-
-// "%.1f": the text of GT_UTIL_FmtFixed(p, end, value, 1). Signal strengths
+// "%.1f": the text of fmt::fixed(p, end, value, 1). Signal strengths
 // come in quarters of a dB-Hz, and the text of a quarter from 0 to 255.75 is
 // looked up instead of computed.
-char* GT_UTIL_FmtFixed1(char* p, char* end, double value);
+char* fixed1(char* p, char* end, double value);
 
 // "%0*.*f": as above, padded with zeros after the sign ("%06.3f" gives
 // "05.250"); "nan" and "inf" are padded with blanks, as printf pads them.
-char* GT_UTIL_FmtFixedZero(char* p, char* end, double value, int precision, int width);
+char* fixed_zero(char* p, char* end, double value, int precision, int width);
 
 // printf for the conversions c s d i u x X f F and %%, with the flags - 0 + and
 // blank, a width and a precision (digits or *), and the length modifiers hh h
 // l ll z j t. A conversion outside this set (e, g, a, o, p, n, the flag # or
 // the modifier L) ends the text there: what came before it is kept.
-char* GT_UTIL_Fmt(char* p, char* end, const char* format, ...) __attribute__((format(printf, 3, 4)));
-char* GT_UTIL_FmtV(char* p, char* end, const char* format, va_list args);
+char* format(char* p, char* end, const char* format, ...) __attribute__((format(printf, 3, 4)));
+char* vformat(char* p, char* end, const char* format, va_list args);
 
-}  // namespace navdigest
+}  // namespace navdigest::fmt

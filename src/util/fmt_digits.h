@@ -143,6 +143,9 @@ inline char* put_millis(char* p, uint32_t ms)
     return p + 9;
 }
 
+// The room at p that put_fixed_short needs.
+constexpr std::ptrdiff_t FIXED_SHORT_ROOM = 20;
+
 // The most decimals put_fixed_short prints; the text of its largest value,
 // sign, sixteen digits and point, fits its FIXED_SHORT_ROOM characters.
 inline constexpr int SHORT_DECIMALS_MAX = 10;

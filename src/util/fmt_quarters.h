@@ -1,7 +1,7 @@
 // "%.1f" of a signal strength, inlined where it is printed most (the
 // tracking CSV's columns, the message log's observations): C/N0 comes in
 // quarters of a dB-Hz, and the text of each quarter from 0 to 255.75 is
-// looked up. Every other value goes the general way (GT_UTIL_FmtFixed).
+// looked up. Every other value goes the general way (fmt::fixed).
 #pragma once
 
 #include <array>
@@ -59,11 +59,11 @@ inline char* put_quarter(char* p, const char* end, double value)
     return p + t.length;
 }
 
-// "%.1f" of value at p, cut at end: GT_UTIL_FmtFixed1 inlined.
+// "%.1f" of value at p, cut at end: fmt::fixed1 inlined.
 inline char* put_fixed1(char* p, char* end, double value)
 {
     if (char* const last = put_quarter(p, end, value)) return last;
-    return GT_UTIL_FmtFixed(p, end, value, 1);
+    return fmt::fixed(p, end, value, 1);
 }
 
 }  // namespace navdigest

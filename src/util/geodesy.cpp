@@ -17,8 +17,6 @@ constexpr double wgs84_e = 0.08181919084262149;
 constexpr double wgs84_ec = 0.9966471893352525;   // b / a
 constexpr double wgs84_ec2 = 0.9933056200098587;  // (b / a)^2
 
-constexpr uint32_t days_in_month[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
 double to_rad(double deg)
 {
     return deg * pi / 180.0;
@@ -31,7 +29,7 @@ double to_deg(double rad)
 
 }  // namespace
 
-double GT_UTIL_Distance_LL(double lat1_deg, double lon1_deg, double lat2_deg, double lon2_deg)
+double geo::horizontal_distance(double lat1_deg, double lon1_deg, double lat2_deg, double lon2_deg)
 {
     const double lat1 = to_rad(lat1_deg);
     const double lat2 = to_rad(lat2_deg);
@@ -41,16 +39,16 @@ double GT_UTIL_Distance_LL(double lat1_deg, double lon1_deg, double lat2_deg, do
     return earth_radius_m * std::sqrt(dlat * dlat + x * x);
 }
 
-double GT_UTIL_Distance_LLA(double lat1_deg, double lon1_deg, double h1_m, double lat2_deg, double lon2_deg,
+double geo::distance_3d(double lat1_deg, double lon1_deg, double h1_m, double lat2_deg, double lon2_deg,
                             double h2_m)
 {
-    const double horizontal = GT_UTIL_Distance_LL(lat1_deg, lon1_deg, lat2_deg, lon2_deg);
+    const double horizontal = geo::horizontal_distance(lat1_deg, lon1_deg, lat2_deg, lon2_deg);
     const double dh = h2_m - h1_m;
     return std::sqrt(dh * dh + horizontal * horizontal);
 }
 
 // Fukushima's iteration, renormalised so that S and C stay bounded.
-void GT_UTIL_EcefToLla(const double ecef[3], double lla[3])
+void geo::ecef_to_lla(const double ecef[3], double lla[3])
 {
     const double x = ecef[0];
     const double y = ecef[1];
@@ -101,47 +99,11 @@ void GT_UTIL_EcefToLla(const double ecef[3], double lla[3])
     lla[2] = (p * wgs84_ec * C + abs_z * S - wgs84_b * A) / std::sqrt(wgs84_ec2 * C * C + S * S);
 }
 
-double GT_UTIL_KeepWithin360(double angle_deg)
+double geo::wrap_360(double angle_deg)
 {
     if (angle_deg < 0.0) return angle_deg + 360.0;
     if (angle_deg >= 360.0) return angle_deg - 360.0;
     return angle_deg;
-}
-
-uint8_t GT_UTIL_IsLeapYear(uint16_t year)
-{
-    return ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0) ? 1 : 0;
-}
-
-uint32_t GT_UTIL_UtcToGpsTime(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
-                              uint16_t* week, double* tow_s, double seconds)
-{
-    // Days from the GPS epoch (1980-01-06) to 1 January of the year.
-    uint32_t days = 361;
-    for (uint32_t y = 1981; y < year; ++y) days += GT_UTIL_IsLeapYear(static_cast<uint16_t>(y)) ? 366 : 365;
-    // A month outside 1..12 is clamped to the table rather than read past it.
-    const uint32_t months = month == 0 ? 0 : (month > 12 ? 12 : month);
-    for (uint32_t m = 1; m < months; ++m) days += days_in_month[m - 1];
-    days += static_cast<uint32_t>(day) - 1;
-    if (GT_UTIL_IsLeapYear(year) && month >= 3) days += 1;
-
-    uint32_t leap_seconds = 18;
-    if (days < 12960) leap_seconds = 16;
-    else if (days < 13510) leap_seconds = 17;
-
-    const double whole = std::trunc(seconds);
-    const double fraction = seconds - whole;
-    const uint32_t n = days * 86400u + hour * 3600u + minute * 60u + static_cast<uint32_t>(whole) + leap_seconds;
-
-    uint32_t w = 0;
-    uint32_t tow = n;
-    if (n > 604800u) {
-        w = (n - 604801u) / 604800u + 1;
-        tow = n - w * 604800u;
-    }
-    *week = static_cast<uint16_t>(w);
-    *tow_s = tow + fraction;
-    return 0;
 }
 
 }  // namespace navdigest

@@ -1,21 +1,18 @@
-// Short-range distances, ECEF to WGS-84 geodetic, angle wrap, UTC to GPS time.
+// Short-range distances, ECEF to WGS-84 geodetic, angle wrap.
 #pragma once
 
 #include <cstdint>
 
-namespace navdigest {
+namespace navdigest::geo {
 
 // Horizontal distance in metres (equirectangular, cosine of latitude 2).
-double GT_UTIL_Distance_LL(double lat1_deg, double lon1_deg, double lat2_deg, double lon2_deg);
+double horizontal_distance(double lat1_deg, double lon1_deg, double lat2_deg, double lon2_deg);
 // 3-D distance in metres.
-double GT_UTIL_Distance_LLA(double lat1_deg, double lon1_deg, double h1_m,
-                            double lat2_deg, double lon2_deg, double h2_m);
+double distance_3d(double lat1_deg, double lon1_deg, double h1_m, double lat2_deg, double lon2_deg, double h2_m);
 // lla[0] latitude deg, lla[1] longitude deg, lla[2] height above the ellipsoid m.
-void GT_UTIL_EcefToLla(const double ecef[3], double lla[3]);
+void ecef_to_lla(const double ecef[3], double lla[3]);
 // Moves the angle by at most one turn towards [0, 360).
-double GT_UTIL_KeepWithin360(double angle_deg);
-uint8_t GT_UTIL_IsLeapYear(uint16_t year);
-uint32_t GT_UTIL_UtcToGpsTime(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
-                              uint16_t* week, double* tow_s, double seconds);
+double wrap_360(double angle_deg);
 
-}  // namespace navdigest
+}  // namespace navdigest::geo
+

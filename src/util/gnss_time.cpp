@@ -6,8 +6,6 @@ namespace navdigest {
 
 namespace {
 
-constexpr int64_t MS_PER_DAY = 86400000;
-
 // UTC dates (days since 1970) from which GPS - UTC took the next value: 1 from
 // 1981-07-01, 2 from 1982-07-01, ..., 18 from 2017-01-01.
 const int64_t leap_second_days[] = {
@@ -31,11 +29,6 @@ const int64_t leap_second_days[] = {
     17167,  // 2017-01-01
 };
 
-bool is_leap_year(int32_t year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
 uint32_t days_in_month(int32_t year, uint32_t month)
 {
     static constexpr uint8_t days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -52,6 +45,11 @@ int64_t leap_gps_ms(int64_t start_day, int32_t previous_offset_s)
 }
 
 }  // namespace
+
+bool is_leap_year(int32_t year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 // The days-from-civil algorithm over 400-year eras of 146097 days.
 int64_t days_from_civil(int32_t year, uint32_t month, uint32_t day)
@@ -150,6 +148,28 @@ int32_t gps_utc_offset_at_gps_ms(int64_t gps_ms)
         ++offset;
     }
     return offset;
+}
+
+uint32_t utc_to_gps_time(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute, uint16_t* week,
+                         double* tow_s, double seconds)
+{
+    const int64_t utc_day = days_from_civil(year, month, day);
+    const auto days = static_cast<uint32_t>(utc_day - GPS_EPOCH_UNIX_MS / MS_PER_DAY);
+    const auto leap_seconds = static_cast<uint32_t>(gps_utc_offset_at_unix_ms(utc_day * MS_PER_DAY));
+
+    const double whole = std::trunc(seconds);
+    const double fraction = seconds - whole;
+    const uint32_t n = days * 86400u + hour * 3600u + minute * 60u + static_cast<uint32_t>(whole) + leap_seconds;
+
+    uint32_t w = 0;
+    uint32_t tow = n;
+    if (n > GPS_WEEK_SECONDS) {
+        w = (n - GPS_WEEK_SECONDS - 1) / GPS_WEEK_SECONDS + 1;
+        tow = n - w * GPS_WEEK_SECONDS;
+    }
+    *week = static_cast<uint16_t>(w);
+    *tow_s = tow + fraction;
+    return 0;
 }
 
 uint32_t gps_week_near(uint32_t ref_week, uint32_t ref_tow_ms, uint32_t tow_ms)

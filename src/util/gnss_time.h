@@ -11,7 +11,11 @@ namespace navdigest {
 // 1980-01-06 00:00:00 UTC, the start of GPS week 0, on the Unix clock.
 constexpr int64_t GPS_EPOCH_UNIX_MS = 315964800000;
 constexpr uint32_t GPS_WEEK_SECONDS = 604800;
-constexpr uint32_t GPS_WEEK_MILLIS = 604800000;
+constexpr uint32_t GPS_WEEK_MILLIS = GPS_WEEK_SECONDS * 1000;
+constexpr int64_t MS_PER_DAY = 86400000;
+
+// The Gregorian rule.
+bool is_leap_year(int32_t year);
 
 // Days since 1970-01-01 of a date of the proleptic Gregorian calendar, and back.
 int64_t days_from_civil(int32_t year, uint32_t month, uint32_t day);
@@ -46,10 +50,18 @@ int64_t gps_to_unix_ms(uint32_t week, uint32_t tow_ms, int32_t gps_utc_offset_s)
 int64_t gps_to_unix_ms_by_table(uint32_t week, uint32_t tow_ms);
 
 // GPS - UTC in seconds from the table of leap seconds (0 in 1980, 18 since
-// 2017-01-01; later leap seconds are not in it): at a UTC time given on the
-// Unix clock, or at a GPS time (milliseconds since the start of week 0).
+// 2017-01-01; later leap seconds are not in it), the program's one model of
+// them: at a UTC time given on the Unix clock, or at a GPS time
+// (milliseconds since the start of week 0).
 int32_t gps_utc_offset_at_unix_ms(int64_t unix_ms);
 int32_t gps_utc_offset_at_gps_ms(int64_t gps_ms);
+
+// GPS week and time of week in seconds of a UTC date and time (month 1 to
+// 12), GPS - UTC from the table; seconds may carry a fraction. Whole seconds
+// that are an exact multiple of a week give the earlier week with a time of
+// week of 604800, not the next week with 0. Returns 0.
+uint32_t utc_to_gps_time(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute, uint16_t* week,
+                         double* tow_s, double seconds);
 
 // The week of a time of week, from a reference time (week and time of week)
 // less than half a week away: a time of week more than half a week below the

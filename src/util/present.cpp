@@ -32,9 +32,9 @@ struct GnssMode {
 
 // Indexed by the GTM position mode; codes past the table are "Unknown".
 const GnssMode gnss_modes[] = {
-    {"No Fix", GT_COLOR_GREY}, {"SPS", 0xFF0000},       {"DGPS", 0x00FFFF},
+    {"No Fix", COLOR_GREY}, {"SPS", 0xFF0000},       {"DGPS", 0x00FFFF},
     {"RTK Float", 0x0000FF},   {"RTK Fixed", 0x00FF00}, {"DR", 0x000000},
-    {"SBAS", 0xFF00FF},        {"Manual", GT_COLOR_GREY}, {"Simulator", GT_COLOR_GREY},
+    {"SBAS", 0xFF00FF},        {"Manual", COLOR_GREY}, {"Simulator", COLOR_GREY},
 };
 constexpr uint32_t gnss_mode_count = sizeof gnss_modes / sizeof gnss_modes[0];
 
@@ -73,23 +73,23 @@ __attribute__((format(printf, 3, 4))) void print_cut(char* buf, size_t size, con
     if (size == 0) return;
     va_list args;
     va_start(args, format);
-    *GT_UTIL_FmtV(buf, buf + size - 1, format, args) = '\0';
+    *fmt::vformat(buf, buf + size - 1, format, args) = '\0';
     va_end(args);
 }
 
 }  // namespace
 
-uint32_t GT_UTIL_GetMaxRhumbs()
+uint32_t rhumb_count()
 {
     return 16;
 }
 
-const char* GT_UTIL_GetRhumbName(uint32_t index)
+const char* rhumb_name(uint32_t index)
 {
     return index < 16 ? Rhumb_String[index] : "";
 }
 
-const char* GT_UTIL_DirectionToRhumbName(double direction_deg)
+const char* direction_rhumb_name(double direction_deg)
 {
     if (direction_deg >= 348.75 || direction_deg <= 11.25) return Rhumb_String[0];
     for (uint32_t i = 1; i < 16; ++i)
@@ -97,29 +97,29 @@ const char* GT_UTIL_DirectionToRhumbName(double direction_deg)
     return Rhumb_String[0];  // not a number
 }
 
-const char* GT_UTIL_ColorToString(int32_t color)
+const char* color_name(int32_t color)
 {
     const NamedColor* c = find_color(color);
     return c ? c->name : "Unknown";
 }
 
-uint32_t GT_UTIL_ColorToCode(int32_t color)
+uint32_t kml_color_code(int32_t color)
 {
     const NamedColor* c = find_color(color);
     return c ? c->kml_code : 0;
 }
 
-uint32_t GT_UTIL_GnssModeToColor(uint32_t mode)
+uint32_t mode_color(PositionMode mode)
 {
-    return mode < gnss_mode_count ? gnss_modes[mode].color : GT_COLOR_GREY;
+    return mode_code(mode) < gnss_mode_count ? gnss_modes[mode_code(mode)].color : COLOR_GREY;
 }
 
-const char* GT_UTIL_GnssModeToString(uint32_t mode)
+const char* mode_name(PositionMode mode)
 {
-    return mode < gnss_mode_count ? gnss_modes[mode].name : "Unknown";
+    return mode_code(mode) < gnss_mode_count ? gnss_modes[mode_code(mode)].name : "Unknown";
 }
 
-uint32_t GT_UTIL_SecToDHMS(char* buf, uint32_t size, double seconds)
+uint32_t duration_text(char* buf, uint32_t size, double seconds)
 {
     if (size == 0) return 0;
     buf[0] = '\0';
@@ -148,7 +148,7 @@ uint32_t GT_UTIL_SecToDHMS(char* buf, uint32_t size, double seconds)
     return 0;
 }
 
-uint32_t GT_UTIL_BytesToKMGB(uint64_t bytes, char* buf, uint32_t size)
+uint32_t byte_count_text(uint64_t bytes, char* buf, uint32_t size)
 {
     if (bytes < 1024u) print_cut(buf, size, "%llu B", static_cast<unsigned long long>(bytes));
     else if (bytes < 1048576u) print_cut(buf, size, "%.1f KB", bytes / 1024.0);

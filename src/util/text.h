@@ -8,11 +8,9 @@
 
 namespace navdigest {
 
-// 0 and the digit's value in *out; 1 (out untouched) for a non-hex character.
-uint32_t GT_UTIL_HexCharToU8(char c, uint8_t* out);
-// Returns the token at *cursor and advances past the first delimiter, or
-// sets *cursor to null when none is left.
-char* GT_UTIL_StrSep(char** cursor, const char* delims);
+// Paths and file names: 1023 characters and the terminator; a longer one is
+// refused or cut, never overrun.
+constexpr size_t PATH_TEXT_SIZE = 1024;
 
 // Copies the text (up to its terminator or src_max bytes) keeping only its
 // printable ASCII characters (0x20 to 0x7E), cut to dst_size - 1, with a

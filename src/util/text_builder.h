@@ -43,14 +43,14 @@ public:
     TextBuilder& u32(uint32_t value, int width = 0)
     {
         if (value < 100 && width <= 0 && end_ - pos_ >= 2) return to(put_small_u32(pos_, value));
-        return to(GT_UTIL_FmtU32(pos_, end_, value, width));
+        return to(fmt::u32(pos_, end_, value, width));
     }
-    TextBuilder& u64(uint64_t value, int width = 0) { return to(GT_UTIL_FmtU64(pos_, end_, value, width)); }
-    TextBuilder& i32(int32_t value, int width = 0) { return to(GT_UTIL_FmtI32(pos_, end_, value, width)); }
+    TextBuilder& u64(uint64_t value, int width = 0) { return to(fmt::u64(pos_, end_, value, width)); }
+    TextBuilder& i32(int32_t value, int width = 0) { return to(fmt::i32(pos_, end_, value, width)); }
     // "%0*u"
-    TextBuilder& u32_zero(uint32_t value, int width) { return to(GT_UTIL_FmtU32Zero(pos_, end_, value, width)); }
+    TextBuilder& u32_zero(uint32_t value, int width) { return to(fmt::u32_zero(pos_, end_, value, width)); }
     // "%0*X"
-    TextBuilder& hex(uint32_t value, int digits) { return to(GT_UTIL_FmtHex(pos_, end_, value, digits)); }
+    TextBuilder& hex(uint32_t value, int digits) { return to(fmt::hex(pos_, end_, value, digits)); }
     // "%*.*f"
     TextBuilder& fixed(double value, int decimals, int width = 0)
     {
@@ -58,34 +58,34 @@ public:
         if (width <= 0 && end_ - pos_ >= FIXED_SHORT_ROOM) {
             if (char* const last = put_fixed_short(pos_, value, decimals)) return to(last);
         }
-        return to(GT_UTIL_FmtFixed(pos_, end_, value, decimals, width));
+        return to(fmt::fixed(pos_, end_, value, decimals, width));
     }
     // "%.1f", quickest for quarters (signal strengths)
     TextBuilder& fixed1(double value) { return to(put_fixed1(pos_, end_, value)); }
     // "%0*.*f"
     TextBuilder& fixed_zero(double value, int decimals, int width)
     {
-        return to(GT_UTIL_FmtFixedZero(pos_, end_, value, decimals, width));
+        return to(fmt::fixed_zero(pos_, end_, value, decimals, width));
     }
     // "%.3f" of ms / 1000.0: a time of week in seconds.
     TextBuilder& millis(uint32_t ms)
     {
         if (end_ - pos_ >= MILLIS_ROOM) return to(put_millis(pos_, ms));
-        return to(GT_UTIL_FmtMillis(pos_, end_, ms));
+        return to(fmt::millis(pos_, end_, ms));
     }
     TextBuilder& crlf() { return text("\r\n"); }
 
     // The escape hatch for rare lines: printf's own format, interpreted by
-    // GT_UTIL_FmtV (see util/fmt.h for the conversions it knows).
+    // fmt::vformat (see util/fmt.h for the conversions it knows).
     TextBuilder& format(const char* fmt, ...) __attribute__((format(printf, 2, 3)))
     {
         va_list args;
         va_start(args, fmt);
-        pos_ = GT_UTIL_FmtV(pos_, end_, fmt, args);
+        pos_ = fmt::vformat(pos_, end_, fmt, args);
         va_end(args);
         return *this;
     }
-    TextBuilder& vformat(const char* fmt, va_list args) { return to(GT_UTIL_FmtV(pos_, end_, fmt, args)); }
+    TextBuilder& vformat(const char* fmt, va_list args) { return to(fmt::vformat(pos_, end_, fmt, args)); }
 
     // For a long run of short pieces: a cursor written up to end() and then
     // taken back with to().

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-namespace navdigest {
+namespace navdigest::fmt {
 
 // "2024-12-18T11:59:42.000Z", 24 characters (years 0 to 9999).
-constexpr int GT_ISO_UTC_LEN = 24;
-char* GT_UTIL_FmtIsoUtc(char* p, char* end, int64_t unix_ms);
+constexpr int ISO_UTC_LEN = 24;
+char* iso_utc(char* p, char* end, int64_t unix_ms);
 
-}  // namespace navdigest
+}  // namespace navdigest::fmt

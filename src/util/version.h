@@ -3,7 +3,8 @@
 
 namespace navdigest {
 
-constexpr const char* GT_PROGRAM_NAME = "navdigest";
-constexpr const char* GT_PROGRAM_VERSION = "2.3.6";
+constexpr const char* PROGRAM_NAME = "navdigest";
+// The version of the build's project() (CMakeLists.txt).
+constexpr const char* PROGRAM_VERSION = NAVDIGEST_VERSION;
 
 }  // namespace navdigest

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "util/geodesy.h"
+#include "util/gnss_time.h"
 
 namespace navdigest {
 
@@ -72,7 +73,7 @@ void NavCsvReport::put_delta_tow(TextBuilder& l, const Epoch& e)
     }
     if (prev_gps_tow_ms_valid_) {
         const uint32_t delta = e.gps_tow_ms >= prev_gps_tow_ms_ ? e.gps_tow_ms - prev_gps_tow_ms_
-                                                               : GTM_WEEK_MS - prev_gps_tow_ms_ + e.gps_tow_ms;
+                                                               : GPS_WEEK_MILLIS - prev_gps_tow_ms_ + e.gps_tow_ms;
         l.u32(delta);
     }
     prev_gps_tow_ms_ = e.gps_tow_ms;
@@ -88,10 +89,10 @@ void NavCsvReport::put_delta_pos(TextBuilder& l, const Epoch& e) const
         l.chr(',');
         return;
     }
-    l.fixed(GT_UTIL_Distance_LL(e.lat_deg, e.lon_deg, prev_lat_deg_, prev_lon_deg_), 3).chr(',');
+    l.fixed(geo::horizontal_distance(e.lat_deg, e.lon_deg, prev_lat_deg_, prev_lon_deg_), 3).chr(',');
     if (e.alt_ellips_m_valid && prev_alt_ellips_m_valid_) {
         const double distance_m =
-            GT_UTIL_Distance_LLA(e.lat_deg, e.lon_deg, e.alt_ellips_m, prev_lat_deg_, prev_lon_deg_, prev_alt_ellips_m_);
+            geo::distance_3d(e.lat_deg, e.lon_deg, e.alt_ellips_m, prev_lat_deg_, prev_lon_deg_, prev_alt_ellips_m_);
         l.fixed(distance_m, 3);
     }
 }
@@ -114,9 +115,9 @@ void NavCsvReport::epoch(const Epoch& e)
     uint_field(l, e.gps_week_valid, e.gps_week);
     if (e.gps_tow_ms_valid) l.millis(e.gps_tow_ms);
     l.chr(',');
-    uint_field(l, e.pos_mode_valid, e.pos_mode);
+    uint_field(l, e.pos_mode_valid, mode_code(e.pos_mode));
     uint_field(l, e.ins_mode_valid, e.ins_mode);
-    uint_field(l, e.hdg_mode_valid, e.hdg_mode);
+    uint_field(l, e.hdg_mode_valid, mode_code(e.hdg_mode));
     uint_field(l, e.svs_tracked_valid, e.svs_tracked);
     uint_field(l, e.svs_used_valid, e.svs_used);
     put_utc_date(l, e);
@@ -125,11 +126,11 @@ void NavCsvReport::epoch(const Epoch& e)
     fixed_field(l, e.lat_lon_deg_valid, e.lon_deg, 10);
     fixed_field(l, e.alt_ellips_m_valid, e.alt_ellips_m, 4);
     fixed_field(l, e.sog_mps_valid, e.sog_mps, 2);
-    fixed_field(l, e.cog_deg_valid, GT_UTIL_KeepWithin360(round_millidegree(e.cog_deg)), 3);
+    fixed_field(l, e.cog_deg_valid, geo::wrap_360(round_millidegree(e.cog_deg)), 3);
     // The offset goes on before rounding; wrapping both before and after
     // rounding keeps 359.9999 from printing as 360.000.
-    const double hdg_deg = GT_UTIL_KeepWithin360(e.hdg_deg + heading_offset_deg_);
-    fixed_field(l, e.hdg_deg_valid, GT_UTIL_KeepWithin360(round_millidegree(hdg_deg)), 3);
+    const double hdg_deg = geo::wrap_360(e.hdg_deg + heading_offset_deg_);
+    fixed_field(l, e.hdg_deg_valid, geo::wrap_360(round_millidegree(hdg_deg)), 3);
     fixed_field(l, e.vert_vel_mps_valid, e.vert_vel_mps, 2);
     fixed_field(l, e.roll_deg_valid, e.roll_deg, 1);
     fixed_field(l, e.pitch_deg_valid, e.pitch_deg, 1);

@@ -130,7 +130,7 @@ void SatsCsvReport::epoch_detail(const Epoch&, const EpochDetail& detail)
     t.chr(',');
     if (time.gps_tow_ms_valid) t.millis(time.gps_tow_ms);
     t.chr(',');
-    if (time.utc_valid) t.to(GT_UTIL_FmtIsoUtc(t.pos(), t.end(), time.utc_ms));
+    if (time.utc_valid) t.to(fmt::iso_utc(t.pos(), t.end(), time.utc_ms));
     t.chr(',');
 
     for (size_t r = 0; r < n; ++r) {

@@ -96,7 +96,7 @@ void TrackingCsvReport::epoch(const Epoch& e)
         line.fixed_zero(std::floor(e.utc_sec * 1000) / 1000, 3, 6);
     }
     line.chr(',');
-    if (e.pos_mode_valid) line.u32(e.pos_mode);
+    if (e.pos_mode_valid) line.u32(mode_code(e.pos_mode));
 
     const uint8_t counts[] = {e.svs_gps_l1, e.svs_gps_l2, e.svs_glo_g1, e.svs_glo_g2,
                               e.svs_gal_e1, e.svs_gal_e2, e.svs_bds_b1, e.svs_bds_b2};

@@ -44,7 +44,7 @@ void put_json_text(OutputFile& f, std::string_view text)
 TextBuilder& put_time(TextBuilder& t, bool valid, int64_t utc_ms)
 {
     if (!valid) return t.text("null");
-    return t.chr('"').to(GT_UTIL_FmtIsoUtc(t.pos(), t.end(), utc_ms)).chr('"');
+    return t.chr('"').to(fmt::iso_utc(t.pos(), t.end(), utc_ms)).chr('"');
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ void GeoJsonReport::end_feature()
     }
     ++features_;
     TextBuilder t = file_.line(GEOJSON_PIECE_MAX);
-    t.text(",\"properties\":{\"mode\":\"").text(GT_UTIL_GnssModeToString(mode_)).text("\",\"mode_code\":").u32(mode_);
+    t.text(",\"properties\":{\"mode\":\"").text(mode_name(mode_)).text("\",\"mode_code\":").u32(mode_code(mode_));
     t.text(",\"start\":");
     put_time(t, first_.time_valid, first_.utc_ms);
     t.text(",\"end\":");

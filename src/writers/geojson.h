@@ -49,7 +49,7 @@ private:
     // The feature in progress: its mode, vertex count and first vertex. Its
     // text is begun at the second vertex, when it is known to be a line.
     bool in_feature_ = false;
-    uint8_t mode_ = 0;
+    PositionMode mode_ = PositionMode::NoFix;
     uint64_t vertices_ = 0;
     Vertex first_{};
     bool have_last_ = false;

@@ -39,7 +39,7 @@ bool GpxReport::open(const char* path)
         "<gpx version=\"1.1\" creator=\"%s %s\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
         "xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd\">\r\n",
-        GT_PROGRAM_NAME, GT_PROGRAM_VERSION);
+        PROGRAM_NAME, PROGRAM_VERSION);
     file_.write(" <metadata><name>");
     put_xml_text(file_, name_);
     file_.write("</name></metadata>\r\n <trk>\r\n  <name>");
@@ -66,8 +66,8 @@ void GpxReport::add(const Epoch& e, const RecordTime& time)
     const double lon_deg = e.lon_deg == 180.0 ? -180.0 : e.lon_deg;
     line.text("   <trkpt lat=\"").fixed(e.lat_deg, 8).text("\" lon=\"").fixed(lon_deg, 8).text("\">");
     if (e.alt_ellips_m_valid && std::isfinite(e.alt_ellips_m)) line.text("<ele>").fixed(e.alt_ellips_m, 3).text("</ele>");
-    if (time.utc_valid) line.text("<time>").to(GT_UTIL_FmtIsoUtc(line.pos(), line.end(), time.utc_ms)).text("</time>");
-    if (const char* fix = gpx_fix_type(e.pos_mode)) line.text("<fix>").text(fix).text("</fix>");
+    if (time.utc_valid) line.text("<time>").to(fmt::iso_utc(line.pos(), line.end(), time.utc_ms)).text("</time>");
+    if (const char* fix = gpx_fix_type(mode_code(e.pos_mode))) line.text("<fix>").text(fix).text("</fix>");
     if (e.svs_used_valid) line.text("<sat>").u32(e.svs_used).text("</sat>");
     if (e.hdop_valid && std::isfinite(e.hdop) && e.hdop >= 0) line.text("<hdop>").fixed(e.hdop, 2).text("</hdop>");
     if (e.pdop_valid && std::isfinite(e.pdop) && e.pdop >= 0) line.text("<pdop>").fixed(e.pdop, 2).text("</pdop>");

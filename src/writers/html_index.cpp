@@ -32,9 +32,9 @@ std::string write_html_index(const std::string& path, std::span<const IndexEntry
     if (!file.create(path.c_str())) return file.failure();
     file.write(html::index_head);
     std::string json = "{\"format\":\"navdigest-index\",\"version\":1,\"generator\":\"";
-    append_json_escaped(json, GT_PROGRAM_NAME);
+    append_json_escaped(json, PROGRAM_NAME);
     json += ' ';
-    append_json_escaped(json, GT_PROGRAM_VERSION);
+    append_json_escaped(json, PROGRAM_VERSION);
     json += "\",\"logs\":[";
     for (size_t i = 0; i < entries.size(); ++i) {
         const IndexEntry& entry = entries[i];

@@ -126,7 +126,7 @@ HtmlJsonWriter& HtmlJsonWriter::u64(uint64_t value)
 {
     separate();
     char buf[24];
-    text_.append(buf, GT_UTIL_FmtU64(buf, buf + sizeof buf, value));
+    text_.append(buf, fmt::u64(buf, buf + sizeof buf, value));
     value_done();
     return *this;
 }
@@ -137,7 +137,7 @@ HtmlJsonWriter& HtmlJsonWriter::fixed(double value, int decimals)
     separate();
     // A double has at most 309 integer digits.
     char buf[400];
-    text_.append(buf, GT_UTIL_FmtFixed(buf, buf + sizeof buf, value, decimals));
+    text_.append(buf, fmt::fixed(buf, buf + sizeof buf, value, decimals));
     value_done();
     return *this;
 }
@@ -159,10 +159,10 @@ HtmlJsonWriter& HtmlJsonWriter::millis(int64_t ms)
         magnitude = 0 - magnitude;
     }
     char buf[24];
-    text_.append(buf, GT_UTIL_FmtU64(buf, buf + sizeof buf, magnitude / 1000));
+    text_.append(buf, fmt::u64(buf, buf + sizeof buf, magnitude / 1000));
     text_ += '.';
     const uint32_t milli = static_cast<uint32_t>(magnitude % 1000);
-    text_.append(buf, GT_UTIL_FmtU32Zero(buf, buf + sizeof buf, milli, 3));
+    text_.append(buf, fmt::u32_zero(buf, buf + sizeof buf, milli, 3));
     value_done();
     return *this;
 }

@@ -46,14 +46,14 @@ bool epoch_field(const Epoch& e, double, double& value)
 
 bool course(const Epoch& e, double, double& value)
 {
-    value = GT_UTIL_KeepWithin360(round_millidegree(e.cog_deg));
+    value = geo::wrap_360(round_millidegree(e.cog_deg));
     return e.cog_deg_valid;
 }
 
 // With the offset, wrapped before and after rounding as the navigation CSV does.
 bool heading(const Epoch& e, double offset_deg, double& value)
 {
-    value = GT_UTIL_KeepWithin360(round_millidegree(GT_UTIL_KeepWithin360(e.hdg_deg + offset_deg)));
+    value = geo::wrap_360(round_millidegree(geo::wrap_360(e.hdg_deg + offset_deg)));
     return e.hdg_deg_valid;
 }
 
@@ -140,7 +140,7 @@ std::string title_as_given(const std::string& option)
     return title;
 }
 
-std::string_view text_of(const char (&field)[GTM_RX_INFO_LEN])
+std::string_view text_of(const char (&field)[RECEIVER_TEXT_LEN])
 {
     return {field, strnlen(field, sizeof field)};
 }
@@ -213,7 +213,7 @@ void HtmlReport::add_nav(const Epoch& e, int64_t t_ms)
 void HtmlReport::add_track(const Epoch& e, int64_t t_ms)
 {
     // A position off the globe or no number is no point and no origin.
-    const bool fix = e.pos_mode_valid && e.pos_mode != GTM_MODE_NO_FIX && usable_position(e);
+    const bool fix = e.pos_mode_valid && e.pos_mode != PositionMode::NoFix && usable_position(e);
     if (!fix) {
         if (track_broken_ || !track_.begin_row(t_ms)) return;
         track_.end_row();
@@ -234,7 +234,7 @@ void HtmlReport::add_track(const Epoch& e, int64_t t_ms)
     const double origin_lon_rad = origin_lon_deg_ * pi / 180;
     track_.set(TRACK_E, std::cos(lat_rad) * (lon_rad - origin_lon_rad) * earth_radius_m);
     track_.set(TRACK_N, (lat_rad - origin_lat_rad) * earth_radius_m);
-    track_.set(TRACK_MODE, e.pos_mode);
+    track_.set(TRACK_MODE, mode_code(e.pos_mode));
     track_.end_row();
     track_broken_ = false;
 }
@@ -471,7 +471,7 @@ void HtmlReport::write_messages(HtmlJsonWriter& w, const RunSummary& run) const
     w.key("messages").begin_array();
     for (const MessageTableEntry& entry : run.messages) {
         w.begin_object();
-        w.key("type").u64(entry.id & GTM_TYPE_MASK);
+        w.key("type").u64(entry.id & MESSAGE_TYPE_MASK);
         w.key("name").string(entry.name);
         w.key("count").u64(entry.count);
         w.key("bytes").u64(entry.bytes);
@@ -484,7 +484,7 @@ void HtmlReport::write_messages(HtmlJsonWriter& w, const RunSummary& run) const
 // receiver, the statistics report's figures, and whether data were decimated.
 void HtmlReport::write_headline(HtmlJsonWriter& w, const StatsFigures& f, bool decimated) const
 {
-    const STATS_Data& figures = f.data;
+    const stats::Data& figures = f.data;
     w.key("log").begin_object();
     w.key("name").string(f.input_path);
     w.key("title").string(title_);
@@ -550,7 +550,7 @@ void HtmlReport::finish(const RunSummary& run)
     w.begin_object();
     w.key("format").string("navdigest-page");
     w.key("version").u64(1);
-    w.key("generator").string(std::string(GT_PROGRAM_NAME) + " " + GT_PROGRAM_VERSION);
+    w.key("generator").string(std::string(PROGRAM_NAME) + " " + PROGRAM_VERSION);
     write_headline(w, figures, decimated);
     write_nav(w);
     write_track(w);

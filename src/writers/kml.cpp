@@ -20,7 +20,7 @@ struct KmlIconSet {
     const char* target_icon_url;  // target.png
 };
 
-constexpr KmlIconSet GT_GTM_KML_Styles[2] = {
+constexpr KmlIconSet kml_icon_sets[2] = {
     {"https://earth.google.com/images/kml-icons/track-directional", "https://maps.google.com/mapfiles/kml/shapes"},
     {NAVDIGEST_ICON_URL, NAVDIGEST_ICON_URL},
 };
@@ -38,28 +38,28 @@ KmlReport::KmlReport(const Options& options)
 
 void KmlReport::put_head(OutputFile& f)
 {
-    const KmlIconSet& icons = GT_GTM_KML_Styles[viewer_icons_ ? 0 : 1];
+    const KmlIconSet& icons = kml_icon_sets[viewer_icons_ ? 0 : 1];
     put_format(f, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
     put_format(f, "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n");
     put_format(f, " <Document>\r\n");
     for (const int32_t color : kml_style_colors) {
         put_format(f, "  <Style id=\"%sLine\"><LineStyle><color>%08X</color><width>2</width></LineStyle></Style>\r\n",
-            GT_UTIL_ColorToString(color), GT_UTIL_ColorToCode(color));
+            color_name(color), kml_color_code(color));
     }
     for (const int32_t color : kml_style_colors) {
-        const char* name = GT_UTIL_ColorToString(color);
-        const uint32_t code = GT_UTIL_ColorToCode(color);
+        const char* name = color_name(color);
+        const uint32_t code = kml_color_code(color);
         put_format(f,
             "  <Style id=\"%sStatic\"><IconStyle><Icon><href>%s/track-none.png</href></Icon><color>%08X</color>"
             "<scale>1.2</scale></IconStyle><BalloonStyle><bgColor>FFDDFFFF</bgColor><text>$[description]</text>"
             "</BalloonStyle></Style>\r\n",
             name, icons.icons_url, code);
-        for (uint32_t i = 0; i < GT_UTIL_GetMaxRhumbs(); ++i) {
+        for (uint32_t i = 0; i < rhumb_count(); ++i) {
             put_format(f,
                 "  <Style id=\"%s%s\"><IconStyle><Icon><href>%s/track-%u.png</href></Icon><color>%08X</color>"
                 "<scale>1.2</scale></IconStyle><BalloonStyle><bgColor>FFDDFFFF</bgColor><text>$[description]</text>"
                 "</BalloonStyle></Style>\r\n",
-                name, GT_UTIL_GetRhumbName(i), icons.icons_url, i, code);
+                name, rhumb_name(i), icons.icons_url, i, code);
         }
     }
     put_format(f,

@@ -12,7 +12,6 @@ namespace navdigest {
 
 namespace {
 
-constexpr uint8_t dr_mode = 5;
 constexpr double ft_per_m = 3.28084;
 constexpr double m_per_mile = 1609.34;
 
@@ -32,7 +31,7 @@ void put_char(OutputFile& f, char c)
 void put_html_text(OutputFile& f, const char* value)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(value);
-    size_t left = strnlen(value, GTM_RX_INFO_LEN);
+    size_t left = strnlen(value, RECEIVER_TEXT_LEN);
     while (left != 0) {
         const char* entity = nullptr;
         switch (s[0]) {
@@ -71,7 +70,7 @@ void put_receiver_item(OutputFile& f, const char* label, const char* value, cons
 // One decimal, rounded half up and kept within a turn.
 double degrees1(double angle_deg)
 {
-    return GT_UTIL_KeepWithin360(std::trunc((angle_deg + 0.05) * 10.0) / 10.0);
+    return geo::wrap_360(std::trunc((angle_deg + 0.05) * 10.0) / 10.0);
 }
 
 // "<b>SVs Tracked:</b> %u", the constellations tracked in brackets, "<br>".
@@ -152,7 +151,7 @@ void put_xml_text(OutputFile& f, std::string_view text)
 bool kml_placemark_epoch(const Epoch& e)
 {
     // A position off the globe is no placemark and ends no segment.
-    return e.pos_mode_valid && e.pos_mode != GTM_MODE_NO_FIX && usable_position(e);
+    return e.pos_mode_valid && e.pos_mode != PositionMode::NoFix && usable_position(e);
 }
 
 bool kml_rate_keeps(uint32_t rate_hz, const Epoch& e)
@@ -166,13 +165,13 @@ bool kml_rate_keeps(uint32_t rate_hz, const Epoch& e)
 
 const char* kml_color_name(const Epoch& e)
 {
-    return GT_UTIL_ColorToString(static_cast<int32_t>(GT_UTIL_GnssModeToColor(e.pos_mode)));
+    return color_name(static_cast<int32_t>(mode_color(e.pos_mode)));
 }
 
 const char* kml_direction_name(const Epoch& e, double heading_offset_deg)
 {
-    if (e.hdg_deg_valid) return GT_UTIL_DirectionToRhumbName(GT_UTIL_KeepWithin360(e.hdg_deg + heading_offset_deg));
-    if (e.cog_deg_valid && e.sog_mps_valid && e.sog_mps > 0) return GT_UTIL_DirectionToRhumbName(e.cog_deg);
+    if (e.hdg_deg_valid) return direction_rhumb_name(geo::wrap_360(e.hdg_deg + heading_offset_deg));
+    if (e.cog_deg_valid && e.sog_mps_valid && e.sog_mps > 0) return direction_rhumb_name(e.cog_deg);
     return "Static";
 }
 
@@ -214,8 +213,8 @@ void KmlTrackChain::put_point(TextBuilder& t, const Epoch& e) const
 void put_kml_balloon(TextBuilder& t, const Epoch& e, double heading_offset_deg)
 {
     t.text(balloon_open);
-    const bool with_ins = e.ins_mode_valid && e.ins_mode == 1 && e.pos_mode != dr_mode;
-    t.text("<b>Position Mode:</b> ").text(GT_UTIL_GnssModeToString(e.pos_mode));
+    const bool with_ins = e.ins_mode_valid && e.ins_mode == 1 && e.pos_mode != PositionMode::Dr;
+    t.text("<b>Position Mode:</b> ").text(mode_name(e.pos_mode));
     if (with_ins) t.text(" + INS");
     t.text("<br><br>");
     if (e.utc_date_valid || e.utc_time_valid) {
@@ -248,7 +247,7 @@ void put_kml_balloon(TextBuilder& t, const Epoch& e, double heading_offset_deg)
         t.text("&#160;&#160;");
     }
     if (e.hdg_deg_valid) {
-        t.text("<b>Hdg:</b> ").fixed(degrees1(GT_UTIL_KeepWithin360(e.hdg_deg + heading_offset_deg)), 1).text("&deg;");
+        t.text("<b>Hdg:</b> ").fixed(degrees1(geo::wrap_360(e.hdg_deg + heading_offset_deg)), 1).text("&deg;");
     }
     if (e.cog_deg_valid || e.hdg_deg_valid) t.text("<br>");
     if (e.roll_deg_valid && e.pitch_deg_valid && e.yaw_deg_valid) {
@@ -285,7 +284,7 @@ bool KmlBaseFilter::take(const BasePosition& base)
     last_[1] = base.ecef_y_m;
     last_[2] = base.ecef_z_m;
     ++index_;
-    GT_UTIL_EcefToLla(last_, lla_);
+    geo::ecef_to_lla(last_, lla_);
     return true;
 }
 

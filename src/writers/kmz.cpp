@@ -24,13 +24,13 @@ constexpr const char* balloon_style =
     "<BalloonStyle><bgColor>FFDDFFFF</bgColor><text>$[description]</text></BalloonStyle>";
 
 // "<TimeStamp><when>", the UTC time, "</when></TimeStamp>".
-constexpr size_t KML_TIME_STAMP_MAX = GT_ISO_UTC_LEN + sizeof "<TimeStamp><when></when></TimeStamp>";
+constexpr size_t KML_TIME_STAMP_MAX = fmt::ISO_UTC_LEN + sizeof "<TimeStamp><when></when></TimeStamp>";
 
 void put_time_stamp(TextBuilder& t, bool valid, int64_t utc_ms)
 {
     if (!valid) return;
-    char text[GT_ISO_UTC_LEN];
-    char* const end = GT_UTIL_FmtIsoUtc(text, text + sizeof text, utc_ms);
+    char text[fmt::ISO_UTC_LEN];
+    char* const end = fmt::iso_utc(text, text + sizeof text, utc_ms);
     t.text("<TimeStamp><when>").text(std::string_view(text, static_cast<size_t>(end - text)));
     t.text("</when></TimeStamp>");
 }
@@ -249,20 +249,20 @@ void KmzReport::put_head(OutputFile& f)
     put_kml_receiver_description(f, receiver_);
     for (const int32_t color : kml_style_colors) {
         put_format(f, "  <Style id=\"%sLine\"><LineStyle><color>%08X</color><width>2</width></LineStyle></Style>\r\n",
-            GT_UTIL_ColorToString(color), GT_UTIL_ColorToCode(color));
+            color_name(color), kml_color_code(color));
     }
     for (const int32_t color : kml_style_colors) {
-        const char* name = GT_UTIL_ColorToString(color);
-        const uint32_t code = GT_UTIL_ColorToCode(color);
+        const char* name = color_name(color);
+        const uint32_t code = kml_color_code(color);
         put_format(f,
             "  <Style id=\"%sStatic\"><IconStyle><color>%08X</color><scale>1.2</scale><Icon><href>%strack-none.png"
             "</href></Icon></IconStyle>%s</Style>\r\n",
             name, code, icon_dir, balloon_style);
-        for (uint32_t i = 0; i < GT_UTIL_GetMaxRhumbs(); ++i) {
+        for (uint32_t i = 0; i < rhumb_count(); ++i) {
             put_format(f,
                 "  <Style id=\"%s%s\"><IconStyle><color>%08X</color><scale>1.2</scale><Icon><href>%strack-%u.png"
                 "</href></Icon></IconStyle>%s</Style>\r\n",
-                name, GT_UTIL_GetRhumbName(i), code, icon_dir, i, balloon_style);
+                name, rhumb_name(i), code, icon_dir, i, balloon_style);
         }
     }
     put_format(f,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "util/gnss_time.h"
 #include "util/present.h"
 #include "writers/plot_text.h"
 
@@ -145,17 +146,17 @@ void SeriesPlot::epoch(const Epoch& e)
     switch (spec_.color_from) {
     case ColorFrom::PosOrHeading:
         if (heading_mode_) {
-            if (!e.hdg_mode_valid || e.hdg_mode == 0) return;
-            color = GT_UTIL_GnssModeToColor(e.hdg_mode);
+            if (!e.hdg_mode_valid || e.hdg_mode == PositionMode::NoFix) return;
+            color = mode_color(e.hdg_mode);
         } else {
-            color = GT_UTIL_GnssModeToColor(e.pos_mode);
+            color = mode_color(e.pos_mode);
         }
         break;
-    case ColorFrom::PosMode: color = GT_UTIL_GnssModeToColor(e.pos_mode); break;
-    case ColorFrom::BaselineMode: color = GT_UTIL_GnssModeToColor(e.baseline_mode); break;
+    case ColorFrom::PosMode: color = mode_color(e.pos_mode); break;
+    case ColorFrom::BaselineMode: color = mode_color(e.baseline_mode); break;
     }
 
-    const uint32_t tow_ms = e.gps_tow_ms + (tow_increment_ms_ ? GTM_WEEK_MS : 0u);
+    const uint32_t tow_ms = e.gps_tow_ms + (tow_increment_ms_ ? GPS_WEEK_MILLIS : 0u);
     plt_data_at_millis(file_, tow_ms, value, spec_.decimals, color);
 }
 

@@ -55,7 +55,7 @@ bool TrajectoryPlot::open(const char* path)
 
 void TrajectoryPlot::epoch(const Epoch& e)
 {
-    if (!e.pos_mode_valid || !e.lat_lon_deg_valid || e.pos_mode == 0) return;
+    if (!e.pos_mode_valid || !e.lat_lon_deg_valid || e.pos_mode == PositionMode::NoFix) return;
     // Nor the origin nor a point from a position off the globe.
     if (!usable_position(e)) return;
 
@@ -75,10 +75,10 @@ void TrajectoryPlot::epoch(const Epoch& e)
 
     uint32_t color = 0;
     if (heading_mode_) {
-        if (!e.hdg_mode_valid || e.hdg_mode == 0) return;
-        color = GT_UTIL_GnssModeToColor(e.hdg_mode);
+        if (!e.hdg_mode_valid || e.hdg_mode == PositionMode::NoFix) return;
+        color = mode_color(e.hdg_mode);
     } else {
-        color = GT_UTIL_GnssModeToColor(e.pos_mode);
+        color = mode_color(e.pos_mode);
     }
     plt_data(file_, east_m, 4, north_m, 4, color);
 }
@@ -111,9 +111,9 @@ bool BaselineTrajectoryPlot::open(const char* path)
 
 void BaselineTrajectoryPlot::epoch(const Epoch& e)
 {
-    if (!e.baseline_valid || e.baseline_mode == 0) return;
+    if (!e.baseline_valid || e.baseline_mode == PositionMode::NoFix) return;
     if (!std::isfinite(e.baseline_e_m) || !std::isfinite(e.baseline_n_m)) return;
-    plt_data(file_, e.baseline_e_m, 4, e.baseline_n_m, 4, GT_UTIL_GnssModeToColor(e.baseline_mode));
+    plt_data(file_, e.baseline_e_m, 4, e.baseline_n_m, 4, mode_color(e.baseline_mode));
 }
 
 int BaselineTrajectoryPlot::close()

@@ -5,13 +5,14 @@
 #include <iterator>
 
 #include "platform/error_text.h"
+#include "util/gnss_signals.h"
+#include "util/text.h"
 #include "writers/plot_text.h"
 
 namespace navdigest {
 
 namespace {
 
-constexpr size_t PATH_LEN = 1024;
 // A script is a few lines; its buffer holds the longest line.
 constexpr size_t SCRIPT_BUFFER_SIZE = 16 * 1024;
 constexpr uint32_t TOW_COLUMN = 2;
@@ -20,18 +21,18 @@ constexpr uint32_t SBAS_CNO_COLUMN = 251;
 constexpr size_t SBAS_ROW = 4;
 
 struct Constellation {
+    GnssSystem system;
     char name[12];
     uint32_t first_column;  // in the tracking CSV, 1-based
     uint32_t last_column;
 };
 
-// Row i belongs to bit i of the constellation mask.
 const Constellation constellations[] = {
-    {"GPS", 14, 77},
-    {"GLONASS", 78, 105},
-    {"Galileo", 106, 177},
-    {"BeiDou", 178, 249},
-    {"SBAS", 250, 251},
+    {GnssSystem::Gps, "GPS", 14, 77},
+    {GnssSystem::Glonass, "GLONASS", 78, 105},
+    {GnssSystem::Galileo, "Galileo", 106, 177},
+    {GnssSystem::BeiDou, "BeiDou", 178, 249},
+    {GnssSystem::Sbas, "SBAS", 250, 251},
 };
 
 // The file name part of a path: after the last '/', else after the last '\'.
@@ -55,7 +56,7 @@ TrackingPlots::TrackingPlots(const Options& options, const char* input_path)
 OutputFile* TrackingPlots::create_script(const char* trk_base, const char* suffix)
 {
     std::string path = std::string(trk_base) + suffix + ".plt";
-    if (path.size() >= PATH_LEN) {
+    if (path.size() >= PATH_TEXT_SIZE) {
         if (too_long_.empty()) too_long_ = std::move(path);
         return nullptr;
     }
@@ -155,7 +156,7 @@ bool TrackingPlots::write(const char* trk_base, uint32_t constellation_mask)
     write_signals_script(*signals, base);
 
     for (size_t row = 0; row < std::size(constellations); ++row) {
-        if (!(constellation_mask & (1u << row))) continue;
+        if (!(constellation_mask & system_bit(constellations[row].system))) continue;
         char suffix[1 + sizeof constellations[row].name];
         suffix[0] = '-';
         std::memcpy(suffix + 1, constellations[row].name, sizeof constellations[row].name);

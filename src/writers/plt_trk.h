@@ -30,7 +30,7 @@ public:
 
     uint32_t constellation_mask() const { return constellation_mask_; }
     // Writes the signals script and one script per constellation of the
-    // mask (GT_CONST_* bits), each closed when written; false when one
+    // mask (system_bit of util/gnss_signals.h), each closed when written; false when one
     // cannot be created.
     bool write(const char* trk_base, uint32_t constellation_mask);
 

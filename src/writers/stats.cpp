@@ -15,7 +15,7 @@ void update_range(uint8_t count, uint8_t* min, uint8_t* max)
     if (count > *max) *max = count;
 }
 
-STATS_Utc epoch_utc(const Epoch& epoch)
+stats::Utc epoch_utc(const Epoch& epoch)
 {
     return {epoch.utc_year, epoch.utc_month, epoch.utc_day, epoch.utc_hour, epoch.utc_min, epoch.utc_sec};
 }
@@ -24,19 +24,19 @@ STATS_Utc epoch_utc(const Epoch& epoch)
 
 StatsAccumulator::StatsAccumulator()
 {
-    for (STATS_SvsFigure& figure : data_.svs_trk) figure.min = 255;
+    for (stats::SvsFigure& figure : data_.svs_trk) figure.min = 255;
     data_.svs_used_min = 255;
     data_.sog_min_mps = std::numeric_limits<double>::max();
 }
 
 void StatsAccumulator::add_tracked_satellites(const Epoch& epoch)
 {
-    const uint8_t counts[STATS_SVS_CATEGORIES] = {
+    const uint8_t counts[stats::SVS_CATEGORIES] = {
         epoch.svs_tracked, epoch.svs_gps_l1, epoch.svs_gps_l2, epoch.svs_glo_g1, epoch.svs_glo_g2,
         epoch.svs_sbas,    epoch.svs_gal_e1, epoch.svs_gal_e2, epoch.svs_bds_b1, epoch.svs_bds_b2,
     };
-    for (uint32_t i = 0; i < STATS_SVS_CATEGORIES; ++i) {
-        STATS_SvsFigure& figure = data_.svs_trk[i];
+    for (uint32_t i = 0; i < stats::SVS_CATEGORIES; ++i) {
+        stats::SvsFigure& figure = data_.svs_trk[i];
         update_range(counts[i], &figure.min, &figure.max);
         figure.sum += counts[i];
     }
@@ -46,10 +46,10 @@ void StatsAccumulator::add_tracked_satellites(const Epoch& epoch)
 // Epochs without a fix count by mode only: no distance, no satellites.
 void StatsAccumulator::add_position(const Epoch& epoch)
 {
-    STATS_Data& data = data_;
+    stats::Data& data = data_;
     ++data.pos_cnt;
-    if (epoch.pos_mode < STATS_MODE_CODES) ++data.pos_mode_cnt[epoch.pos_mode];
-    if (epoch.pos_mode == GTM_MODE_NO_FIX) return;
+    if (mode_code(epoch.pos_mode) < stats::MODE_CODES) ++data.pos_mode_cnt[mode_code(epoch.pos_mode)];
+    if (epoch.pos_mode == PositionMode::NoFix) return;
 
     // The previous position goes second: the step is scaled by the cosine of
     // the previous latitude. A position off the globe is skipped: the next
@@ -57,7 +57,7 @@ void StatsAccumulator::add_position(const Epoch& epoch)
     if (usable_position(epoch)) {
         if (data.prev_position_valid) {
             data.distance_traveled_m +=
-                GT_UTIL_Distance_LL(epoch.lat_deg, epoch.lon_deg, data.prev_lat_deg, data.prev_lon_deg);
+                geo::horizontal_distance(epoch.lat_deg, epoch.lon_deg, data.prev_lat_deg, data.prev_lon_deg);
         }
         data.prev_lat_deg = epoch.lat_deg;
         data.prev_lon_deg = epoch.lon_deg;
@@ -74,7 +74,7 @@ void StatsAccumulator::add_position(const Epoch& epoch)
 
 void StatsAccumulator::epoch(const Epoch& epoch)
 {
-    STATS_Data& data = data_;
+    stats::Data& data = data_;
     ++data.epochs;
 
     if (epoch.gps_tow_ms_valid) {
@@ -92,8 +92,8 @@ void StatsAccumulator::epoch(const Epoch& epoch)
 
     if (epoch.hdg_mode_valid) {
         ++data.hdg_cnt;
-        if (epoch.hdg_mode < STATS_MODE_CODES) {
-            ++data.hdg_mode_cnt[epoch.hdg_mode];
+        if (mode_code(epoch.hdg_mode) < stats::MODE_CODES) {
+            ++data.hdg_mode_cnt[mode_code(epoch.hdg_mode)];
             ++data.hdg_mode_total;
         }
     }

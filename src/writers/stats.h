@@ -28,7 +28,7 @@ public:
     int publish() override { return file_.publish(); }
     void discard() override { file_.discard(); }
 
-    const STATS_Data& figures() const { return stats_->data(); }
+    const stats::Data& figures() const { return stats_->data(); }
 
 private:
     const Options options_;

@@ -4,6 +4,8 @@
 
 #include "writers/stats_figures.h"
 
+#include "util/gnss_time.h"
+
 namespace navdigest {
 
 namespace {
@@ -11,13 +13,13 @@ namespace {
 constexpr double default_rate_hz = 10.0;
 
 // The decimal number at the start of the text, 0 when there is none.
-double LeadingDecimal(const char* text)
+double leading_decimal(const char* text)
 {
     size_t start = 0;
     while (text[start] == ' ' || text[start] == '\t') {
         ++start;
     }
-    char number[GTM_RX_INFO_LEN] = {};
+    char number[RECEIVER_TEXT_LEN] = {};
     size_t length = 0;
     while (length + 1 < sizeof number && text[start + length] != '\0' &&
            std::strchr("0123456789+-.eE", text[start + length]) != nullptr) {
@@ -33,17 +35,17 @@ double LeadingDecimal(const char* text)
 
 // A receiver frequency that is not a finite positive number counts as absent:
 // every epoch figure divides by the frequency.
-void SolutionFrequency(const Options& options, const ReceiverInfo& rx_info, StatsFigures& f)
+void solution_frequency(const Options& options, const ReceiverInfo& rx_info, StatsFigures& f)
 {
     if (options.solution_rate_override) {
         f.frequency_hz = options.solution_rate_hz;
         f.frequency_source = FrequencySource::Manual;
         return;
     }
-    char soln_freq[GTM_RX_INFO_LEN] = {};
+    char soln_freq[RECEIVER_TEXT_LEN] = {};
     std::memcpy(soln_freq, rx_info.soln_freq, sizeof soln_freq - 1);
     if (soln_freq[0] != '\0') {
-        const double hz = LeadingDecimal(soln_freq);
+        const double hz = leading_decimal(soln_freq);
         if (std::isfinite(hz) && hz > 0.0) {
             f.frequency_hz = hz;
             f.frequency_source = FrequencySource::Receiver;
@@ -54,7 +56,7 @@ void SolutionFrequency(const Options& options, const ReceiverInfo& rx_info, Stat
     f.frequency_source = FrequencySource::Default;
 }
 
-uint32_t ToEpochCount(double epochs)
+uint32_t to_epoch_count(double epochs)
 {
     if (!(epochs > 0.0)) {
         return 0;
@@ -67,7 +69,7 @@ uint32_t ToEpochCount(double epochs)
 
 }  // namespace
 
-StatsFigures stats_figures(const STATS_Data& data, const RunSummary& run, const Options& options)
+StatsFigures stats_figures(const stats::Data& data, const RunSummary& run, const Options& options)
 {
     StatsFigures f{};
     f.data = data;
@@ -86,18 +88,18 @@ StatsFigures stats_figures(const STATS_Data& data, const RunSummary& run, const 
     f.total_bytes = run.valid_bytes + run.error_bytes;
     uint32_t span_ms = data.last_tow_ms - data.first_tow_ms;
     if (data.last_tow_ms < data.first_tow_ms) {
-        span_ms += GTM_WEEK_MS;
+        span_ms += GPS_WEEK_MILLIS;
     }
     f.span_s = span_ms / 1000.0;
 
-    SolutionFrequency(options, run.receiver, f);
+    solution_frequency(options, run.receiver, f);
     const double hz = f.frequency_hz;
     f.duration_s = f.span_s;
     if (f.span_s > 0.0 && hz > 0.0) {
         f.duration_s += data.msgs_before_valid_tow / hz;
     }
     // Both ends of the span count.
-    f.expected_epochs = ToEpochCount(std::round(hz * (f.duration_s + 1.0 / hz)));
+    f.expected_epochs = to_epoch_count(std::round(hz * (f.duration_s + 1.0 / hz)));
     return f;
 }
 
@@ -119,18 +121,18 @@ double stats_epoch_percent(uint32_t count, uint32_t expected_epochs)
     return static_cast<double>(count) / expected_epochs * 100.0;
 }
 
-uint32_t stats_all_fixes(const uint32_t (&mode_cnt)[STATS_MODE_CODES])
+uint32_t stats_all_fixes(const uint32_t (&mode_cnt)[stats::MODE_CODES])
 {
     uint32_t all_fixes = 0;
-    for (uint32_t code = 1; code < STATS_MODE_CODES; ++code) {
+    for (uint32_t code = 1; code < stats::MODE_CODES; ++code) {
         all_fixes += mode_cnt[code];
     }
     return all_fixes;
 }
 
-uint32_t stats_rtk_fixes(const uint32_t (&mode_cnt)[STATS_MODE_CODES])
+uint32_t stats_rtk_fixes(const uint32_t (&mode_cnt)[stats::MODE_CODES])
 {
-    return mode_cnt[GTM_MODE_RTK_FLOAT] + mode_cnt[GTM_MODE_RTK_FIXED];
+    return mode_cnt[mode_code(PositionMode::RtkFloat)] + mode_cnt[mode_code(PositionMode::RtkFixed)];
 }
 
 uint32_t stats_no_fix(uint32_t all_fixes, uint32_t expected_epochs)

@@ -15,32 +15,23 @@
 
 namespace navdigest {
 
+namespace stats {
+
 // Mode codes 0..9 are counted one by one; higher codes only in the totals.
-constexpr uint32_t STATS_MODE_CODES = 10;
+constexpr uint32_t MODE_CODES = 10;
 
 // Tracked-satellite categories, in the order of the epoch record.
-enum STATS_SvsCategory : uint32_t {
-    STATS_SVS_ALL,
-    STATS_SVS_GPS_L1,
-    STATS_SVS_GPS_L2,
-    STATS_SVS_GLO_G1,
-    STATS_SVS_GLO_G2,
-    STATS_SVS_SBAS,
-    STATS_SVS_GAL_E1,
-    STATS_SVS_GAL_E2,
-    STATS_SVS_BDS_B1,
-    STATS_SVS_BDS_B2,
-    STATS_SVS_CATEGORIES
-};
+enum class SvsCategory : uint32_t { All, GpsL1, GpsL2, GloG1, GloG2, Sbas, GalE1, GalE2, BdsB1, BdsB2 };
+constexpr uint32_t SVS_CATEGORIES = 10;
 
-struct STATS_SvsFigure {
+struct SvsFigure {
     uint64_t sum;  // 64-bit so that averages of very long logs stay exact
     uint8_t min;
     uint8_t max;
 };
 
 // A UTC date and time of an epoch.
-struct STATS_Utc {
+struct Utc {
     uint16_t year;
     uint8_t month;
     uint8_t day;
@@ -49,7 +40,7 @@ struct STATS_Utc {
     double sec;
 };
 
-struct STATS_Data {
+struct Data {
     uint32_t pos_cnt;
     uint32_t spd_cnt;
     uint32_t hdg_cnt;
@@ -57,12 +48,12 @@ struct STATS_Data {
     bool tow_valid;
     uint32_t first_tow_ms;
     uint32_t last_tow_ms;
-    uint32_t pos_mode_cnt[STATS_MODE_CODES];
-    uint32_t hdg_mode_cnt[STATS_MODE_CODES];
+    uint32_t pos_mode_cnt[MODE_CODES];
+    uint32_t hdg_mode_cnt[MODE_CODES];
     uint32_t hdg_mode_total;
     uint32_t ins_used_cnt;
     uint32_t svs_trk_samples;
-    STATS_SvsFigure svs_trk[STATS_SVS_CATEGORIES];
+    SvsFigure svs_trk[SVS_CATEGORIES];
     uint32_t svs_used_samples;
     uint64_t svs_used_sum;
     uint8_t svs_used_min;
@@ -77,24 +68,26 @@ struct STATS_Data {
     // Beyond the text report: for the JSON statistics and the batch summary.
     uint64_t epochs;
     bool utc_valid;  // an epoch with a UTC date and time came
-    STATS_Utc utc_first;
-    STATS_Utc utc_last;
+    Utc utc_first;
+    Utc utc_last;
     bool corr_age_valid;
     double corr_age_max_s;
 };
+
+}  // namespace stats
 
 // Gathers the figures of every epoch handed to the reports.
 class StatsAccumulator : public EpochSink {
 public:
     StatsAccumulator();
     void epoch(const Epoch& epoch) override;
-    const STATS_Data& data() const { return data_; }
+    const stats::Data& data() const { return data_; }
 
 private:
     void add_position(const Epoch& epoch);
     void add_tracked_satellites(const Epoch& epoch);
 
-    STATS_Data data_{};
+    stats::Data data_{};
 };
 
 // The solution frequency the epoch figures count by, and where it came from.
@@ -102,7 +95,7 @@ enum class FrequencySource { Manual, Receiver, Default };
 
 // Everything the statistics say about one run.
 struct StatsFigures {
-    STATS_Data data;
+    stats::Data data;
     // The run.
     const char* program;
     const char* input_path;
@@ -124,15 +117,15 @@ struct StatsFigures {
     uint32_t expected_epochs;  // at the frequency over the duration, both ends counted
 };
 
-StatsFigures stats_figures(const STATS_Data& data, const RunSummary& run, const Options& options);
+StatsFigures stats_figures(const stats::Data& data, const RunSummary& run, const Options& options);
 
 // The label the report prints after the frequency: "(manual)", "" or "(default)".
 const char* stats_frequency_label(FrequencySource source);
 // count / expected epochs in per cent; 0 without expected epochs.
 double stats_epoch_percent(uint32_t count, uint32_t expected_epochs);
 // The fixes of a mode table: codes 1..9, and RTK float plus fixed.
-uint32_t stats_all_fixes(const uint32_t (&mode_cnt)[STATS_MODE_CODES]);
-uint32_t stats_rtk_fixes(const uint32_t (&mode_cnt)[STATS_MODE_CODES]);
+uint32_t stats_all_fixes(const uint32_t (&mode_cnt)[stats::MODE_CODES]);
+uint32_t stats_rtk_fixes(const uint32_t (&mode_cnt)[stats::MODE_CODES]);
 // Expected epochs without a fix; 0 when the fixes exceed them.
 uint32_t stats_no_fix(uint32_t all_fixes, uint32_t expected_epochs);
 

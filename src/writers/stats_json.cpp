@@ -14,21 +14,21 @@ namespace {
 
 constexpr double metres_per_mile = 1609.34;
 
-const char* const mode_keys[STATS_MODE_CODES] = {
+const char* const mode_keys[stats::MODE_CODES] = {
     "no_fix", "sps", "dgps", "rtk_float", "rtk_fixed", "dead_reckoning", "sbas", "manual", "simulator", "unknown_9",
 };
 
-const char* const svs_keys[STATS_SVS_CATEGORIES] = {
+const char* const svs_keys[stats::SVS_CATEGORIES] = {
     "all", "gps_l1", "gps_l2", "glonass_g1", "glonass_g2", "sbas_l1", "galileo_e1", "galileo_e2", "beidou_b1",
     "beidou_b2",
 };
 
-std::string_view Field(const char (&text)[GTM_RX_INFO_LEN])
+std::string_view receiver_text(const char (&text)[RECEIVER_TEXT_LEN])
 {
-    return std::string_view(text, strnlen(text, GTM_RX_INFO_LEN - 1));
+    return std::string_view(text, strnlen(text, RECEIVER_TEXT_LEN - 1));
 }
 
-void TextOrNull(JsonWriter& json, std::string_view key, std::string_view text)
+void text_or_null(JsonWriter& json, std::string_view key, std::string_view text)
 {
     if (text.empty()) json.null(key);
     else json.string(key, text);
@@ -36,7 +36,7 @@ void TextOrNull(JsonWriter& json, std::string_view key, std::string_view text)
 
 // A count of epochs with its share of the expected epochs (null when the
 // log spans no time, as the text report then prints no shares).
-void EpochCount(JsonWriter& json, std::string_view key, uint32_t count, const StatsFigures& f)
+void epoch_count(JsonWriter& json, std::string_view key, uint32_t count, const StatsFigures& f)
 {
     json.begin_object(key).number("count", count);
     if (f.duration_s > 0.0) json.number("share_percent", stats_epoch_percent(count, f.expected_epochs));
@@ -44,20 +44,20 @@ void EpochCount(JsonWriter& json, std::string_view key, uint32_t count, const St
     json.end_object();
 }
 
-void ModeTable(JsonWriter& json, std::string_view key, const uint32_t (&mode_cnt)[STATS_MODE_CODES],
+void mode_table(JsonWriter& json, std::string_view key, const uint32_t (&mode_cnt)[stats::MODE_CODES],
                const StatsFigures& f)
 {
     const uint32_t all_fixes = stats_all_fixes(mode_cnt);
     json.begin_object(key);
-    EpochCount(json, "all_fixes", all_fixes, f);
-    EpochCount(json, "rtk_fixes", stats_rtk_fixes(mode_cnt), f);
-    EpochCount(json, "no_fix_expected", stats_no_fix(all_fixes, f.expected_epochs), f);
+    epoch_count(json, "all_fixes", all_fixes, f);
+    epoch_count(json, "rtk_fixes", stats_rtk_fixes(mode_cnt), f);
+    epoch_count(json, "no_fix_expected", stats_no_fix(all_fixes, f.expected_epochs), f);
     json.begin_object("by_mode");
-    for (uint32_t code = 0; code < STATS_MODE_CODES; ++code) EpochCount(json, mode_keys[code], mode_cnt[code], f);
+    for (uint32_t code = 0; code < stats::MODE_CODES; ++code) epoch_count(json, mode_keys[code], mode_cnt[code], f);
     json.end_object().end_object();
 }
 
-void Speed(JsonWriter& json, std::string_view key, double mps)
+void speed(JsonWriter& json, std::string_view key, double mps)
 {
     json.begin_object(key)
         .number("mps", mps)
@@ -66,14 +66,14 @@ void Speed(JsonWriter& json, std::string_view key, double mps)
         .end_object();
 }
 
-void Satellites(JsonWriter& json, const STATS_Data& data)
+void satellites(JsonWriter& json, const stats::Data& data)
 {
     if (data.svs_trk_samples == 0) {
         json.null("satellites_tracked");
     } else {
         json.begin_object("satellites_tracked").number("epochs", data.svs_trk_samples);
-        for (uint32_t i = 0; i < STATS_SVS_CATEGORIES; ++i) {
-            const STATS_SvsFigure& figure = data.svs_trk[i];
+        for (uint32_t i = 0; i < stats::SVS_CATEGORIES; ++i) {
+            const stats::SvsFigure& figure = data.svs_trk[i];
             json.begin_object(svs_keys[i])
                 .number("min", uint32_t{figure.min})
                 .number("max", uint32_t{figure.max})
@@ -94,14 +94,14 @@ void Satellites(JsonWriter& json, const STATS_Data& data)
     }
 }
 
-void Messages(JsonWriter& json, const StatsFigures& f)
+void messages(JsonWriter& json, const StatsFigures& f)
 {
     uint64_t count_sum = 0;
     for (const MessageTableEntry& entry : f.messages) count_sum += entry.count;
     json.begin_array("messages");
     for (const MessageTableEntry& entry : f.messages) {
         json.begin_object()
-            .number("id", entry.id & GTM_TYPE_MASK)
+            .number("id", entry.id & MESSAGE_TYPE_MASK)
             .string("name", entry.name)
             .number("count", entry.count)
             .number("count_share_percent", count_sum > 0 ? entry.count * 100.0 / count_sum : 0.0)
@@ -113,7 +113,7 @@ void Messages(JsonWriter& json, const StatsFigures& f)
     json.number("messages_total_count", count_sum);
 }
 
-const char* FrequencySourceName(FrequencySource source)
+const char* frequency_source_name(FrequencySource source)
 {
     switch (source) {
     case FrequencySource::Manual: return "manual";
@@ -125,7 +125,7 @@ const char* FrequencySourceName(FrequencySource source)
 
 }  // namespace
 
-std::string stats_utc_text(const STATS_Utc& utc)
+std::string stats_utc_text(const stats::Utc& utc)
 {
     char text[48];
     std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%06.3fZ", static_cast<unsigned>(utc.year),
@@ -136,29 +136,29 @@ std::string stats_utc_text(const STATS_Utc& utc)
 
 std::string stats_json_text(const StatsFigures& f)
 {
-    const STATS_Data& data = f.data;
+    const stats::Data& data = f.data;
     std::string out;
     JsonWriter json(out);
     json.begin_object()
-        .string("format", STATS_JSON_FORMAT)
+        .string("format", stats::JSON_FORMAT)
         .string("program", f.program)
-        .string("version", GT_PROGRAM_VERSION)
+        .string("version", PROGRAM_VERSION)
         .string("title", f.title);
 
     json.begin_object("input").string("path", f.input_path).number("size_bytes", f.input_size);
-    TextOrNull(json, "sha256", f.input_sha256);
+    text_or_null(json, "sha256", f.input_sha256);
     json.end_object();
 
     json.begin_object("receiver");
-    TextOrNull(json, "name", Field(f.receiver.hw_revision));
-    TextOrNull(json, "product_id", Field(f.receiver.product_id));
-    TextOrNull(json, "serial_number", Field(f.receiver.serial_number));
-    TextOrNull(json, "firmware_version", Field(f.receiver.firmware_version));
-    TextOrNull(json, "firmware_date", Field(f.receiver.firmware_build_date));
-    TextOrNull(json, "firmware_id", Field(f.receiver.pfwp_build_id));
+    text_or_null(json, "name", receiver_text(f.receiver.hw_revision));
+    text_or_null(json, "product_id", receiver_text(f.receiver.product_id));
+    text_or_null(json, "serial_number", receiver_text(f.receiver.serial_number));
+    text_or_null(json, "firmware_version", receiver_text(f.receiver.firmware_version));
+    text_or_null(json, "firmware_date", receiver_text(f.receiver.firmware_build_date));
+    text_or_null(json, "firmware_id", receiver_text(f.receiver.pfwp_build_id));
     json.end_object();
     json.number("solution_frequency_hz", f.frequency_hz)
-        .string("solution_frequency_source", FrequencySourceName(f.frequency_source))
+        .string("solution_frequency_source", frequency_source_name(f.frequency_source))
         .number("heading_offset_deg", f.heading_offset_deg);
 
     json.number("total_bytes", f.total_bytes)
@@ -185,17 +185,17 @@ std::string stats_json_text(const StatsFigures& f)
     json.number("epochs", data.epochs)
         .number("expected_epochs", f.expected_epochs)
         .number("epochs_before_valid_tow", data.msgs_before_valid_tow);
-    EpochCount(json, "position_epochs", data.pos_cnt, f);
-    EpochCount(json, "speed_epochs", data.spd_cnt, f);
-    EpochCount(json, "heading_epochs", data.hdg_cnt, f);
-    ModeTable(json, "position_mode", data.pos_mode_cnt, f);
-    ModeTable(json, "heading_mode", data.hdg_mode_cnt, f);
-    EpochCount(json, "ins_used_epochs", data.ins_used_cnt, f);
-    Satellites(json, data);
+    epoch_count(json, "position_epochs", data.pos_cnt, f);
+    epoch_count(json, "speed_epochs", data.spd_cnt, f);
+    epoch_count(json, "heading_epochs", data.hdg_cnt, f);
+    mode_table(json, "position_mode", data.pos_mode_cnt, f);
+    mode_table(json, "heading_mode", data.hdg_mode_cnt, f);
+    epoch_count(json, "ins_used_epochs", data.ins_used_cnt, f);
+    satellites(json, data);
     if (data.sog_valid) {
         json.begin_object("speed_over_ground");
-        Speed(json, "min", data.sog_min_mps);
-        Speed(json, "max", data.sog_max_mps);
+        speed(json, "min", data.sog_min_mps);
+        speed(json, "max", data.sog_max_mps);
         json.end_object();
     } else {
         json.null("speed_over_ground");
@@ -203,7 +203,7 @@ std::string stats_json_text(const StatsFigures& f)
     if (data.corr_age_valid) json.number("corrections_age_max_s", data.corr_age_max_s);
     else json.null("corrections_age_max_s");
 
-    Messages(json, f);
+    messages(json, f);
     json.end_object();
     out += '\n';
     return out;

@@ -11,7 +11,9 @@
 namespace navdigest {
 
 // Names what the "format" member holds: readers check it before anything else.
-constexpr const char* STATS_JSON_FORMAT = "navdigest-stats/1";
+namespace stats {
+constexpr const char* JSON_FORMAT = "navdigest-stats/1";
+}
 
 class StatisticsJsonReport : public Report {
 public:
@@ -31,7 +33,7 @@ private:
 };
 
 // A UTC time of the statistics as both documents write it: "2024-05-01T12:00:03.250Z".
-std::string stats_utc_text(const STATS_Utc& utc);
+std::string stats_utc_text(const stats::Utc& utc);
 
 // The text of the document (what finish() writes).
 std::string stats_json_text(const StatsFigures& figures);

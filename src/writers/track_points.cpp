@@ -87,7 +87,7 @@ bool TrackFollower::point(const Epoch& e, const RecordTime& time, bool* breaks)
     // The KML's placemark test: a fix and a usable_position(), so that a
     // position off the globe (bad bytes can make any number) is no point.
     if (!kml_placemark_epoch(e)) {
-        if (e.pos_mode_valid && e.pos_mode == GTM_MODE_NO_FIX) no_fix_since_point_ = true;
+        if (e.pos_mode_valid && e.pos_mode == PositionMode::NoFix) no_fix_since_point_ = true;
         return false;
     }
     if (!kml_rate_keeps(rate_hz_, e)) return false;

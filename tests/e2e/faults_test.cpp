@@ -426,7 +426,7 @@ TEST(Publication, AnIndexThatFillsTheDiskIsNotLeft)
 // every opt-in output.
 TEST(Publication, StopLeavesThePreviousReports)
 {
-    const std::vector<uint8_t> beat = frame(navdigest::QBP_MSG_HEARTBEAT, 1, Payload().u32(0x80000000u).data());
+    const std::vector<uint8_t> beat = frame(navdigest::qbp::msg::HEARTBEAT, 1, Payload().u32(0x80000000u).data());
     // Long enough that a fast build is still converting when the key is
     // looked for again, a tenth of a second after the first look (the key
     // may not be readable yet at the first).
@@ -507,11 +507,11 @@ TEST(HostileLog, ReceiverTextsAndPositionsThatAreNoNumber)
 {
     using namespace navdigest;
     auto setting = [](const char* name, const std::string& value) {
-        return frame(QBP_MSG_SETTINGS_READ_RESP, 1, Payload().str("system_info").str(name).str(value).data());
+        return frame(qbp::msg::SETTINGS_READ_RESP, 1, Payload().str("system_info").str(name).str(value).data());
     };
     auto epoch = [](uint32_t tow_ms, double lat, double lon) {
-        std::vector<uint8_t> bytes = frame(QBP_MSG_GPS_TIME, 1, Payload().u16(2200).u32(tow_ms).i32(0).u8(1).data());
-        const std::vector<uint8_t> pos = frame(QBP_MSG_POS_LLA, 1,
+        std::vector<uint8_t> bytes = frame(qbp::msg::GPS_TIME, 1, Payload().u16(2200).u32(tow_ms).i32(0).u8(1).data());
+        const std::vector<uint8_t> pos = frame(qbp::msg::POS_LLA, 1,
             Payload().u32(tow_ms).f64(lat).f64(lon).f64(400.0).u16(100).u16(100).u8(9).u8(0x01).data());
         bytes.insert(bytes.end(), pos.begin(), pos.end());
         return bytes;

@@ -56,7 +56,7 @@ Bytes random_bytes(size_t n, uint64_t seed, bool many_preambles)
 {
     Bytes out(n);
     Rng rng(seed);
-    for (uint8_t& b : out) b = many_preambles && rng.below(4) == 0 ? QBP_PREAMBLE : rng.byte();
+    for (uint8_t& b : out) b = many_preambles && rng.below(4) == 0 ? qbp::PREAMBLE : rng.byte();
     return out;
 }
 
@@ -89,7 +89,7 @@ Bytes drop_bytes_in_frames(const Bytes& log, uint64_t seed)
 Bytes preamble_storm(const Bytes& log)
 {
     Bytes out = log;
-    for (size_t i = 3; i < out.size(); i += 7) out[i] = QBP_PREAMBLE;
+    for (size_t i = 3; i < out.size(); i += 7) out[i] = qbp::PREAMBLE;
     return out;
 }
 
@@ -139,7 +139,7 @@ const BinaryCase binary_cases[] = {
     {"BlocksSwapped", swap_blocks},
     {"RandomBytes", [](const Bytes&) { return random_bytes(20000, 6, false); }},
     {"RandomWithPreambles", [](const Bytes&) { return random_bytes(20000, 7, true); }},
-    {"AllPreambles", [](const Bytes&) { return Bytes(5000, QBP_PREAMBLE); }},
+    {"AllPreambles", [](const Bytes&) { return Bytes(5000, qbp::PREAMBLE); }},
     {"AllZero", [](const Bytes&) { return Bytes(3000, 0); }},
 };
 
@@ -239,7 +239,7 @@ class JsonRobustnessTest : public RobustnessTest, public ::testing::WithParamInt
 
 TEST_F(RobustnessTest, UndamagedLogIsAllValid)
 {
-    ASSERT_GT(binary_log_->size(), 16384u + QBP_MAX_FRAME);
+    ASSERT_GT(binary_log_->size(), 16384u + qbp::MAX_FRAME);
     TempDir dir;
     convert(dir, "case.qbp", *binary_log_);
     const StatsBytes bytes = read_stats_bytes(dir.file("case-stats.txt"));
@@ -262,7 +262,7 @@ TEST_P(BinaryRobustnessTest, EveryByteCountedOnce)
     // end, which is shorter than a frame.
     const uint64_t dropped = read_bytes(dir.file("case-errors.bin")).size();
     EXPECT_LE(dropped, bytes.invalid);
-    EXPECT_LT(bytes.invalid - dropped, QBP_MAX_FRAME);
+    EXPECT_LT(bytes.invalid - dropped, qbp::MAX_FRAME);
 }
 
 INSTANTIATE_TEST_SUITE_P(Damaged, BinaryRobustnessTest, ::testing::ValuesIn(binary_cases),

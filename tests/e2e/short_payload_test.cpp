@@ -85,7 +85,7 @@ protected:
 TEST_P(ShortPayload, BinaryLog)
 {
     TempDir dir;
-    write_bytes(dir.file("run.qbp"), frame(QBP_MSG_CORR_AGE, sender, GetParam().payload));
+    write_bytes(dir.file("run.qbp"), frame(qbp::msg::CORR_AGE, sender, GetParam().payload));
     convert_and_check(dir, "run.qbp");
 }
 

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <string>
+#include <poll.h>
 #include <unistd.h>
 
 #include "frontend/cli.h"
-#include "platform/plm.h"
 
 using namespace navdigest;
 
@@ -30,11 +30,17 @@ protected:
         std::clearerr(stdin);
     }
     void Type(const char* keys) { ASSERT_EQ(write(fds_[1], keys, 1), 1); }
+    // Whether a key waits on standard input.
+    static bool KeyWaiting()
+    {
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        return poll(&in, 1, 0) == 1 && (in.revents & POLLIN) != 0;
+    }
     // Calls the indicator and returns what it printed.
     std::string Draw(double percent, uint8_t* result)
     {
         testing::internal::CaptureStdout();
-        *result = ProgressIndicator(percent);
+        *result = progress_indicator(percent);
         return testing::internal::GetCapturedStdout();
     }
     int fds_[2] = {-1, -1};
@@ -69,7 +75,7 @@ TEST_F(ProgressIndicatorTest, KeysOnAPipeAreNeverRead)
     Type("\x1b");
     EXPECT_EQ(Draw(51.0, &result), "\b\b\b\b\b(51%)");
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(GT_PLM_OS_SYS_KbHit(), 1);  // the key is still there
+    EXPECT_TRUE(KeyWaiting());  // the key is still there
 }
 
 }  // namespace

@@ -182,8 +182,8 @@ TEST_F(ConvertRunTest, JunkGoesToTheErrorsFileButNotTheShortTail)
 
 TEST_F(ConvertRunTest, ChecksumErrorsDropThePreambleAndValidFramesStayOut)
 {
-    const std::vector<uint8_t> good = frame(QBP_MSG_HEARTBEAT, 0x1234, Payload().u32(0).data());
-    std::vector<uint8_t> bad = frame(QBP_MSG_STARTUP, 0x1234, Payload().u8(1).u8(2).u16(0).data());
+    const std::vector<uint8_t> good = frame(qbp::msg::HEARTBEAT, 0x1234, Payload().u32(0).data());
+    std::vector<uint8_t> bad = frame(qbp::msg::STARTUP, 0x1234, Payload().u8(1).u8(2).u16(0).data());
     bad[6] ^= 0x01;
     std::vector<uint8_t> input = good;
     input.insert(input.end(), bad.begin(), bad.end());
@@ -197,13 +197,13 @@ TEST_F(ConvertRunTest, ChecksumErrorsDropThePreambleAndValidFramesStayOut)
     EXPECT_EQ(c.valid_bytes, 2 * good.size());
     const std::vector<MessageTableEntry>& table = summary_.message_table;
     ASSERT_EQ(table.size(), 1u);
-    EXPECT_EQ(table[0].id, GTM_QBP_FAMILY + QBP_MSG_HEARTBEAT);
+    EXPECT_EQ(table[0].id, MESSAGE_FAMILY_QBP + qbp::msg::HEARTBEAT);
     EXPECT_EQ(table[0].count, 2u);
 }
 
 TEST_F(ConvertRunTest, FrameAcrossTheReadBoundaryIsParsedOnceWhole)
 {
-    const std::vector<uint8_t> f = frame(QBP_MSG_LOG, 7, Payload().u8(6).str("split across two reads", false).data());
+    const std::vector<uint8_t> f = frame(qbp::msg::LOG, 7, Payload().u8(6).str("split across two reads", false).data());
     // The frame starts inside its header, its payload, its CRC, or ends
     // exactly at the end of the first block.
     const size_t block = 16384;
@@ -226,13 +226,13 @@ TEST_F(ConvertRunTest, FrameAcrossTheReadBoundaryIsParsedOnceWhole)
 
 std::vector<uint8_t> GpsTime(uint32_t tow_ms, uint8_t flags)
 {
-    return frame(QBP_MSG_GPS_TIME, 1, Payload().u16(2000).u32(tow_ms).i32(0).u8(flags).data());
+    return frame(qbp::msg::GPS_TIME, 1, Payload().u16(2000).u32(tow_ms).i32(0).u8(flags).data());
 }
 
 TEST_F(ConvertRunTest, TowRangeGatesTheLogAndTheCounters)
 {
     options_.tow_range = {true, 100, 200};
-    const std::vector<uint8_t> beat = frame(QBP_MSG_HEARTBEAT, 1, Payload().u32(0).data());
+    const std::vector<uint8_t> beat = frame(qbp::msg::HEARTBEAT, 1, Payload().u32(0).data());
     const std::vector<std::vector<uint8_t>> parts = {
         beat,                    // before any GPS time: dropped
         GpsTime(150000, 0),      // no time source: leaves the gate closed, dropped
@@ -250,9 +250,9 @@ TEST_F(ConvertRunTest, TowRangeGatesTheLogAndTheCounters)
     ASSERT_EQ(Convert("run.qbp"), Outcome::Done);
     const std::vector<MessageTableEntry>& table = summary_.message_table;  // ascending identifiers
     ASSERT_EQ(table.size(), 2u);
-    EXPECT_EQ(table[0].id, GTM_QBP_FAMILY + QBP_MSG_GPS_TIME);
+    EXPECT_EQ(table[0].id, MESSAGE_FAMILY_QBP + qbp::msg::GPS_TIME);
     EXPECT_EQ(table[0].count, 1u);
-    EXPECT_EQ(table[1].id, GTM_QBP_FAMILY + QBP_MSG_HEARTBEAT);
+    EXPECT_EQ(table[1].id, MESSAGE_FAMILY_QBP + qbp::msg::HEARTBEAT);
     EXPECT_EQ(table[1].count, 1u);
     EXPECT_EQ(summary_.error_count, 2u);
     EXPECT_EQ(summary_.error_bytes, 4u + beat.size() - 1);
@@ -261,7 +261,7 @@ TEST_F(ConvertRunTest, TowRangeGatesTheLogAndTheCounters)
 // A log of many blocks: the progress is reported after the first.
 std::vector<uint8_t> LongLog()
 {
-    const std::vector<uint8_t> f = frame(QBP_MSG_HEARTBEAT, 1, Payload().u32(0x80000000u).data());
+    const std::vector<uint8_t> f = frame(qbp::msg::HEARTBEAT, 1, Payload().u32(0x80000000u).data());
     std::vector<uint8_t> log;
     log.reserve(4u << 20);
     while (log.size() < (4u << 20)) log.insert(log.end(), f.begin(), f.end());
@@ -482,7 +482,7 @@ TEST_F(ConvertReportsTest, JsonLineIsLoggedWithItsSenderAndFrameLength)
 TEST_F(ConvertReportsTest, BinaryFramesAndBadDataInInputOrder)
 {
     std::vector<uint8_t> input = {'A', 'B'};
-    const std::vector<uint8_t> time = frame(QBP_MSG_GPS_TIME, 4660, Payload().u16(2000).u32(123456).i32(0).u8(1).data());
+    const std::vector<uint8_t> time = frame(qbp::msg::GPS_TIME, 4660, Payload().u16(2000).u32(123456).i32(0).u8(1).data());
     input.insert(input.end(), time.begin(), time.end());
     input.push_back(0x55);  // a tail too short for a frame
     testsupport::write_bytes("run.qbp", input);
@@ -496,9 +496,9 @@ TEST_F(ConvertReportsTest, BinaryFramesAndBadDataInInputOrder)
 TEST_F(ConvertReportsTest, TowRangeWithoutGpsTimeLogsOnlyBadData)
 {
     options_.tow_range = {true, 0, 604799};
-    std::vector<uint8_t> input = frame(QBP_MSG_HEARTBEAT, 1, Payload().u32(0).data());
+    std::vector<uint8_t> input = frame(qbp::msg::HEARTBEAT, 1, Payload().u32(0).data());
     input.push_back('Z');
-    const std::vector<uint8_t> beat = frame(QBP_MSG_HEARTBEAT, 1, Payload().u32(0).data());
+    const std::vector<uint8_t> beat = frame(qbp::msg::HEARTBEAT, 1, Payload().u32(0).data());
     input.insert(input.end(), beat.begin(), beat.end());
     testsupport::write_bytes("run.qbp", input);
     ASSERT_EQ(Convert("run.qbp"), Outcome::Done);

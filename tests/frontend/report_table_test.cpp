@@ -20,7 +20,7 @@ namespace {
 std::vector<std::string> AllNames(const NameParts& n, const Options& o = Options{})
 {
     std::vector<std::string> names;
-    char path[GT_TEXT_LEN];
+    char path[PATH_TEXT_SIZE];
     for (const ReportRow& row : report_table()) {
         if (!row.enabled(o)) continue;
         report_path(row, n, path);
@@ -186,7 +186,7 @@ TEST(ConvertNames, NamesThatDoNotFitAreSaidToBeCut)
     const std::string base(1023 - std::strlen("-corr-age-hm.plt"), 'n');
     NameParts n;
     ASSERT_EQ(name_parts((base + ".qbp").c_str(), o, n), InputKind::Binary);
-    char path[GT_TEXT_LEN];
+    char path[PATH_TEXT_SIZE];
     for (const ReportRow& row : report_table()) {
         const bool fits = std::strlen(n.base) + std::strlen(row.suffix) + std::strlen(row.extension) +
                               ((row.name_parts & NAME_HEADING) ? 3 : 0) <=

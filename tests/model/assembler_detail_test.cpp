@@ -62,9 +62,9 @@ public:
     {
         const std::vector<uint8_t>& bytes = payload.data();
         uint32_t size = sizeof record_;
-        EXPECT_EQ(GT_PROTO_QBP_DecodeMsg(bytes.data(), static_cast<uint32_t>(bytes.size()), type, record_, &size), 0u)
+        EXPECT_EQ(qbp::decode_payload(bytes.data(), static_cast<uint32_t>(bytes.size()), type, record_, &size), 0u)
             << type;
-        return assembler_.message(GTM_QBP_FAMILY + type, record_);
+        return assembler_.message(MESSAGE_FAMILY_QBP + type, record_);
     }
     void end() { assembler_.end(); }
 
@@ -72,7 +72,7 @@ public:
 
 private:
     EpochAssembler assembler_;
-    alignas(8) uint8_t record_[QBP_RECORD_BUFFER_SIZE];
+    alignas(8) uint8_t record_[qbp::RECORD_BUFFER_SIZE];
 };
 
 Payload gps_time(uint16_t week, uint32_t tow_ms)
@@ -170,8 +170,8 @@ constexpr int64_t NEW_YEAR_2017 = 1483228800000;  // GPS week 1930, 18 s
 TEST(EpochDetail, EverySatelliteOfEveryConstellation)
 {
     DetailRun run(STREAM_SIGNALS);
-    run.feed(QBP_MSG_GPS_TIME, gps_time(2345, 100000));
-    run.feed(QBP_MSG_MEAS_STATE, meas_state({
+    run.feed(qbp::msg::GPS_TIME, gps_time(2345, 100000));
+    run.feed(qbp::msg::MEAS_STATE, meas_state({
                                      {40, 12, 40.0f},   // BeiDou 40: beyond the tracking CSV
                                      {120, 2, 35.0f},   // three SBAS satellites
                                      {131, 2, 36.0f},
@@ -184,12 +184,12 @@ TEST(EpochDetail, EverySatelliteOfEveryConstellation)
                                      {9, 25, 45.0f},    // unknown code
                                      {3, 0, 10.0f},     // not above 10 dB-Hz
                                  }));
-    run.feed(QBP_MSG_TRK_STATE, trk_state({
+    run.feed(qbp::msg::TRK_STATE, trk_state({
                                     {7, 3, 1, 44.0f},   // GLONASS 7 on channel 1: slot 1 again
                                     {140, 2, 0, 39.0f},
                                     {8, 4, 20, 33.0f},  // GLONASS 8 on a channel beyond the slots
                                 }));
-    run.feed(QBP_MSG_GPS_TIME, gps_time(2345, 101000));
+    run.feed(qbp::msg::GPS_TIME, gps_time(2345, 101000));
     run.end();
 
     ASSERT_EQ(run.sink.detailed.size(), 2u);
@@ -221,11 +221,11 @@ TEST(EpochDetail, EverySatelliteOfEveryConstellation)
 TEST(EpochDetail, OneSatelliteOnTwoBandsInTwoMessages)
 {
     DetailRun run(STREAM_SIGNALS);
-    run.feed(QBP_MSG_GPS_TIME, gps_time(2345, 100000));
-    run.feed(QBP_MSG_MEAS_STATE, meas_state({{5, 0, 40.0f}, {9, 0, 36.0f}}));
-    run.feed(QBP_MSG_MEAS_STATE, meas_state({{5, 1, 30.0f}, {5, 0, 42.0f}, {5, 5, 43.0f}}));
+    run.feed(qbp::msg::GPS_TIME, gps_time(2345, 100000));
+    run.feed(qbp::msg::MEAS_STATE, meas_state({{5, 0, 40.0f}, {9, 0, 36.0f}}));
+    run.feed(qbp::msg::MEAS_STATE, meas_state({{5, 1, 30.0f}, {5, 0, 42.0f}, {5, 5, 43.0f}}));
     // The older message: a zero-based GPS index and bands 0 and 1.
-    run.feed(QBP_MSG_TRK_STATE_DEP_B, trk_state_dep_b({
+    run.feed(qbp::msg::TRK_STATE_DEP_B, trk_state_dep_b({
                                           {1, 4, 1, 31.5f},   // GPS 5 L2 again
                                           {0, 6, 0, 45.0f},   // not tracking
                                           {1, 40, 0, 45.0f},  // no GPS index
@@ -255,12 +255,12 @@ TEST(EpochDetail, SkyViewKeepsTheLastPositionAndWhenItCame)
 {
     DetailRun run(STREAM_SKY | STREAM_SIGNALS);
     // Before the first time of the log: it belongs to the epoch that follows.
-    EXPECT_TRUE(run.feed(QBP_MSG_SV_AZ_EL, sv_az_el({{5, 0, 100, 30}, {96, 3, 20, 10}, {40, 12, 300, -5}})));
-    run.feed(QBP_MSG_GPS_TIME, gps_time(2345, 100000));
-    run.feed(QBP_MSG_MEAS_STATE, meas_state({{96, 4, 35.0f}, {5, 1, 30.0f}}));
-    run.feed(QBP_MSG_GPS_TIME, gps_time(2345, 101000));
-    EXPECT_TRUE(run.feed(QBP_MSG_SV_AZ_EL, sv_az_el({{5, 0, 102, 31}, {0, 0, 50, 50}, {7, 21, 50, 50}})));
-    run.feed(QBP_MSG_GPS_TIME, gps_time(2345, 102000));
+    EXPECT_TRUE(run.feed(qbp::msg::SV_AZ_EL, sv_az_el({{5, 0, 100, 30}, {96, 3, 20, 10}, {40, 12, 300, -5}})));
+    run.feed(qbp::msg::GPS_TIME, gps_time(2345, 100000));
+    run.feed(qbp::msg::MEAS_STATE, meas_state({{96, 4, 35.0f}, {5, 1, 30.0f}}));
+    run.feed(qbp::msg::GPS_TIME, gps_time(2345, 101000));
+    EXPECT_TRUE(run.feed(qbp::msg::SV_AZ_EL, sv_az_el({{5, 0, 102, 31}, {0, 0, 50, 50}, {7, 21, 50, 50}})));
+    run.feed(qbp::msg::GPS_TIME, gps_time(2345, 102000));
     run.end();
 
     const int64_t t1 = gps_to_unix_ms_by_table(2345, 100000);
@@ -309,9 +309,9 @@ TEST(EpochDetail, NothingIsGatheredThatNoReportAskedFor)
 {
     {
         DetailRun run(0);
-        EXPECT_FALSE(run.feed(QBP_MSG_SV_AZ_EL, sv_az_el({{5, 0, 100, 30}})));
-        run.feed(QBP_MSG_GPS_TIME, gps_time(2345, 100000));
-        run.feed(QBP_MSG_IMU_RAW, imu_raw(100000));
+        EXPECT_FALSE(run.feed(qbp::msg::SV_AZ_EL, sv_az_el({{5, 0, 100, 30}})));
+        run.feed(qbp::msg::GPS_TIME, gps_time(2345, 100000));
+        run.feed(qbp::msg::IMU_RAW, imu_raw(100000));
         run.end();
         EXPECT_EQ(run.sink.plain.size(), 1u);
         EXPECT_EQ(run.sink.plain_lines.size(), 1u);
@@ -321,10 +321,10 @@ TEST(EpochDetail, NothingIsGatheredThatNoReportAskedFor)
     {
         // The time alone: no signals, no sky, the SV AZ EL not taken.
         DetailRun run(STREAM_TIME);
-        EXPECT_FALSE(run.feed(QBP_MSG_SV_AZ_EL, sv_az_el({{5, 0, 100, 30}})));
-        run.feed(QBP_MSG_GPS_TIME, gps_time(2345, 100000));
-        run.feed(QBP_MSG_MEAS_STATE, meas_state({{5, 0, 40.0f}}));
-        run.feed(QBP_MSG_IMU_RAW, imu_raw(100000));
+        EXPECT_FALSE(run.feed(qbp::msg::SV_AZ_EL, sv_az_el({{5, 0, 100, 30}})));
+        run.feed(qbp::msg::GPS_TIME, gps_time(2345, 100000));
+        run.feed(qbp::msg::MEAS_STATE, meas_state({{5, 0, 40.0f}}));
+        run.feed(qbp::msg::IMU_RAW, imu_raw(100000));
         run.end();
         EXPECT_TRUE(run.sink.plain.empty());
         ASSERT_EQ(run.sink.detailed.size(), 1u);
@@ -346,11 +346,11 @@ TEST(EpochDetail, EpochsAndLinesAreTheSameWithDetail)
     DetailRun detailed(STREAM_TIME | STREAM_SIGNALS | STREAM_SKY, options);
     for (DetailRun* run : {&plain, &detailed}) {
         for (uint32_t s = 100; s < 105; ++s) {
-            run->feed(QBP_MSG_GPS_TIME, gps_time(2345, s * 1000));
-            run->feed(QBP_MSG_MEAS_STATE, meas_state({{5, 0, 40.0f + s - 100}, {93, 3, 33.0f}, {40, 12, 35.0f}}));
-            run->feed(QBP_MSG_TRK_STATE_DEP_B, trk_state_dep_b({{1, 3, 1, 31.5f}}));
-            run->feed(QBP_MSG_SV_AZ_EL, sv_az_el({{5, 0, static_cast<uint16_t>(s), 30}}));
-            run->feed(QBP_MSG_IMU_RAW, imu_raw(s * 1000));
+            run->feed(qbp::msg::GPS_TIME, gps_time(2345, s * 1000));
+            run->feed(qbp::msg::MEAS_STATE, meas_state({{5, 0, 40.0f + s - 100}, {93, 3, 33.0f}, {40, 12, 35.0f}}));
+            run->feed(qbp::msg::TRK_STATE_DEP_B, trk_state_dep_b({{1, 3, 1, 31.5f}}));
+            run->feed(qbp::msg::SV_AZ_EL, sv_az_el({{5, 0, static_cast<uint16_t>(s), 30}}));
+            run->feed(qbp::msg::IMU_RAW, imu_raw(s * 1000));
         }
         run->end();
     }
@@ -373,14 +373,14 @@ TEST(EpochDetail, EpochsAndLinesAreTheSameWithDetail)
 TEST(EpochDetail, WeekRolloverWithoutGpsTime)
 {
     DetailRun run(STREAM_TIME);
-    run.feed(QBP_MSG_GPS_TIME, gps_time(2345, 604799000));
-    run.feed(QBP_MSG_IMU_RAW, imu_raw(604799000));
-    run.feed(QBP_MSG_IMU_RAW, imu_raw(604799500));  // the line at 604799000 goes
-    run.feed(QBP_MSG_GPS_TIME, gps_time(2346, 0));
-    run.feed(QBP_MSG_IMU_RAW, imu_raw(0));          // the line at 604799500, before the rollover
-    run.feed(QBP_MSG_DOPS, dops(1000));             // an epoch without GPS TIME
-    run.feed(QBP_MSG_IMU_RAW, imu_raw(500));
-    run.feed(QBP_MSG_DOPS, dops(2000));
+    run.feed(qbp::msg::GPS_TIME, gps_time(2345, 604799000));
+    run.feed(qbp::msg::IMU_RAW, imu_raw(604799000));
+    run.feed(qbp::msg::IMU_RAW, imu_raw(604799500));  // the line at 604799000 goes
+    run.feed(qbp::msg::GPS_TIME, gps_time(2346, 0));
+    run.feed(qbp::msg::IMU_RAW, imu_raw(0));          // the line at 604799500, before the rollover
+    run.feed(qbp::msg::DOPS, dops(1000));             // an epoch without GPS TIME
+    run.feed(qbp::msg::IMU_RAW, imu_raw(500));
+    run.feed(qbp::msg::DOPS, dops(2000));
     run.end();
 
     const int64_t t = gps_to_unix_ms(2345, 604799000, 18);
@@ -427,18 +427,18 @@ TEST(EpochDetail, WeekRolloverWithoutGpsTime)
 TEST(EpochDetail, GpsUtcOffsetFromTheLog)
 {
     DetailRun run(STREAM_TIME);
-    run.feed(QBP_MSG_GPS_TIME, gps_time(1930, 30000));
-    run.feed(QBP_MSG_GPS_TIME, gps_time(1930, 31000));
-    run.feed(QBP_MSG_UTC_TIME, utc_time(31000, 2017, 1, 1, 0, 0, 14));
-    run.feed(QBP_MSG_GPS_TIME, gps_time(1930, 32000));
-    run.feed(QBP_MSG_DOPS, dops(33000));
+    run.feed(qbp::msg::GPS_TIME, gps_time(1930, 30000));
+    run.feed(qbp::msg::GPS_TIME, gps_time(1930, 31000));
+    run.feed(qbp::msg::UTC_TIME, utc_time(31000, 2017, 1, 1, 0, 0, 14));
+    run.feed(qbp::msg::GPS_TIME, gps_time(1930, 32000));
+    run.feed(qbp::msg::DOPS, dops(33000));
     // Half a second off a whole offset: shown, but not learnt from.
-    run.feed(QBP_MSG_GPS_TIME, gps_time(1930, 34000));
-    run.feed(QBP_MSG_UTC_TIME, utc_time(34000, 2017, 1, 1, 0, 0, 16, 500000000));
-    run.feed(QBP_MSG_GPS_TIME, gps_time(1930, 35000));
+    run.feed(qbp::msg::GPS_TIME, gps_time(1930, 34000));
+    run.feed(qbp::msg::UTC_TIME, utc_time(34000, 2017, 1, 1, 0, 0, 16, 500000000));
+    run.feed(qbp::msg::GPS_TIME, gps_time(1930, 35000));
     // A UTC TIME whose date cannot be: the GPS time stands in for it.
-    run.feed(QBP_MSG_GPS_TIME, gps_time(1930, 36000));
-    run.feed(QBP_MSG_UTC_TIME, utc_time(36000, 2017, 13, 1, 0, 0, 19));
+    run.feed(qbp::msg::GPS_TIME, gps_time(1930, 36000));
+    run.feed(qbp::msg::UTC_TIME, utc_time(36000, 2017, 13, 1, 0, 0, 19));
     run.end();
 
     struct Want {
@@ -470,9 +470,9 @@ TEST(EpochDetail, GpsUtcOffsetFromTheLog)
 TEST(EpochDetail, WeekFromUtcBeforeAnyGpsTime)
 {
     DetailRun run(STREAM_TIME);
-    run.feed(QBP_MSG_DOPS, dops(17000));  // a time of week and nothing else
-    run.feed(QBP_MSG_UTC_TIME, utc_time(18000, 2017, 1, 1, 0, 0, 0));
-    run.feed(QBP_MSG_DOPS, dops(19000));
+    run.feed(qbp::msg::DOPS, dops(17000));  // a time of week and nothing else
+    run.feed(qbp::msg::UTC_TIME, utc_time(18000, 2017, 1, 1, 0, 0, 0));
+    run.feed(qbp::msg::DOPS, dops(19000));
     run.end();
 
     ASSERT_EQ(run.sink.detailed.size(), 3u);

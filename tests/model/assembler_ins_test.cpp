@@ -21,9 +21,9 @@ public:
     std::vector<InertialSample> lines;
 };
 
-QBP_ImuAux imu_aux(uint16_t acc_range_g, uint16_t gyr_range_dps)
+qbp::ImuAux imu_aux(uint16_t acc_range_g, uint16_t gyr_range_dps)
 {
-    QBP_ImuAux m{};
+    qbp::ImuAux m{};
     m.temp_valid = 1;
     m.temp_c = 31.5f;
     m.acc_range_g = acc_range_g;
@@ -31,9 +31,9 @@ QBP_ImuAux imu_aux(uint16_t acc_range_g, uint16_t gyr_range_dps)
     return m;
 }
 
-QBP_ImuRaw imu_raw(uint32_t tow, int16_t acc_x = 16384, int16_t gyr_z = -8192)
+qbp::ImuRaw imu_raw(uint32_t tow, int16_t acc_x = 16384, int16_t gyr_z = -8192)
 {
-    QBP_ImuRaw m{};
+    qbp::ImuRaw m{};
     m.tow = tow;
     m.acc_x = acc_x;
     m.acc_y = -32768;
@@ -44,9 +44,9 @@ QBP_ImuRaw imu_raw(uint32_t tow, int16_t acc_x = 16384, int16_t gyr_z = -8192)
     return m;
 }
 
-QBP_MagRaw mag_raw(uint32_t tow)
+qbp::MagRaw mag_raw(uint32_t tow)
 {
-    QBP_MagRaw m{};
+    qbp::MagRaw m{};
     m.tow = tow;
     m.mag_x = 1500;
     m.mag_y = -250;
@@ -56,8 +56,8 @@ QBP_MagRaw mag_raw(uint32_t tow)
 
 class AssemblerIns : public ::testing::Test {
 protected:
-    void raw(const QBP_ImuRaw& m) { ins_imu_raw(ins, m, range, sink); }
-    void mag(const QBP_MagRaw& m) { ins_mag_raw(ins, m, range, sink); }
+    void raw(const qbp::ImuRaw& m) { ins_imu_raw(ins, m, range, sink); }
+    void mag(const qbp::MagRaw& m) { ins_mag_raw(ins, m, range, sink); }
 
     TowRange range;
     InertialSample ins{};

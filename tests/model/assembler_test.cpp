@@ -27,18 +27,18 @@ enum Col : size_t {
     HDG, VERT_VEL, ROLL, PITCH, YAW, PDOP, HDOP, EHPE, EVPE, BSLN_2D, BSLN_3D, CORR_AGE, DELTA_TOW,
 };
 
-QBP_GpsTime gps_time(uint32_t tow_ms, uint8_t flags = 1)
+qbp::GpsTime gps_time(uint32_t tow_ms, uint8_t flags = 1)
 {
-    QBP_GpsTime m{};
+    qbp::GpsTime m{};
     m.wn = 2300;
     m.tow_ms = tow_ms;
     m.flags = flags;
     return m;
 }
 
-QBP_Dops dops(uint32_t tow_ms, uint8_t flags = 1)
+qbp::Dops dops(uint32_t tow_ms, uint8_t flags = 1)
 {
-    QBP_Dops m{};
+    qbp::Dops m{};
     m.tow_ms = tow_ms;
     m.pdop = 1.5;
     m.hdop = 0.9;
@@ -46,9 +46,9 @@ QBP_Dops dops(uint32_t tow_ms, uint8_t flags = 1)
     return m;
 }
 
-QBP_PosLla pos_lla(uint32_t tow_ms, uint8_t fix, uint8_t ins = 0)
+qbp::PosLla pos_lla(uint32_t tow_ms, uint8_t fix, uint8_t ins = 0)
 {
-    QBP_PosLla m{};
+    qbp::PosLla m{};
     m.tow_ms = tow_ms;
     m.lat_deg = 47.5;
     m.lon_deg = 8.25;
@@ -60,9 +60,9 @@ QBP_PosLla pos_lla(uint32_t tow_ms, uint8_t fix, uint8_t ins = 0)
     return m;
 }
 
-QBP_VecNed vec_ned(uint32_t tow_ms, double n, double e, double d, uint8_t mode, uint8_t ins = 0)
+qbp::VecNed vec_ned(uint32_t tow_ms, double n, double e, double d, uint8_t mode, uint8_t ins = 0)
 {
-    QBP_VecNed m{};
+    qbp::VecNed m{};
     m.tow_ms = tow_ms;
     m.n = n;
     m.e = e;
@@ -71,25 +71,25 @@ QBP_VecNed vec_ned(uint32_t tow_ms, double n, double e, double d, uint8_t mode, 
     return m;
 }
 
-QBP_BaselineHdg baseline_hdg(uint32_t tow_ms, uint8_t fix, double heading_deg = 123.25)
+qbp::BaselineHdg baseline_hdg(uint32_t tow_ms, uint8_t fix, double heading_deg = 123.25)
 {
-    QBP_BaselineHdg m{};
+    qbp::BaselineHdg m{};
     m.tow_ms = tow_ms;
     m.heading_deg = heading_deg;
     m.flags = fix;
     return m;
 }
 
-QBP_MeasState meas_state(std::initializer_list<QBP_MeasStateEntry> entries)
+qbp::MeasState meas_state(std::initializer_list<qbp::MeasStateEntry> entries)
 {
-    QBP_MeasState m{};
-    for (const QBP_MeasStateEntry& e : entries) m.entries[m.n_entries++] = e;
+    qbp::MeasState m{};
+    for (const qbp::MeasStateEntry& e : entries) m.entries[m.n_entries++] = e;
     return m;
 }
 
-QBP_ImuAux imu_aux()
+qbp::ImuAux imu_aux()
 {
-    QBP_ImuAux m{};
+    qbp::ImuAux m{};
     m.temp_valid = 1;
     m.temp_c = 31.5f;
     m.acc_range_g = 8;
@@ -97,9 +97,9 @@ QBP_ImuAux imu_aux()
     return m;
 }
 
-QBP_ImuRaw imu_raw(uint32_t tow, int16_t acc_x, int16_t gyr_z)
+qbp::ImuRaw imu_raw(uint32_t tow, int16_t acc_x, int16_t gyr_z)
 {
-    QBP_ImuRaw m{};
+    qbp::ImuRaw m{};
     m.tow = tow;
     m.acc_x = acc_x;
     m.acc_y = -32768;
@@ -108,9 +108,9 @@ QBP_ImuRaw imu_raw(uint32_t tow, int16_t acc_x, int16_t gyr_z)
     return m;
 }
 
-QBP_MagRaw mag_raw(uint32_t tow)
+qbp::MagRaw mag_raw(uint32_t tow)
 {
-    QBP_MagRaw m{};
+    qbp::MagRaw m{};
     m.tow = tow;
     m.mag_x = 1500;
     m.mag_y = -250;
@@ -118,9 +118,9 @@ QBP_MagRaw mag_raw(uint32_t tow)
     return m;
 }
 
-QBP_Settings setting(const char* section, const char* name, const std::string& value)
+qbp::Settings setting(const char* section, const char* name, const std::string& value)
 {
-    QBP_Settings m{};
+    qbp::Settings m{};
     std::strncpy(m.section, section, sizeof m.section - 1);
     std::strncpy(m.name, name, sizeof m.name - 1);
     std::strncpy(m.value, value.c_str(), sizeof m.value - 1);
@@ -173,7 +173,7 @@ protected:
 TEST_F(Assembler, EveryTimedKindMergesIntoOneEpoch)
 {
     start();
-    QBP_UtcTime utc{};
+    qbp::UtcTime utc{};
     utc.flags = 1;
     utc.tow_ms = 1000;
     utc.year = 2024;
@@ -182,26 +182,26 @@ TEST_F(Assembler, EveryTimedKindMergesIntoOneEpoch)
     utc.hours = 7;
     utc.minutes = 8;
     utc.seconds = 9.5;
-    QBP_CorrAge age{};
+    qbp::CorrAge age{};
     age.tow_ms = 1000;
     age.age_valid = 1;
     age.age_s = 1.5;
-    QBP_OrientEuler euler{};
+    qbp::OrientEuler euler{};
     euler.flags = 1;
     euler.tow_ms = 1000;
     euler.roll_deg = 1.26;
     euler.pitch_deg = -2.5;
     euler.yaw_deg = 90.76;
 
-    feed(GTM_ID_GPS_TIME, gps_time(1000));
-    feed(GTM_ID_UTC_TIME, utc);
-    feed(GTM_ID_DOPS, dops(1000));
-    feed(GTM_ID_POS_LLA, pos_lla(1000, 4, 1));
-    feed(GTM_ID_BASELINE_NED, vec_ned(1000, 3.0, 4.0, 12.0, 4));
-    feed(GTM_ID_VEL_NED, vec_ned(1000, 3.0, 4.0, 0.5, 1));
-    feed(GTM_ID_BASELINE_HDG, baseline_hdg(1000, 4));
-    feed(GTM_ID_CORR_AGE, age);
-    feed(GTM_ID_ORIENT_EULER, euler);
+    feed(message_id(qbp::msg::GPS_TIME), gps_time(1000));
+    feed(message_id(qbp::msg::UTC_TIME), utc);
+    feed(message_id(qbp::msg::DOPS), dops(1000));
+    feed(message_id(qbp::msg::POS_LLA), pos_lla(1000, 4, 1));
+    feed(message_id(qbp::msg::BASELINE_NED), vec_ned(1000, 3.0, 4.0, 12.0, 4));
+    feed(message_id(qbp::msg::VEL_NED), vec_ned(1000, 3.0, 4.0, 0.5, 1));
+    feed(message_id(qbp::msg::BASELINE_HDG), baseline_hdg(1000, 4));
+    feed(message_id(qbp::msg::CORR_AGE), age);
+    feed(message_id(qbp::msg::ORIENT_EULER), euler);
     const Rows rows = finish();
 
     ASSERT_EQ(rows.size(), 1u);
@@ -235,22 +235,22 @@ TEST_F(Assembler, EveryTimedKindMergesIntoOneEpoch)
 TEST_F(Assembler, UnusableTimedMessagesAddNothing)
 {
     start();
-    QBP_UtcTime utc{};
+    qbp::UtcTime utc{};
     utc.tow_ms = 1000;
     utc.year = 2024;
-    QBP_CorrAge age{};
+    qbp::CorrAge age{};
     age.tow_ms = 1000;
-    QBP_OrientEuler euler{};
+    qbp::OrientEuler euler{};
     euler.tow_ms = 1000;
     euler.roll_deg = 1.0;
 
-    feed(GTM_ID_GPS_TIME, gps_time(1000, 0));
-    feed(GTM_ID_UTC_TIME, utc);
-    feed(GTM_ID_DOPS, dops(1000, 0));
-    feed(GTM_ID_BASELINE_NED, vec_ned(1000, 3.0, 4.0, 12.0, 1));
-    feed(GTM_ID_VEL_NED, vec_ned(1000, 3.0, 4.0, 0.5, 0));
-    feed(GTM_ID_CORR_AGE, age);
-    feed(GTM_ID_ORIENT_EULER, euler);
+    feed(message_id(qbp::msg::GPS_TIME), gps_time(1000, 0));
+    feed(message_id(qbp::msg::UTC_TIME), utc);
+    feed(message_id(qbp::msg::DOPS), dops(1000, 0));
+    feed(message_id(qbp::msg::BASELINE_NED), vec_ned(1000, 3.0, 4.0, 12.0, 1));
+    feed(message_id(qbp::msg::VEL_NED), vec_ned(1000, 3.0, 4.0, 0.5, 0));
+    feed(message_id(qbp::msg::CORR_AGE), age);
+    feed(message_id(qbp::msg::ORIENT_EULER), euler);
     const Rows rows = finish();
 
     ASSERT_EQ(rows.size(), 1u);
@@ -260,7 +260,7 @@ TEST_F(Assembler, UnusableTimedMessagesAddNothing)
 TEST_F(Assembler, CourseOfAWestwardVelocity)
 {
     start();
-    feed(GTM_ID_VEL_NED, vec_ned(1000, 0.0, -2.0, 0.0, 1));
+    feed(message_id(qbp::msg::VEL_NED), vec_ned(1000, 0.0, -2.0, 0.0, 1));
     const Rows rows = finish();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][COG], "270.000");
@@ -270,8 +270,8 @@ TEST_F(Assembler, CourseOfAWestwardVelocity)
 TEST_F(Assembler, RepeatedKindClosesTheEpoch)
 {
     start();
-    feed(GTM_ID_POS_LLA, pos_lla(1000, 1));
-    feed(GTM_ID_POS_LLA, pos_lla(1000, 4));
+    feed(message_id(qbp::msg::POS_LLA), pos_lla(1000, 1));
+    feed(message_id(qbp::msg::POS_LLA), pos_lla(1000, 4));
     const Rows rows = finish();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][POS_MODE], "1");
@@ -282,9 +282,9 @@ TEST_F(Assembler, RepeatedKindClosesTheEpoch)
 TEST_F(Assembler, UnusableMessageStillCountsForTheRepeatTest)
 {
     start();
-    feed(GTM_ID_GPS_TIME, gps_time(1000));
-    feed(GTM_ID_DOPS, dops(2000, 0));  // another time, but unusable: no boundary
-    feed(GTM_ID_DOPS, dops(1000));     // the kind repeats: boundary
+    feed(message_id(qbp::msg::GPS_TIME), gps_time(1000));
+    feed(message_id(qbp::msg::DOPS), dops(2000, 0));  // another time, but unusable: no boundary
+    feed(message_id(qbp::msg::DOPS), dops(1000));     // the kind repeats: boundary
     const Rows rows = finish();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][TOW], "1.000");
@@ -296,8 +296,8 @@ TEST_F(Assembler, UnusableMessageStillCountsForTheRepeatTest)
 TEST_F(Assembler, DifferentTimeOfWeekClosesTheEpoch)
 {
     start();
-    feed(GTM_ID_GPS_TIME, gps_time(1000));
-    feed(GTM_ID_DOPS, dops(1100));
+    feed(message_id(qbp::msg::GPS_TIME), gps_time(1000));
+    feed(message_id(qbp::msg::DOPS), dops(1100));
     const Rows rows = finish();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][TOW], "1.000");
@@ -311,9 +311,9 @@ TEST_F(Assembler, DifferentTimeOfWeekClosesTheEpoch)
 TEST_F(Assembler, TrackingNeverClosesTheEpoch)
 {
     start();
-    feed(GTM_ID_GPS_TIME, gps_time(1000));
-    feed(GTM_ID_MEAS_STATE, meas_state({{1, 0, 40.0f}, {2, 0, 41.0f}, {3, 0, 42.0f}}));
-    feed(GTM_ID_MEAS_STATE, meas_state({{4, 0, 40.0f}}));
+    feed(message_id(qbp::msg::GPS_TIME), gps_time(1000));
+    feed(message_id(qbp::msg::MEAS_STATE), meas_state({{1, 0, 40.0f}, {2, 0, 41.0f}, {3, 0, 42.0f}}));
+    feed(message_id(qbp::msg::MEAS_STATE), meas_state({{4, 0, 40.0f}}));
     const Rows rows = finish();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][SVS_TRACKED], "1");  // the counts of the second message
@@ -322,8 +322,8 @@ TEST_F(Assembler, TrackingNeverClosesTheEpoch)
 TEST_F(Assembler, PositionWithoutFixNeitherClosesNorTakesTime)
 {
     start();
-    feed(GTM_ID_GPS_TIME, gps_time(1000));
-    feed(GTM_ID_POS_LLA, pos_lla(2000, 0, 1));
+    feed(message_id(qbp::msg::GPS_TIME), gps_time(1000));
+    feed(message_id(qbp::msg::POS_LLA), pos_lla(2000, 0, 1));
     const Rows rows = finish();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][TOW], "1.000");
@@ -336,8 +336,8 @@ TEST_F(Assembler, PositionWithoutFixNeitherClosesNorTakesTime)
 TEST_F(Assembler, PositionWithFixModeSevenClosesButTakesNoTime)
 {
     start();
-    feed(GTM_ID_GPS_TIME, gps_time(1000));
-    feed(GTM_ID_POS_LLA, pos_lla(2000, 7));
+    feed(message_id(qbp::msg::GPS_TIME), gps_time(1000));
+    feed(message_id(qbp::msg::POS_LLA), pos_lla(2000, 7));
     const Rows rows = finish();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][TOW], "1.000");
@@ -358,7 +358,7 @@ TEST_F(Assembler, PositionModeAndInsMode)
         {1, 0, "1", "0"}, {6, 1, "6", "1"}, {5, 2, "5", "0"}, {3, 3, "3", "0"}, {0, 1, "0", "1"}, {7, 0, "0", "0"},
     };
     start();
-    for (const auto& c : cases) feed(GTM_ID_POS_LLA, pos_lla(1000, c.fix, c.ins));
+    for (const auto& c : cases) feed(message_id(qbp::msg::POS_LLA), pos_lla(1000, c.fix, c.ins));
     const Rows rows = finish();
     ASSERT_EQ(rows.size(), std::size(cases));
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -379,8 +379,8 @@ TEST_F(Assembler, HeadingModes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fix);
         start();
-        feed(GTM_ID_GPS_TIME, gps_time(1000));
-        feed(GTM_ID_BASELINE_HDG, baseline_hdg(1000, c.fix));
+        feed(message_id(qbp::msg::GPS_TIME), gps_time(1000));
+        feed(message_id(qbp::msg::BASELINE_HDG), baseline_hdg(1000, c.fix));
         const Rows rows = finish();
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0][HDG_MODE], c.hdg_mode);
@@ -391,9 +391,9 @@ TEST_F(Assembler, HeadingModes)
 TEST_F(Assembler, FixedHeadingAtANewTimeLeavesTheClosedEpochWithoutHeadingMode)
 {
     start();
-    feed(GTM_ID_GPS_TIME, gps_time(1000));
-    feed(GTM_ID_POS_LLA, pos_lla(1000, 4));
-    feed(GTM_ID_BASELINE_HDG, baseline_hdg(1100, 4));
+    feed(message_id(qbp::msg::GPS_TIME), gps_time(1000));
+    feed(message_id(qbp::msg::POS_LLA), pos_lla(1000, 4));
+    feed(message_id(qbp::msg::BASELINE_HDG), baseline_hdg(1100, 4));
     const Rows rows = finish();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][TOW], "1.000");
@@ -407,9 +407,9 @@ TEST_F(Assembler, FixedHeadingAtANewTimeLeavesTheClosedEpochWithoutHeadingMode)
 TEST_F(Assembler, FloatHeadingAtANewTimeJoinsTheOpenEpoch)
 {
     start();
-    feed(GTM_ID_GPS_TIME, gps_time(1000));
-    feed(GTM_ID_BASELINE_HDG, baseline_hdg(1100, 3));
-    feed(GTM_ID_BASELINE_HDG, baseline_hdg(1000, 4, 10.0));  // repeat: next epoch
+    feed(message_id(qbp::msg::GPS_TIME), gps_time(1000));
+    feed(message_id(qbp::msg::BASELINE_HDG), baseline_hdg(1100, 3));
+    feed(message_id(qbp::msg::BASELINE_HDG), baseline_hdg(1000, 4, 10.0));  // repeat: next epoch
     const Rows rows = finish();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][TOW], "1.000");
@@ -437,13 +437,13 @@ TEST_F(Assembler, InertialModeFilters)
         options.ignore_ins_cleared = c.ignore_cleared;
         options.ignore_ins_set = c.ignore_set;
         start(options);
-        feed(GTM_ID_GPS_TIME, gps_time(1000));
-        feed(GTM_ID_POS_LLA, pos_lla(1000, 1, c.ins));
-        feed(GTM_ID_VEL_NED, vec_ned(1000, 1.0, 0.0, 0.0, 1, c.ins));
+        feed(message_id(qbp::msg::GPS_TIME), gps_time(1000));
+        feed(message_id(qbp::msg::POS_LLA), pos_lla(1000, 1, c.ins));
+        feed(message_id(qbp::msg::VEL_NED), vec_ned(1000, 1.0, 0.0, 0.0, 1, c.ins));
         // A second, differently timed message of each kind would close the
         // epoch, unless it is dropped.
-        feed(GTM_ID_POS_LLA, pos_lla(2000, 1, c.ins));
-        feed(GTM_ID_VEL_NED, vec_ned(2000, 1.0, 0.0, 0.0, 1, c.ins));
+        feed(message_id(qbp::msg::POS_LLA), pos_lla(2000, 1, c.ins));
+        feed(message_id(qbp::msg::VEL_NED), vec_ned(2000, 1.0, 0.0, 0.0, 1, c.ins));
         const Rows rows = finish();
         ASSERT_EQ(rows.size(), c.dropped ? 1u : 2u);
         EXPECT_EQ(rows[0][POS_MODE], c.dropped ? "" : "1");
@@ -454,7 +454,7 @@ TEST_F(Assembler, InertialModeFilters)
 TEST_F(Assembler, TowRangeBoundaries)
 {
     start(tow_range(1000, 2000));
-    for (const uint32_t tow_ms : {999999u, 1000000u, 1999999u, 2000000u}) feed(GTM_ID_GPS_TIME, gps_time(tow_ms));
+    for (const uint32_t tow_ms : {999999u, 1000000u, 1999999u, 2000000u}) feed(message_id(qbp::msg::GPS_TIME), gps_time(tow_ms));
     const Rows rows = finish();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][TOW], "1000.000");
@@ -465,7 +465,7 @@ TEST_F(Assembler, TowRangeOverTheEndOfTheWeek)
 {
     start(tow_range(600000, 100));
     for (const uint32_t tow_ms : {599999999u, 600000000u, 604799999u, 0u, 99999u, 100000u})
-        feed(GTM_ID_GPS_TIME, gps_time(tow_ms));
+        feed(message_id(qbp::msg::GPS_TIME), gps_time(tow_ms));
     const Rows rows = finish();
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0][TOW], "600000.000");
@@ -477,7 +477,7 @@ TEST_F(Assembler, TowRangeOverTheEndOfTheWeek)
 TEST_F(Assembler, EmptyTowRangeSelectsNothing)
 {
     start(tow_range(100, 100));
-    feed(GTM_ID_GPS_TIME, gps_time(100000));
+    feed(message_id(qbp::msg::GPS_TIME), gps_time(100000));
     EXPECT_TRUE(finish().empty());
 }
 
@@ -485,11 +485,11 @@ TEST_F(Assembler, EpochsWithoutTimeFollowTheLastVerdict)
 {
     start(tow_range(1000, 2000));
     // Each POS LLA repeats the kind and so closes the epoch before it.
-    feed(GTM_ID_POS_LLA, pos_lla(0, 0));          // no time, nothing seen yet: dropped
-    feed(GTM_ID_POS_LLA, pos_lla(1500000, 1));    // inside: written
-    feed(GTM_ID_POS_LLA, pos_lla(0, 0));          // no time after inside: written
-    feed(GTM_ID_POS_LLA, pos_lla(2500000, 2));    // outside: dropped
-    feed(GTM_ID_POS_LLA, pos_lla(0, 0));          // no time after outside: dropped
+    feed(message_id(qbp::msg::POS_LLA), pos_lla(0, 0));          // no time, nothing seen yet: dropped
+    feed(message_id(qbp::msg::POS_LLA), pos_lla(1500000, 1));    // inside: written
+    feed(message_id(qbp::msg::POS_LLA), pos_lla(0, 0));          // no time after inside: written
+    feed(message_id(qbp::msg::POS_LLA), pos_lla(2500000, 2));    // outside: dropped
+    feed(message_id(qbp::msg::POS_LLA), pos_lla(0, 0));          // no time after outside: dropped
     const Rows rows = finish();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][TOW], "1500.000");
@@ -501,11 +501,11 @@ TEST_F(Assembler, EpochsWithoutTimeFollowTheLastVerdict)
 TEST_F(Assembler, OnlyOneEmptyEpochWithoutNavigationMessages)
 {
     start();
-    QBP_ImuRaw raw{};
+    qbp::ImuRaw raw{};
     raw.tow = 1000;
-    feed(GTM_ID_IMU_RAW, raw);
-    feed(GTM_ID_BASE_POS_ECEF, QBP_BasePosEcef{1.0, 2.0, 3.0});
-    feed(GTM_ID_SETTINGS_READ_RESP, setting("solution", "soln_freq", "10"));
+    feed(message_id(qbp::msg::IMU_RAW), raw);
+    feed(message_id(qbp::msg::BASE_POS_ECEF), qbp::BasePosEcef{1.0, 2.0, 3.0});
+    feed(message_id(qbp::msg::SETTINGS_READ_RESP), setting("solution", "soln_freq", "10"));
     const Rows rows = finish();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], std::vector<std::string>(29, ""));
@@ -514,11 +514,11 @@ TEST_F(Assembler, OnlyOneEmptyEpochWithoutNavigationMessages)
 TEST_F(Assembler, InertialSamplesGroupedIntoLines)
 {
     start();
-    feed(GTM_ID_IMU_AUX, imu_aux());
-    feed(GTM_ID_IMU_RAW, imu_raw(5000, 16384, -8192));
-    feed(GTM_ID_MAG_RAW, mag_raw(5000));
-    feed(GTM_ID_IMU_RAW, imu_raw(5010, 8192, 100));
-    feed(GTM_ID_IMU_RAW, imu_raw(0x80000000u | 5020, 0, 0));  // no valid time: ignored
+    feed(message_id(qbp::msg::IMU_AUX), imu_aux());
+    feed(message_id(qbp::msg::IMU_RAW), imu_raw(5000, 16384, -8192));
+    feed(message_id(qbp::msg::MAG_RAW), mag_raw(5000));
+    feed(message_id(qbp::msg::IMU_RAW), imu_raw(5010, 8192, 100));
+    feed(message_id(qbp::msg::IMU_RAW), imu_raw(0x80000000u | 5020, 0, 0));  // no valid time: ignored
     finish();
     EXPECT_EQ(ins_lines(), (std::vector<std::string>{
                                "5.000,31.500,4.00000,-8.00000,0.00000,0.00000,999.96948,-250.00000,1.500,-0.250,0.042",
@@ -529,8 +529,8 @@ TEST_F(Assembler, InertialSamplesGroupedIntoLines)
 TEST_F(Assembler, ImuRawBeforeAuxCarriesOnlyItsTime)
 {
     start();
-    feed(GTM_ID_IMU_RAW, imu_raw(5000, 16384, 0));
-    feed(GTM_ID_IMU_RAW, imu_raw(5010, 16384, 0));
+    feed(message_id(qbp::msg::IMU_RAW), imu_raw(5000, 16384, 0));
+    feed(message_id(qbp::msg::IMU_RAW), imu_raw(5010, 16384, 0));
     finish();
     EXPECT_EQ(ins_lines(), (std::vector<std::string>{"5.000,,,,,,,,,,", "5.010,,,,,,,,,,"}));
 }
@@ -538,7 +538,7 @@ TEST_F(Assembler, ImuRawBeforeAuxCarriesOnlyItsTime)
 TEST_F(Assembler, EndWritesAnEmptyInertialLineWithoutTowRange)
 {
     start();
-    feed(GTM_ID_GPS_TIME, gps_time(1000));
+    feed(message_id(qbp::msg::GPS_TIME), gps_time(1000));
     finish();
     EXPECT_EQ(ins_lines(), std::vector<std::string>{std::string(10, ',')});
 }
@@ -546,8 +546,8 @@ TEST_F(Assembler, EndWritesAnEmptyInertialLineWithoutTowRange)
 TEST_F(Assembler, InertialLinesWithTowRange)
 {
     start(tow_range(5, 6));
-    feed(GTM_ID_IMU_AUX, imu_aux());
-    for (const uint32_t tow : {4999u, 5000u, 5999u, 6000u}) feed(GTM_ID_MAG_RAW, mag_raw(tow));
+    feed(message_id(qbp::msg::IMU_AUX), imu_aux());
+    for (const uint32_t tow : {4999u, 5000u, 5999u, 6000u}) feed(message_id(qbp::msg::MAG_RAW), mag_raw(tow));
     finish();
     // 4999, which took the temperature along, and the pending 6000 fall outside.
     EXPECT_EQ(ins_lines(), (std::vector<std::string>{"5.000,,,,,,,,1.500,-0.250,0.042",
@@ -557,7 +557,7 @@ TEST_F(Assembler, InertialLinesWithTowRange)
 TEST_F(Assembler, NothingPendingWithTowRangeWritesNoInertialLine)
 {
     start(tow_range(0, 604800));
-    feed(GTM_ID_IMU_AUX, imu_aux());
+    feed(message_id(qbp::msg::IMU_AUX), imu_aux());
     finish();
     EXPECT_TRUE(ins_lines().empty());
 }
@@ -565,8 +565,8 @@ TEST_F(Assembler, NothingPendingWithTowRangeWritesNoInertialLine)
 TEST_F(Assembler, IdentifiersOutsideTheFamilyAreIgnored)
 {
     start();
-    const QBP_PosLla pos = pos_lla(1000, 4);
-    EXPECT_EQ(feed(GTM_ID_POS_LLA | 0x80000000u, pos), 0u);  // bit 31 set
+    const qbp::PosLla pos = pos_lla(1000, 4);
+    EXPECT_EQ(feed(message_id(qbp::msg::POS_LLA) | 0x80000000u, pos), 0u);  // bit 31 set
     EXPECT_EQ(feed(0x2000020Au, pos), 0u);                    // another family
     EXPECT_EQ(feed(0x3100020Au, pos), 0u);
     EXPECT_EQ(feed(0x0000020Au, pos), 0u);
@@ -580,13 +580,13 @@ TEST_F(Assembler, IdentifiersOutsideTheFamilyAreIgnored)
 TEST_F(Assembler, HandledTypesReturnOneEvenWhenUnusable)
 {
     start();
-    EXPECT_EQ(feed(GTM_ID_POS_LLA, pos_lla(1000, 0)), 1u);
-    EXPECT_EQ(feed(GTM_ID_DOPS, dops(1000, 0)), 1u);
+    EXPECT_EQ(feed(message_id(qbp::msg::POS_LLA), pos_lla(1000, 0)), 1u);
+    EXPECT_EQ(feed(message_id(qbp::msg::DOPS), dops(1000, 0)), 1u);
     Options ignore;
     ignore.ignore_ins_cleared = true;
     start(ignore);
-    EXPECT_EQ(feed(GTM_ID_VEL_NED, vec_ned(1000, 1.0, 0.0, 0.0, 1, 0)), 1u);  // dropped
-    EXPECT_EQ(feed(GTM_ID_SETTINGS_READ_BY_IDX_RESP, setting("x", "y", "z")), 1u);
+    EXPECT_EQ(feed(message_id(qbp::msg::VEL_NED), vec_ned(1000, 1.0, 0.0, 0.0, 1, 0)), 1u);  // dropped
+    EXPECT_EQ(feed(message_id(qbp::msg::SETTINGS_READ_BY_IDX_RESP), setting("x", "y", "z")), 1u);
     finish();
 }
 
@@ -594,18 +594,18 @@ TEST_F(Assembler, ReceiverInformationFromSettings)
 {
     start();
     const std::string long_value(80, 'v');
-    feed(GTM_ID_SETTINGS_READ_RESP, setting("system_info", "hw_revision", "rev B"));
-    feed(GTM_ID_SETTINGS_READ_BY_IDX_RESP, setting("system_info", "product_id", "PX-1"));
-    feed(GTM_ID_SETTINGS_READ_RESP, setting("system_info", "serial_number", long_value));
-    feed(GTM_ID_SETTINGS_READ_RESP, setting("system_info", "firmware_version", "v1"));
-    feed(GTM_ID_SETTINGS_READ_RESP, setting("system_info", "firmware_version", "v2"));  // later wins
-    feed(GTM_ID_SETTINGS_READ_RESP, setting("system_info", "firmware_build_date", "2024-01-02"));
-    feed(GTM_ID_SETTINGS_READ_RESP, setting("system_info", "pfwp_build_id", "abc123"));
-    feed(GTM_ID_SETTINGS_READ_RESP, setting("solution", "soln_freq", "20"));
+    feed(message_id(qbp::msg::SETTINGS_READ_RESP), setting("system_info", "hw_revision", "rev B"));
+    feed(message_id(qbp::msg::SETTINGS_READ_BY_IDX_RESP), setting("system_info", "product_id", "PX-1"));
+    feed(message_id(qbp::msg::SETTINGS_READ_RESP), setting("system_info", "serial_number", long_value));
+    feed(message_id(qbp::msg::SETTINGS_READ_RESP), setting("system_info", "firmware_version", "v1"));
+    feed(message_id(qbp::msg::SETTINGS_READ_RESP), setting("system_info", "firmware_version", "v2"));  // later wins
+    feed(message_id(qbp::msg::SETTINGS_READ_RESP), setting("system_info", "firmware_build_date", "2024-01-02"));
+    feed(message_id(qbp::msg::SETTINGS_READ_RESP), setting("system_info", "pfwp_build_id", "abc123"));
+    feed(message_id(qbp::msg::SETTINGS_READ_RESP), setting("solution", "soln_freq", "20"));
     // Neither the section nor the name alone is enough.
-    feed(GTM_ID_SETTINGS_READ_RESP, setting("solution", "hw_revision", "wrong"));
-    feed(GTM_ID_SETTINGS_READ_RESP, setting("system_info", "soln_freq", "wrong"));
-    feed(GTM_ID_SETTINGS_READ_RESP, setting("system_info", "hw_revision_x", "wrong"));
+    feed(message_id(qbp::msg::SETTINGS_READ_RESP), setting("solution", "hw_revision", "wrong"));
+    feed(message_id(qbp::msg::SETTINGS_READ_RESP), setting("system_info", "soln_freq", "wrong"));
+    feed(message_id(qbp::msg::SETTINGS_READ_RESP), setting("system_info", "hw_revision_x", "wrong"));
     // Another command's settings response is no source.
     feed(0x300000AFu, setting("system_info", "product_id", "wrong"));
     finish();
@@ -627,9 +627,9 @@ TEST_F(Assembler, ReceiverInformationFromSettings)
 TEST_F(Assembler, NextInputStartsAFreshEpoch)
 {
     start();
-    feed(GTM_ID_GPS_TIME, gps_time(1000));
+    feed(message_id(qbp::msg::GPS_TIME), gps_time(1000));
     start();  // the half-built epoch of the previous input is gone
-    feed(GTM_ID_DOPS, dops(2000));
+    feed(message_id(qbp::msg::DOPS), dops(2000));
     const Rows rows = finish();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][TOW], "2.000");
@@ -643,20 +643,20 @@ TEST_F(Assembler, RecordsFromTheDecoder)
         Payload payload;
     };
     const Message messages[] = {
-        {QBP_MSG_GPS_TIME, Payload().u16(2300).u32(345678900).i32(0).u8(1)},
-        {QBP_MSG_POS_LLA,
+        {qbp::msg::GPS_TIME, Payload().u16(2300).u32(345678900).i32(0).u8(1)},
+        {qbp::msg::POS_LLA,
          Payload().u32(345678900).f64(47.5).f64(-8.25).f64(500.5).u16(16).u16(30).u8(21).u8(4 | 1 << 3)},
-        {QBP_MSG_BASELINE_HDG, Payload().u32(345678900).u32(271500).u8(12).u8(4)},
-        {QBP_MSG_MEAS_STATE, Payload().u8(3).u8(0).u8(160).u8(93).u8(3).u8(120).u8(131).u8(2).u8(100)},
-        {QBP_MSG_GPS_TIME, Payload().u16(2300).u32(345679000).i32(0).u8(1)},
+        {qbp::msg::BASELINE_HDG, Payload().u32(345678900).u32(271500).u8(12).u8(4)},
+        {qbp::msg::MEAS_STATE, Payload().u8(3).u8(0).u8(160).u8(93).u8(3).u8(120).u8(131).u8(2).u8(100)},
+        {qbp::msg::GPS_TIME, Payload().u16(2300).u32(345679000).i32(0).u8(1)},
     };
     start();
-    alignas(8) static uint8_t record[QBP_RECORD_BUFFER_SIZE];
+    alignas(8) static uint8_t record[qbp::RECORD_BUFFER_SIZE];
     for (const Message& m : messages) {
         uint32_t size = sizeof record;
         const std::vector<uint8_t>& bytes = m.payload.data();
-        ASSERT_EQ(GT_PROTO_QBP_DecodeMsg(bytes.data(), static_cast<uint32_t>(bytes.size()), m.type, record, &size), 0u);
-        EXPECT_TRUE(run->assembler().message(GTM_QBP_FAMILY + m.type, record));
+        ASSERT_EQ(qbp::decode_payload(bytes.data(), static_cast<uint32_t>(bytes.size()), m.type, record, &size), 0u);
+        EXPECT_TRUE(run->assembler().message(MESSAGE_FAMILY_QBP + m.type, record));
     }
     const Rows rows = finish();
     ASSERT_EQ(rows.size(), 2u);

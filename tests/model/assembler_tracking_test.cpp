@@ -13,24 +13,24 @@ using assembly::merge_meas_state;
 using assembly::merge_trk_state;
 using assembly::merge_trk_state_dep_b;
 
-QBP_MeasState meas_state(std::initializer_list<QBP_MeasStateEntry> entries)
+qbp::MeasState meas_state(std::initializer_list<qbp::MeasStateEntry> entries)
 {
-    QBP_MeasState m{};
-    for (const QBP_MeasStateEntry& e : entries) m.entries[m.n_entries++] = e;
+    qbp::MeasState m{};
+    for (const qbp::MeasStateEntry& e : entries) m.entries[m.n_entries++] = e;
     return m;
 }
 
-QBP_TrkState trk_state(std::initializer_list<QBP_TrkStateEntry> entries)
+qbp::TrkState trk_state(std::initializer_list<qbp::TrkStateEntry> entries)
 {
-    QBP_TrkState m{};
-    for (const QBP_TrkStateEntry& e : entries) m.entries[m.n_entries++] = e;
+    qbp::TrkState m{};
+    for (const qbp::TrkStateEntry& e : entries) m.entries[m.n_entries++] = e;
     return m;
 }
 
-QBP_TrkStateDepB trk_state_dep_b(std::initializer_list<QBP_TrkStateDepBEntry> entries)
+qbp::TrkStateDepB trk_state_dep_b(std::initializer_list<qbp::TrkStateDepBEntry> entries)
 {
-    QBP_TrkStateDepB m{};
-    for (const QBP_TrkStateDepBEntry& e : entries) m.entries[m.n_entries++] = e;
+    qbp::TrkStateDepB m{};
+    for (const qbp::TrkStateDepBEntry& e : entries) m.entries[m.n_entries++] = e;
     return m;
 }
 
@@ -174,19 +174,19 @@ TEST(AssemblerTracking, TrkStateDepBUsesZeroBasedGpsIndex)
 
 TEST(AssemblerTracking, EntryCountBeyondTheRecordIsCapped)
 {
-    QBP_MeasState m{};
+    qbp::MeasState m{};
     m.n_entries = 1000;
     for (auto& e : m.entries) e = {1, 0, 40.0f};
     Epoch d{};
     merge_meas_state(d, m);
-    EXPECT_EQ(d.svs_gps_l1, QBP_MEAS_STATE_MAX);
+    EXPECT_EQ(d.svs_gps_l1, qbp::MEAS_STATE_MAX);
     EXPECT_EQ(d.svs_tracked, 1);
 }
 
 TEST(AssemblerTracking, EmptyMessageStillMarksTracking)
 {
     Epoch d{};
-    merge_trk_state(d, QBP_TrkState{});
+    merge_trk_state(d, qbp::TrkState{});
     EXPECT_TRUE(d.svs_tracked_valid);
     EXPECT_EQ(d.svs_tracked, 0);
     EXPECT_EQ(d.msg_mask, MASK_TRACKING);

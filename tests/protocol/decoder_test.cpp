@@ -24,7 +24,7 @@ constexpr uint8_t FILL = 0xAA;  // what the record buffer holds before a decode
 // The run's record buffer, pre-filled so that fields the decoder forgets to
 // clear show up.
 struct RecordBuffer {
-    alignas(std::max_align_t) uint8_t bytes[QBP_RECORD_BUFFER_SIZE];
+    alignas(std::max_align_t) uint8_t bytes[qbp::RECORD_BUFFER_SIZE];
     RecordBuffer() { std::memset(bytes, FILL, sizeof bytes); }
     bool all(uint8_t v, size_t from, size_t to) const
     {
@@ -37,12 +37,12 @@ struct RecordBuffer {
 // Decodes from a heap copy of exactly the payload's size, so that a read past
 // its end trips the address sanitizer.
 uint32_t decode(const std::vector<uint8_t>& payload, uint32_t type, RecordBuffer& buf, uint32_t* size,
-                uint32_t capacity = QBP_RECORD_BUFFER_SIZE)
+                uint32_t capacity = qbp::RECORD_BUFFER_SIZE)
 {
     std::unique_ptr<uint8_t[]> exact(new uint8_t[payload.size()]);
     if (!payload.empty()) std::memcpy(exact.get(), payload.data(), payload.size());
     *size = capacity;
-    return GT_PROTO_QBP_DecodeMsg(exact.get(), static_cast<uint32_t>(payload.size()), type, buf.bytes, size);
+    return qbp::decode_payload(exact.get(), static_cast<uint32_t>(payload.size()), type, buf.bytes, size);
 }
 
 template <typename R>
@@ -95,9 +95,9 @@ std::string repeat(char c, size_t n)
 std::vector<Case> time_and_position_cases()
 {
     std::vector<Case> c;
-    c.push_back({"ExtEvent", QBP_MSG_EXT_EVENT, Payload().u16(2200).u32(123456789).i32(-5).u8(0x0A).u8(3),
-                 sizeof(QBP_ExtEvent), [](const void* p) {
-                     const auto& r = as<QBP_ExtEvent>(p);
+    c.push_back({"ExtEvent", qbp::msg::EXT_EVENT, Payload().u16(2200).u32(123456789).i32(-5).u8(0x0A).u8(3),
+                 sizeof(qbp::ExtEvent), [](const void* p) {
+                     const auto& r = as<qbp::ExtEvent>(p);
                      EXPECT_EQ(r.wn, 2200);
                      EXPECT_EQ(r.tow_ms, 123456789u);
                      EXPECT_EQ(r.ns_residual, -5);
@@ -105,26 +105,26 @@ std::vector<Case> time_and_position_cases()
                      EXPECT_EQ(r.pin, 3);
                  }});
     // A trailing byte where EXT EVENT has its pin is not a GPS TIME field.
-    c.push_back({"GpsTime", QBP_MSG_GPS_TIME, Payload().u16(2301).u32(604799999).i32(-999999).u8(1).u8(0x77),
-                 sizeof(QBP_GpsTime), [](const void* p) {
-                     const auto& r = as<QBP_GpsTime>(p);
+    c.push_back({"GpsTime", qbp::msg::GPS_TIME, Payload().u16(2301).u32(604799999).i32(-999999).u8(1).u8(0x77),
+                 sizeof(qbp::GpsTime), [](const void* p) {
+                     const auto& r = as<qbp::GpsTime>(p);
                      EXPECT_EQ(r.wn, 2301);
                      EXPECT_EQ(r.tow_ms, 604799999u);
                      EXPECT_EQ(r.ns_residual, -999999);
                      EXPECT_EQ(r.flags, 1);
                      EXPECT_EQ(r.pin, 0);
                  },
-                 {{"wn", 0, [](const void* p) -> double { return as<QBP_GpsTime>(p).wn; }, {0, 0xFD, 2301}},
-                  {"tow_ms", 2, [](const void* p) -> double { return as<QBP_GpsTime>(p).tow_ms; },
+                 {{"wn", 0, [](const void* p) -> double { return as<qbp::GpsTime>(p).wn; }, {0, 0xFD, 2301}},
+                  {"tow_ms", 2, [](const void* p) -> double { return as<qbp::GpsTime>(p).tow_ms; },
                    {0, 0xFF, 0x83FF, 0x0C83FF, 604799999}},
                   // A negative value cut short has lost its sign byte.
-                  {"ns_residual", 6, [](const void* p) -> double { return as<QBP_GpsTime>(p).ns_residual; },
+                  {"ns_residual", 6, [](const void* p) -> double { return as<qbp::GpsTime>(p).ns_residual; },
                    {0, 0xC1, 0xBDC1, 0xF0BDC1, -999999}},
-                  {"flags", 10, [](const void* p) -> double { return as<QBP_GpsTime>(p).flags; }, {0, 1}}}});
-    c.push_back({"UtcTime", QBP_MSG_UTC_TIME,
+                  {"flags", 10, [](const void* p) -> double { return as<qbp::GpsTime>(p).flags; }, {0, 1}}}});
+    c.push_back({"UtcTime", qbp::msg::UTC_TIME,
                  Payload().u8(0x09).u32(345600500).u16(2024).u8(2).u8(29).u8(23).u8(59).u8(58).u32(750000000),
-                 sizeof(QBP_UtcTime), [](const void* p) {
-                     const auto& r = as<QBP_UtcTime>(p);
+                 sizeof(qbp::UtcTime), [](const void* p) {
+                     const auto& r = as<qbp::UtcTime>(p);
                      EXPECT_EQ(r.flags, 0x09);
                      EXPECT_EQ(r.tow_ms, 345600500u);
                      EXPECT_EQ(r.year, 2024);
@@ -134,9 +134,9 @@ std::vector<Case> time_and_position_cases()
                      EXPECT_EQ(r.minutes, 59);
                      EXPECT_DOUBLE_EQ(r.seconds, 58.75);
                  }});
-    c.push_back({"Dops", QBP_MSG_DOPS, Payload().u32(1000).u16(250).u16(180).u16(65535).u16(95).u16(1).u8(0x04),
-                 sizeof(QBP_Dops), [](const void* p) {
-                     const auto& r = as<QBP_Dops>(p);
+    c.push_back({"Dops", qbp::msg::DOPS, Payload().u32(1000).u16(250).u16(180).u16(65535).u16(95).u16(1).u8(0x04),
+                 sizeof(qbp::Dops), [](const void* p) {
+                     const auto& r = as<qbp::Dops>(p);
                      EXPECT_EQ(r.tow_ms, 1000u);
                      EXPECT_DOUBLE_EQ(r.gdop, 2.5);
                      EXPECT_DOUBLE_EQ(r.pdop, 1.8);
@@ -145,10 +145,10 @@ std::vector<Case> time_and_position_cases()
                      EXPECT_DOUBLE_EQ(r.vdop, 0.01);
                      EXPECT_EQ(r.flags, 0x04);
                  }});
-    c.push_back({"PosEcef", QBP_MSG_POS_ECEF,
+    c.push_back({"PosEcef", qbp::msg::POS_ECEF,
                  Payload().u32(2000).f64(-2694685.25).f64(-4293642.5).f64(3857878.125).u16(1234).u8(17).u8(0x02),
-                 sizeof(QBP_PosEcef), [](const void* p) {
-                     const auto& r = as<QBP_PosEcef>(p);
+                 sizeof(qbp::PosEcef), [](const void* p) {
+                     const auto& r = as<qbp::PosEcef>(p);
                      EXPECT_EQ(r.tow_ms, 2000u);
                      EXPECT_EQ(r.x_m, -2694685.25);
                      EXPECT_EQ(r.y_m, -4293642.5);
@@ -157,10 +157,10 @@ std::vector<Case> time_and_position_cases()
                      EXPECT_EQ(r.n_sats, 17);
                      EXPECT_EQ(r.flags, 0x02);
                  }});
-    c.push_back({"PosLla", QBP_MSG_POS_LLA,
+    c.push_back({"PosLla", qbp::msg::POS_LLA,
                  Payload().u32(3000).f64(-33.5).f64(151.25).f64(42.125).u16(15).u16(65535).u8(12).u8(0x0C),
-                 sizeof(QBP_PosLla), [](const void* p) {
-                     const auto& r = as<QBP_PosLla>(p);
+                 sizeof(qbp::PosLla), [](const void* p) {
+                     const auto& r = as<qbp::PosLla>(p);
                      EXPECT_EQ(r.tow_ms, 3000u);
                      EXPECT_EQ(r.lat_deg, -33.5);
                      EXPECT_EQ(r.lon_deg, 151.25);
@@ -171,7 +171,7 @@ std::vector<Case> time_and_position_cases()
                      EXPECT_EQ(r.flags, 0x0C);
                  }});
     const auto vec_ecef = [](const void* p) {
-        const auto& r = as<QBP_VecEcef>(p);
+        const auto& r = as<qbp::VecEcef>(p);
         EXPECT_EQ(r.tow_ms, 4000u);
         EXPECT_DOUBLE_EQ(r.x, -1.5);
         EXPECT_DOUBLE_EQ(r.y, 2147483.647);
@@ -181,10 +181,10 @@ std::vector<Case> time_and_position_cases()
         EXPECT_EQ(r.flags, 0x03);
     };
     const Payload ecef = Payload().u32(4000).i32(-1500).i32(INT32_MAX).i32(INT32_MIN).u16(250).u8(9).u8(0x03);
-    c.push_back({"BaselineEcef", QBP_MSG_BASELINE_ECEF, ecef, sizeof(QBP_VecEcef), vec_ecef});
-    c.push_back({"VelEcef", QBP_MSG_VEL_ECEF, ecef, sizeof(QBP_VecEcef), vec_ecef});
+    c.push_back({"BaselineEcef", qbp::msg::BASELINE_ECEF, ecef, sizeof(qbp::VecEcef), vec_ecef});
+    c.push_back({"VelEcef", qbp::msg::VEL_ECEF, ecef, sizeof(qbp::VecEcef), vec_ecef});
     const auto vec_ned = [](const void* p) {
-        const auto& r = as<QBP_VecNed>(p);
+        const auto& r = as<qbp::VecNed>(p);
         EXPECT_EQ(r.tow_ms, 5000u);
         EXPECT_DOUBLE_EQ(r.n, 12.345);
         EXPECT_DOUBLE_EQ(r.e, -0.001);
@@ -195,37 +195,37 @@ std::vector<Case> time_and_position_cases()
         EXPECT_EQ(r.flags, 0x0C);
     };
     const Payload ned = Payload().u32(5000).i32(12345).i32(-1).i32(-7000).u16(20).u16(40).u8(14).u8(0x0C);
-    c.push_back({"BaselineNed", QBP_MSG_BASELINE_NED, ned, sizeof(QBP_VecNed), vec_ned});
-    c.push_back({"VelNed", QBP_MSG_VEL_NED, ned, sizeof(QBP_VecNed), vec_ned});
-    c.push_back({"BaselineHdg", QBP_MSG_BASELINE_HDG, Payload().u32(6000).u32(0xFFFFFFFF).u8(11).u8(0x04),
-                 sizeof(QBP_BaselineHdg), [](const void* p) {
-                     const auto& r = as<QBP_BaselineHdg>(p);
+    c.push_back({"BaselineNed", qbp::msg::BASELINE_NED, ned, sizeof(qbp::VecNed), vec_ned});
+    c.push_back({"VelNed", qbp::msg::VEL_NED, ned, sizeof(qbp::VecNed), vec_ned});
+    c.push_back({"BaselineHdg", qbp::msg::BASELINE_HDG, Payload().u32(6000).u32(0xFFFFFFFF).u8(11).u8(0x04),
+                 sizeof(qbp::BaselineHdg), [](const void* p) {
+                     const auto& r = as<qbp::BaselineHdg>(p);
                      EXPECT_EQ(r.tow_ms, 6000u);
                      EXPECT_DOUBLE_EQ(r.heading_deg, 4294967.295);  // unsigned
                      EXPECT_EQ(r.n_sats, 11);
                      EXPECT_EQ(r.flags, 0x04);
                  }});
-    c.push_back({"CorrAge", QBP_MSG_CORR_AGE, Payload().u32(7000).u16(35), sizeof(QBP_CorrAge), [](const void* p) {
-                     const auto& r = as<QBP_CorrAge>(p);
+    c.push_back({"CorrAge", qbp::msg::CORR_AGE, Payload().u32(7000).u16(35), sizeof(qbp::CorrAge), [](const void* p) {
+                     const auto& r = as<qbp::CorrAge>(p);
                      EXPECT_EQ(r.tow_ms, 7000u);
                      EXPECT_EQ(r.age_valid, 1);
                      EXPECT_DOUBLE_EQ(r.age_s, 3.5);
                  },
-                 {{"tow_ms", 0, [](const void* p) -> double { return as<QBP_CorrAge>(p).tow_ms; },
+                 {{"tow_ms", 0, [](const void* p) -> double { return as<qbp::CorrAge>(p).tow_ms; },
                    {0, 0x58, 7000, 7000, 7000}},
-                  {"age_s", 4, [](const void* p) -> double { return as<QBP_CorrAge>(p).age_s; }, {0, 3.5, 3.5}}}});
-    c.push_back({"CorrAgeUnknown", QBP_MSG_CORR_AGE, Payload().u32(7100).u16(0xFFFF), sizeof(QBP_CorrAge),
+                  {"age_s", 4, [](const void* p) -> double { return as<qbp::CorrAge>(p).age_s; }, {0, 3.5, 3.5}}}});
+    c.push_back({"CorrAgeUnknown", qbp::msg::CORR_AGE, Payload().u32(7100).u16(0xFFFF), sizeof(qbp::CorrAge),
                  [](const void* p) {
-                     const auto& r = as<QBP_CorrAge>(p);
+                     const auto& r = as<qbp::CorrAge>(p);
                      EXPECT_EQ(r.tow_ms, 7100u);
                      EXPECT_EQ(r.age_valid, 0);
                      EXPECT_EQ(r.age_s, 0.0);
                  },
                  // Cut short, the unknown age 0xFFFF is the known age 0x00FF.
-                 {{"age_valid", 4, [](const void* p) -> double { return as<QBP_CorrAge>(p).age_valid; }, {1, 1, 0}},
-                  {"age_s", 4, [](const void* p) -> double { return as<QBP_CorrAge>(p).age_s; }, {0, 25.5, 0}}}});
+                 {{"age_valid", 4, [](const void* p) -> double { return as<qbp::CorrAge>(p).age_valid; }, {1, 1, 0}},
+                  {"age_s", 4, [](const void* p) -> double { return as<qbp::CorrAge>(p).age_s; }, {0, 25.5, 0}}}});
     const auto pos_cov = [](const void* p) {
-        const auto& r = as<QBP_PosCov>(p);
+        const auto& r = as<qbp::PosCov>(p);
         EXPECT_EQ(r.tow_ms, 8000u);
         EXPECT_EQ(r.pos[0], 1.5);
         EXPECT_EQ(r.pos[1], -2.5);
@@ -236,10 +236,10 @@ std::vector<Case> time_and_position_cases()
     };
     const Payload pcov = Payload().u32(8000).f64(1.5).f64(-2.5).f64(3.5).f32(0.5f).f32(1.0f).f32(1.5f).f32(2.0f)
                              .f32(2.5f).f32(3.0f).u8(20).u8(0x01);
-    c.push_back({"PosLlaCov", QBP_MSG_POS_LLA_COV, pcov, sizeof(QBP_PosCov), pos_cov});
-    c.push_back({"PosEcefCov", QBP_MSG_POS_ECEF_COV, pcov, sizeof(QBP_PosCov), pos_cov});
+    c.push_back({"PosLlaCov", qbp::msg::POS_LLA_COV, pcov, sizeof(qbp::PosCov), pos_cov});
+    c.push_back({"PosEcefCov", qbp::msg::POS_ECEF_COV, pcov, sizeof(qbp::PosCov), pos_cov});
     const auto vel_cov = [](const void* p) {
-        const auto& r = as<QBP_VelCov>(p);
+        const auto& r = as<qbp::VelCov>(p);
         EXPECT_EQ(r.tow_ms, 9000u);
         EXPECT_DOUBLE_EQ(r.vel[0], -0.25);
         EXPECT_DOUBLE_EQ(r.vel[1], 10.0);
@@ -250,13 +250,13 @@ std::vector<Case> time_and_position_cases()
     };
     const Payload vcov = Payload().u32(9000).i32(-250).i32(10000).i32(1).f32(-2.0f).f32(-1.0f).f32(0.0f).f32(1.0f)
                              .f32(2.0f).f32(3.0f).u8(5).u8(0x0A);
-    c.push_back({"VelNedCov", QBP_MSG_VEL_NED_COV, vcov, sizeof(QBP_VelCov), vel_cov});
-    c.push_back({"VelEcefCov", QBP_MSG_VEL_ECEF_COV, vcov, sizeof(QBP_VelCov), vel_cov});
-    c.push_back({"VelBody", QBP_MSG_VEL_BODY,
+    c.push_back({"VelNedCov", qbp::msg::VEL_NED_COV, vcov, sizeof(qbp::VelCov), vel_cov});
+    c.push_back({"VelEcefCov", qbp::msg::VEL_ECEF_COV, vcov, sizeof(qbp::VelCov), vel_cov});
+    c.push_back({"VelBody", qbp::msg::VEL_BODY,
                  Payload().u32(9500).i32(3000).i32(-4000).i32(5).f32(1).f32(2).f32(3).f32(4).f32(5).f32(6).u8(7)
                      .u8(0xEB),
-                 sizeof(QBP_VelBody), [](const void* p) {
-                     const auto& r = as<QBP_VelBody>(p);
+                 sizeof(qbp::VelBody), [](const void* p) {
+                     const auto& r = as<qbp::VelBody>(p);
                      EXPECT_EQ(r.vel_mode, 3);  // 0xEB: bits 0-2 = 3, bits 3-4 = 1
                      EXPECT_EQ(r.ins_mode, 1);
                      EXPECT_EQ(r.tow_ms, 9500u);
@@ -266,11 +266,11 @@ std::vector<Case> time_and_position_cases()
                      for (int i = 0; i < 6; ++i) EXPECT_EQ(r.cov[i], static_cast<float>(i + 1)) << i;
                      EXPECT_EQ(r.n_sats, 7);
                  }});
-    c.push_back({"OrientQuat", QBP_MSG_ORIENT_QUAT,
+    c.push_back({"OrientQuat", qbp::msg::ORIENT_QUAT,
                  Payload().u32(10000).i32(1 << 30).i32(INT32_MIN).i32(1).i32(-(1 << 29)).f32(0.125f).f32(0.25f)
                      .f32(0.5f).f32(1.0f).u8(0xFD),
-                 sizeof(QBP_OrientQuat), [](const void* p) {
-                     const auto& r = as<QBP_OrientQuat>(p);
+                 sizeof(qbp::OrientQuat), [](const void* p) {
+                     const auto& r = as<qbp::OrientQuat>(p);
                      EXPECT_EQ(r.flags, 5);
                      EXPECT_EQ(r.tow_ms, 10000u);
                      EXPECT_DOUBLE_EQ(r.w, 0.5);
@@ -282,11 +282,11 @@ std::vector<Case> time_and_position_cases()
                      EXPECT_EQ(r.y_acc, 0.5f);
                      EXPECT_EQ(r.z_acc, 1.0f);
                  }});
-    c.push_back({"OrientEuler", QBP_MSG_ORIENT_EULER,
+    c.push_back({"OrientEuler", qbp::msg::ORIENT_EULER,
                  Payload().u32(11000).i32(-1500000).i32(2250000).i32(359999999).f32(0.1f).f32(0.2f).f32(0.3f)
                      .u8(0x09),
-                 sizeof(QBP_OrientEuler), [](const void* p) {
-                     const auto& r = as<QBP_OrientEuler>(p);
+                 sizeof(qbp::OrientEuler), [](const void* p) {
+                     const auto& r = as<qbp::OrientEuler>(p);
                      EXPECT_EQ(r.flags, 1);
                      EXPECT_EQ(r.tow_ms, 11000u);
                      EXPECT_DOUBLE_EQ(r.roll_deg, -1.5);
@@ -297,38 +297,38 @@ std::vector<Case> time_and_position_cases()
                      EXPECT_EQ(r.yaw_acc, 0.3f);
                  },
                  // A float cut short is its present low bytes under a zero top byte.
-                 {{"roll_acc", 16, [](const void* p) -> double { return as<QBP_OrientEuler>(p).roll_acc; },
+                 {{"roll_acc", 16, [](const void* p) -> double { return as<qbp::OrientEuler>(p).roll_acc; },
                    {0, f32_bits(0xCD), f32_bits(0xCCCD), f32_bits(0xCCCCCD), 0.1f}}}});
-    c.push_back({"AngularRate", QBP_MSG_ANGULAR_RATE, Payload().u32(12000).i32(-10000000).i32(500000).i32(1).u8(0xFA),
-                 sizeof(QBP_AngularRate), [](const void* p) {
-                     const auto& r = as<QBP_AngularRate>(p);
+    c.push_back({"AngularRate", qbp::msg::ANGULAR_RATE, Payload().u32(12000).i32(-10000000).i32(500000).i32(1).u8(0xFA),
+                 sizeof(qbp::AngularRate), [](const void* p) {
+                     const auto& r = as<qbp::AngularRate>(p);
                      EXPECT_EQ(r.flags, 2);
                      EXPECT_EQ(r.tow_ms, 12000u);
                      EXPECT_DOUBLE_EQ(r.x, -10.0);
                      EXPECT_DOUBLE_EQ(r.y, 0.5);
                      EXPECT_DOUBLE_EQ(r.z, 1e-6);
                  }});
-    c.push_back({"BasePosEcef", QBP_MSG_BASE_POS_ECEF, Payload().f64(4000000.5).f64(-100.25).f64(4900000.75),
-                 sizeof(QBP_BasePosEcef), [](const void* p) {
-                     const auto& r = as<QBP_BasePosEcef>(p);
+    c.push_back({"BasePosEcef", qbp::msg::BASE_POS_ECEF, Payload().f64(4000000.5).f64(-100.25).f64(4900000.75),
+                 sizeof(qbp::BasePosEcef), [](const void* p) {
+                     const auto& r = as<qbp::BasePosEcef>(p);
                      EXPECT_EQ(r.x_m, 4000000.5);
                      EXPECT_EQ(r.y_m, -100.25);
                      EXPECT_EQ(r.z_m, 4900000.75);
                  }});
-    c.push_back({"BasePosEcefFullMantissas", QBP_MSG_BASE_POS_ECEF,
-                 Payload().f64(0.1).f64(-2694685.123456789).f64(1.0 / 3.0), sizeof(QBP_BasePosEcef),
+    c.push_back({"BasePosEcefFullMantissas", qbp::msg::BASE_POS_ECEF,
+                 Payload().f64(0.1).f64(-2694685.123456789).f64(1.0 / 3.0), sizeof(qbp::BasePosEcef),
                  [](const void* p) {
-                     const auto& r = as<QBP_BasePosEcef>(p);
+                     const auto& r = as<qbp::BasePosEcef>(p);
                      EXPECT_EQ(r.x_m, 0.1);
                      EXPECT_EQ(r.y_m, -2694685.123456789);
                      EXPECT_EQ(r.z_m, 1.0 / 3.0);
                  },
-                 {{"x_m", 0, [](const void* p) -> double { return as<QBP_BasePosEcef>(p).x_m; },
+                 {{"x_m", 0, [](const void* p) -> double { return as<qbp::BasePosEcef>(p).x_m; },
                    {0, f64_bits(0x9A), f64_bits(0x999A), f64_bits(0x99999A), f64_bits(0x9999999A),
                     f64_bits(0x999999999A), f64_bits(0x99999999999A), f64_bits(0xB999999999999A), 0.1}}}});
-    c.push_back({"Odometry", QBP_MSG_ODOMETRY, Payload().u32(13000).i32(-2500).u8(0x1A), sizeof(QBP_Odometry),
+    c.push_back({"Odometry", qbp::msg::ODOMETRY, Payload().u32(13000).i32(-2500).u8(0x1A), sizeof(qbp::Odometry),
                  [](const void* p) {
-                     const auto& r = as<QBP_Odometry>(p);
+                     const auto& r = as<qbp::Odometry>(p);
                      EXPECT_EQ(r.tow_ms, 13000u);
                      EXPECT_DOUBLE_EQ(r.velocity_mps, -2.5);
                      EXPECT_EQ(r.time_source, 2);
@@ -340,10 +340,10 @@ std::vector<Case> time_and_position_cases()
 std::vector<Case> tracking_cases()
 {
     std::vector<Case> c;
-    c.push_back({"TrkStateDepB", QBP_MSG_TRK_STATE_DEP_B,
+    c.push_back({"TrkStateDepB", qbp::msg::TRK_STATE_DEP_B,
                  Payload().u8(1).u16(300).u8(2).u8(9).f32(45.5f).u8(0).u16(7).u8(0).u8(0).f32(-1.0f).u8(0x11),
-                 sizeof(QBP_TrkStateDepB), [](const void* p) {
-                     const auto& r = as<QBP_TrkStateDepB>(p);
+                 sizeof(qbp::TrkStateDepB), [](const void* p) {
+                     const auto& r = as<qbp::TrkStateDepB>(p);
                      ASSERT_EQ(r.n_entries, 2u);  // the 19th byte is a partial entry
                      EXPECT_EQ(r.entries[0].state, 1);
                      EXPECT_EQ(r.entries[0].sat, 300);
@@ -354,9 +354,9 @@ std::vector<Case> tracking_cases()
                      EXPECT_EQ(r.entries[1].cn0, -1.0f);
                      EXPECT_EQ(r.entries[2].sat, 0);
                  }});
-    c.push_back({"TrkStateTrailingBytes", QBP_MSG_TRK_STATE, Payload().u8(5).u8(1).u8(200).u8(170).u8(9).u8(9),
-                 sizeof(QBP_TrkState), [](const void* p) {
-                     const auto& r = as<QBP_TrkState>(p);
+    c.push_back({"TrkStateTrailingBytes", qbp::msg::TRK_STATE, Payload().u8(5).u8(1).u8(200).u8(170).u8(9).u8(9),
+                 sizeof(qbp::TrkState), [](const void* p) {
+                     const auto& r = as<qbp::TrkState>(p);
                      ASSERT_EQ(r.n_entries, 1u);
                      EXPECT_EQ(r.entries[0].sat, 5);
                      EXPECT_EQ(r.entries[0].code, 1);
@@ -364,9 +364,9 @@ std::vector<Case> tracking_cases()
                      EXPECT_EQ(r.entries[0].cn0, 42.5f);
                      EXPECT_EQ(r.entries[1].sat, 0);
                  }});
-    c.push_back({"MeasState", QBP_MSG_MEAS_STATE, Payload().u8(3).u8(0).u8(181).u8(200).u8(14).u8(255),
-                 sizeof(QBP_MeasState), [](const void* p) {
-                     const auto& r = as<QBP_MeasState>(p);
+    c.push_back({"MeasState", qbp::msg::MEAS_STATE, Payload().u8(3).u8(0).u8(181).u8(200).u8(14).u8(255),
+                 sizeof(qbp::MeasState), [](const void* p) {
+                     const auto& r = as<qbp::MeasState>(p);
                      ASSERT_EQ(r.n_entries, 2u);
                      EXPECT_EQ(r.entries[0].sat, 3);
                      EXPECT_EQ(r.entries[0].code, 0);
@@ -375,9 +375,9 @@ std::vector<Case> tracking_cases()
                      EXPECT_EQ(r.entries[1].code, 14);
                      EXPECT_EQ(r.entries[1].cn0, 63.75f);
                  }});
-    c.push_back({"SvAzEl", QBP_MSG_SV_AZ_EL, Payload().u8(12).u8(0).u8(180).i8(-5).u8(30).u8(3).u8(255).i8(90),
-                 sizeof(QBP_SvAzEl), [](const void* p) {
-                     const auto& r = as<QBP_SvAzEl>(p);
+    c.push_back({"SvAzEl", qbp::msg::SV_AZ_EL, Payload().u8(12).u8(0).u8(180).i8(-5).u8(30).u8(3).u8(255).i8(90),
+                 sizeof(qbp::SvAzEl), [](const void* p) {
+                     const auto& r = as<qbp::SvAzEl>(p);
                      ASSERT_EQ(r.n_entries, 2u);
                      EXPECT_EQ(r.entries[0].sat, 12);
                      EXPECT_EQ(r.entries[0].az_deg, 360);
@@ -387,20 +387,20 @@ std::vector<Case> tracking_cases()
                      EXPECT_EQ(r.entries[1].az_deg, 510);
                      EXPECT_EQ(r.entries[1].el_deg, 90);
                  }});
-    c.push_back({"Obs", QBP_MSG_OBS,
+    c.push_back({"Obs", qbp::msg::OBS,
                  Payload().u32(14000).i32(-120).u16(2300).u8(0x32)
                      .u32(1000000000).i32(-100).u8(128).i16(-1000).u8(64).u8(180).u8(15).u8(0x0F).u8(5).u8(0)
                      .u32(0xFFFFFFFF).i32(12345678).u8(1).i16(32767).u8(255).u8(0).u8(0).u8(0).u8(33).u8(14)
                      .u8(0xEE),
-                 sizeof(QBP_Obs), [](const void* p) {
-                     const auto& r = as<QBP_Obs>(p);
+                 sizeof(qbp::Obs), [](const void* p) {
+                     const auto& r = as<qbp::Obs>(p);
                      EXPECT_EQ(r.tow_ms, 14000u);
                      EXPECT_EQ(r.ns_residual, -120);
                      EXPECT_EQ(r.wn, 2300);
                      EXPECT_EQ(r.n_obs_total, 3);
                      EXPECT_EQ(r.n_obs_index, 2);
                      ASSERT_EQ(r.n_entries, 2);
-                     const QBP_ObsEntry& a = r.entries[0];
+                     const qbp::ObsEntry& a = r.entries[0];
                      EXPECT_DOUBLE_EQ(a.pseudorange_m, 20000000.0);
                      EXPECT_EQ(a.carrier_phase_cyc, -99.5f);
                      EXPECT_EQ(a.doppler_hz, -999.75f);
@@ -409,7 +409,7 @@ std::vector<Case> tracking_cases()
                      EXPECT_EQ(a.flags, 0x0F);
                      EXPECT_EQ(a.sat, 5);
                      EXPECT_EQ(a.code, 0);
-                     const QBP_ObsEntry& b = r.entries[1];
+                     const qbp::ObsEntry& b = r.entries[1];
                      EXPECT_DOUBLE_EQ(b.pseudorange_m, 4294967295.0 * 0.02);
                      EXPECT_EQ(b.carrier_phase_cyc, static_cast<float>(12345678.0 + 1.0 / 256.0));
                      EXPECT_EQ(b.doppler_hz, 32767.99609375f);
@@ -417,9 +417,9 @@ std::vector<Case> tracking_cases()
                      EXPECT_EQ(b.sat, 33);
                      EXPECT_EQ(b.code, 14);
                  }});
-    c.push_back({"ObsHeaderOnly", QBP_MSG_OBS, Payload().u32(15000).i32(7).u16(2301).u8(0x10), sizeof(QBP_Obs),
+    c.push_back({"ObsHeaderOnly", qbp::msg::OBS, Payload().u32(15000).i32(7).u16(2301).u8(0x10), sizeof(qbp::Obs),
                  [](const void* p) {
-                     const auto& r = as<QBP_Obs>(p);
+                     const auto& r = as<qbp::Obs>(p);
                      EXPECT_EQ(r.tow_ms, 15000u);
                      EXPECT_EQ(r.ns_residual, 7);
                      EXPECT_EQ(r.wn, 2301);
@@ -427,9 +427,9 @@ std::vector<Case> tracking_cases()
                      EXPECT_EQ(r.n_obs_index, 0);
                      EXPECT_EQ(r.n_entries, 0);
                  }});
-    c.push_back({"GloBiases", QBP_MSG_GLO_BIASES, Payload().u8(0x0F).i16(-50).i16(100).i16(0).i16(-32768),
-                 sizeof(QBP_GloBiases), [](const void* p) {
-                     const auto& r = as<QBP_GloBiases>(p);
+    c.push_back({"GloBiases", qbp::msg::GLO_BIASES, Payload().u8(0x0F).i16(-50).i16(100).i16(0).i16(-32768),
+                 sizeof(qbp::GloBiases), [](const void* p) {
+                     const auto& r = as<qbp::GloBiases>(p);
                      EXPECT_EQ(r.mask, 0x0F);
                      EXPECT_DOUBLE_EQ(r.l1ca_bias_m, -1.0);
                      EXPECT_DOUBLE_EQ(r.l1p_bias_m, 2.0);
@@ -438,9 +438,9 @@ std::vector<Case> tracking_cases()
                  }});
     const Payload eph =
         Payload().u8(21).u8(14).u32(345600).u16(2300).f32(2.0f).u32(14400).u8(1).u8(0x3F).zeros(100);
-    for (const uint16_t type : {QBP_MSG_EPH_BDS, QBP_MSG_EPH_GPS, QBP_MSG_EPH_GLO, QBP_MSG_EPH_SBAS, QBP_MSG_EPH_GAL}) {
-        c.push_back({"Eph" + std::to_string(type), type, eph, sizeof(QBP_EphHeader), [](const void* p) {
-                         const auto& r = as<QBP_EphHeader>(p);
+    for (const uint16_t type : {qbp::msg::EPH_BDS, qbp::msg::EPH_GPS, qbp::msg::EPH_GLO, qbp::msg::EPH_SBAS, qbp::msg::EPH_GAL}) {
+        c.push_back({"Eph" + std::to_string(type), type, eph, sizeof(qbp::EphHeader), [](const void* p) {
+                         const auto& r = as<qbp::EphHeader>(p);
                          EXPECT_EQ(r.sat, 21);
                          EXPECT_EQ(r.code, 14);
                          EXPECT_EQ(r.toe_tow, 345600u);
@@ -457,51 +457,51 @@ std::vector<Case> tracking_cases()
 std::vector<Case> settings_and_system_cases()
 {
     std::vector<Case> c;
-    c.push_back({"SettingsRead", QBP_MSG_SETTINGS_READ_RESP,
-                 Payload().str("system_info").str("firmware_version").str("v2.3.6"), sizeof(QBP_Settings),
+    c.push_back({"SettingsRead", qbp::msg::SETTINGS_READ_RESP,
+                 Payload().str("system_info").str("firmware_version").str("v2.3.6"), sizeof(qbp::Settings),
                  [](const void* p) {
-                     const auto& r = as<QBP_Settings>(p);
+                     const auto& r = as<qbp::Settings>(p);
                      EXPECT_STREQ(r.section, "system_info");
                      EXPECT_STREQ(r.name, "firmware_version");
                      EXPECT_STREQ(r.value, "v2.3.6");
                      EXPECT_EQ(r.index, 0);
                      EXPECT_EQ(r.status, 0);
                  }});
-    c.push_back({"SettingsReadByIdx", QBP_MSG_SETTINGS_READ_BY_IDX_RESP,
-                 Payload().u16(0x1234).str("solution").str("soln_freq").str("10"), sizeof(QBP_Settings),
+    c.push_back({"SettingsReadByIdx", qbp::msg::SETTINGS_READ_BY_IDX_RESP,
+                 Payload().u16(0x1234).str("solution").str("soln_freq").str("10"), sizeof(qbp::Settings),
                  [](const void* p) {
-                     const auto& r = as<QBP_Settings>(p);
+                     const auto& r = as<qbp::Settings>(p);
                      EXPECT_EQ(r.index, 0x1234);
                      EXPECT_STREQ(r.section, "solution");
                      EXPECT_STREQ(r.name, "soln_freq");
                      EXPECT_STREQ(r.value, "10");
                  }});
-    c.push_back({"SettingsWrite", QBP_MSG_SETTINGS_WRITE_RESP, Payload().u8(2).str("a").str("").str("c"),
-                 sizeof(QBP_Settings), [](const void* p) {
-                     const auto& r = as<QBP_Settings>(p);
+    c.push_back({"SettingsWrite", qbp::msg::SETTINGS_WRITE_RESP, Payload().u8(2).str("a").str("").str("c"),
+                 sizeof(qbp::Settings), [](const void* p) {
+                     const auto& r = as<qbp::Settings>(p);
                      EXPECT_EQ(r.status, 2);
                      EXPECT_STREQ(r.section, "a");
                      EXPECT_STREQ(r.name, "");
                      EXPECT_STREQ(r.value, "c");
                  }});
     // Each string is cut to its field, and the next one still starts after the NUL.
-    c.push_back({"SettingsLongStrings", QBP_MSG_SETTINGS_READ_RESP,
+    c.push_back({"SettingsLongStrings", qbp::msg::SETTINGS_READ_RESP,
                  Payload().str(repeat('s', 70)).str(repeat('n', 63)).str(repeat('v', 110), false),
-                 sizeof(QBP_Settings), [](const void* p) {
-                     const auto& r = as<QBP_Settings>(p);
+                 sizeof(qbp::Settings), [](const void* p) {
+                     const auto& r = as<qbp::Settings>(p);
                      EXPECT_EQ(std::string(r.section), repeat('s', 63));
                      EXPECT_EQ(std::string(r.name), repeat('n', 63));
                      EXPECT_EQ(std::string(r.value), repeat('v', 110));  // ends with the payload, no NUL
                  }});
-    c.push_back({"Log", QBP_MSG_LOG, Payload().u8(6).str("GNSS\tfix\r\nlost\x7f\x01!", false), sizeof(QBP_Log),
+    c.push_back({"Log", qbp::msg::LOG, Payload().u8(6).str("GNSS\tfix\r\nlost\x7f\x01!", false), sizeof(qbp::Log),
                  [](const void* p) {
-                     const auto& r = as<QBP_Log>(p);
+                     const auto& r = as<qbp::Log>(p);
                      EXPECT_EQ(r.level, 6);
                      EXPECT_STREQ(r.text, "GNSSfixlost!");
                  }});
-    c.push_back({"ThreadState", QBP_MSG_THREAD_STATE, Payload().str(repeat('t', 20), false).u16(123).u32(4096),
-                 sizeof(QBP_ThreadState), [](const void* p) {
-                     const auto& r = as<QBP_ThreadState>(p);
+    c.push_back({"ThreadState", qbp::msg::THREAD_STATE, Payload().str(repeat('t', 20), false).u16(123).u32(4096),
+                 sizeof(qbp::ThreadState), [](const void* p) {
+                     const auto& r = as<qbp::ThreadState>(p);
                      EXPECT_EQ(std::string(r.name), repeat('t', 19));
                      EXPECT_EQ(r.cpu_pct, 12.3f);
                      EXPECT_EQ(r.stack_free, 4096u);
@@ -511,8 +511,8 @@ std::vector<Case> settings_and_system_cases()
         uart.f32(1.5f * static_cast<float>(ch + 1)).f32(-2.0f).u16(static_cast<uint16_t>(ch + 10)).u16(65535)
             .u8(255).u8(51);
     uart.i32(1500).i32(-250).i32(2000).i32(1).i32(1000).i32(900).i32(1100).i32(-1000);
-    c.push_back({"UartState", QBP_MSG_UART_STATE, uart, sizeof(QBP_UartState), [](const void* p) {
-                     const auto& r = as<QBP_UartState>(p);
+    c.push_back({"UartState", qbp::msg::UART_STATE, uart, sizeof(qbp::UartState), [](const void* p) {
+                     const auto& r = as<qbp::UartState>(p);
                      for (int ch = 0; ch < 3; ++ch) {
                          EXPECT_EQ(r.channel[ch].tx_throughput, 1.5f * static_cast<float>(ch + 1)) << ch;
                          EXPECT_EQ(r.channel[ch].rx_throughput, -2.0f) << ch;
@@ -530,9 +530,9 @@ std::vector<Case> settings_and_system_cases()
                      EXPECT_EQ(r.period_pmax, 1.1f);
                      EXPECT_EQ(r.period_current, -1.0f);
                  }});
-    c.push_back({"DeviceMonitor", QBP_MSG_DEVICE_MONITOR, Payload().i16(5000).i16(1200).i16(-1800).i16(4567).i16(-1234),
-                 sizeof(QBP_DeviceMonitor), [](const void* p) {
-                     const auto& r = as<QBP_DeviceMonitor>(p);
+    c.push_back({"DeviceMonitor", qbp::msg::DEVICE_MONITOR, Payload().i16(5000).i16(1200).i16(-1800).i16(4567).i16(-1234),
+                 sizeof(qbp::DeviceMonitor), [](const void* p) {
+                     const auto& r = as<qbp::DeviceMonitor>(p);
                      EXPECT_EQ(r.dev_vin_v, 5.0f);
                      EXPECT_EQ(r.cpu_vint_v, 1.2f);
                      EXPECT_EQ(r.cpu_vaux_v, -1.8f);
@@ -540,11 +540,11 @@ std::vector<Case> settings_and_system_cases()
                      EXPECT_EQ(r.fe_temperature_c, -12.34f);
                  }});
     // 2^24 + 1 ms is not a single-precision value: it goes to 2^24 before the division.
-    c.push_back({"NetBandwidth", QBP_MSG_NET_BANDWIDTH_USAGE,
+    c.push_back({"NetBandwidth", qbp::msg::NET_BANDWIDTH_USAGE,
                  Payload().u64(1500).u64(0x100000000ull).u32(70000).u32(3).str(repeat('e', 16), false)
                      .u64((1ull << 24) + 1).u64(5).u32(1).u32(2).str("wlan0").zeros(10).u8(0x99),
-                 sizeof(QBP_NetBandwidth), [](const void* p) {
-                     const auto& r = as<QBP_NetBandwidth>(p);
+                 sizeof(qbp::NetBandwidth), [](const void* p) {
+                     const auto& r = as<qbp::NetBandwidth>(p);
                      ASSERT_EQ(r.n_entries, 2);
                      EXPECT_EQ(r.entries[0].duration_s, 1.5f);
                      EXPECT_EQ(r.entries[0].total_bytes, 0x100000000ull);
@@ -554,18 +554,18 @@ std::vector<Case> settings_and_system_cases()
                      EXPECT_EQ(r.entries[1].duration_s, 16777216.0f / 1000.0f);
                      EXPECT_STREQ(r.entries[1].interface_name, "wlan0");
                  }});
-    c.push_back({"CellModem", QBP_MSG_CELL_MODEM_STATUS, Payload().i8(-70).f32(0.25f), sizeof(QBP_CellModem),
+    c.push_back({"CellModem", qbp::msg::CELL_MODEM_STATUS, Payload().i8(-70).f32(0.25f), sizeof(qbp::CellModem),
                  [](const void* p) {
-                     const auto& r = as<QBP_CellModem>(p);
+                     const auto& r = as<qbp::CellModem>(p);
                      EXPECT_EQ(r.signal_strength, -70);
                      EXPECT_EQ(r.signal_error_rate, 0.25f);
                  },
-                 {{"signal_strength", 0, [](const void* p) -> double { return as<QBP_CellModem>(p).signal_strength; },
+                 {{"signal_strength", 0, [](const void* p) -> double { return as<qbp::CellModem>(p).signal_strength; },
                    {0, -70}}}});
-    c.push_back({"ImuRaw", QBP_MSG_IMU_RAW,
+    c.push_back({"ImuRaw", qbp::msg::IMU_RAW,
                  Payload().u32(0x80000010).u8(200).i16(-1).i16(2).i16(-32768).i16(32767).i16(-300).i16(400),
-                 sizeof(QBP_ImuRaw), [](const void* p) {
-                     const auto& r = as<QBP_ImuRaw>(p);
+                 sizeof(qbp::ImuRaw), [](const void* p) {
+                     const auto& r = as<qbp::ImuRaw>(p);
                      EXPECT_EQ(r.tow, 0x80000010u);
                      EXPECT_EQ(r.tow_f, 200);
                      EXPECT_EQ(r.acc_x, -1);
@@ -575,73 +575,73 @@ std::vector<Case> settings_and_system_cases()
                      EXPECT_EQ(r.gyr_y, -300);
                      EXPECT_EQ(r.gyr_z, 400);
                  },
-                 {{"acc_x", 5, [](const void* p) -> double { return as<QBP_ImuRaw>(p).acc_x; }, {0, 0xFF, -1}},
-                  {"gyr_y", 13, [](const void* p) -> double { return as<QBP_ImuRaw>(p).gyr_y; }, {0, 0xD4, -300}}}});
-    c.push_back({"ImuAux", QBP_MSG_IMU_AUX, Payload().u8(1).i16(512).u8(0x21), sizeof(QBP_ImuAux), [](const void* p) {
-                     const auto& r = as<QBP_ImuAux>(p);
+                 {{"acc_x", 5, [](const void* p) -> double { return as<qbp::ImuRaw>(p).acc_x; }, {0, 0xFF, -1}},
+                  {"gyr_y", 13, [](const void* p) -> double { return as<qbp::ImuRaw>(p).gyr_y; }, {0, 0xD4, -300}}}});
+    c.push_back({"ImuAux", qbp::msg::IMU_AUX, Payload().u8(1).i16(512).u8(0x21), sizeof(qbp::ImuAux), [](const void* p) {
+                     const auto& r = as<qbp::ImuAux>(p);
                      EXPECT_EQ(r.imu_type, 1);
                      EXPECT_EQ(r.temp_valid, 1);
                      EXPECT_EQ(r.temp_c, 24.0f);
                      EXPECT_EQ(r.acc_range_g, 4);
                      EXPECT_EQ(r.gyr_range_dps, 500);
                  }});
-    c.push_back({"ImuAuxNoTemperature", QBP_MSG_IMU_AUX, Payload().u8(0).i16(-32768).u8(0x43), sizeof(QBP_ImuAux),
+    c.push_back({"ImuAuxNoTemperature", qbp::msg::IMU_AUX, Payload().u8(0).i16(-32768).u8(0x43), sizeof(qbp::ImuAux),
                  [](const void* p) {
-                     const auto& r = as<QBP_ImuAux>(p);
+                     const auto& r = as<qbp::ImuAux>(p);
                      EXPECT_EQ(r.temp_valid, 0);
                      EXPECT_EQ(r.temp_c, 0.0f);
                      EXPECT_EQ(r.acc_range_g, 16);
                      EXPECT_EQ(r.gyr_range_dps, 125);
                  }});
-    c.push_back({"ImuAuxRangesOutsideTables", QBP_MSG_IMU_AUX, Payload().u8(0).i16(-2560).u8(0x5F),
-                 sizeof(QBP_ImuAux), [](const void* p) {
-                     const auto& r = as<QBP_ImuAux>(p);
+    c.push_back({"ImuAuxRangesOutsideTables", qbp::msg::IMU_AUX, Payload().u8(0).i16(-2560).u8(0x5F),
+                 sizeof(qbp::ImuAux), [](const void* p) {
+                     const auto& r = as<qbp::ImuAux>(p);
                      EXPECT_EQ(r.temp_valid, 1);
                      EXPECT_EQ(r.temp_c, 18.0f);
                      EXPECT_EQ(r.acc_range_g, 0);
                      EXPECT_EQ(r.gyr_range_dps, 0);
                  }});
-    c.push_back({"ImuAuxFirstEntries", QBP_MSG_IMU_AUX, Payload().u8(0).i16(0).u8(0x04), sizeof(QBP_ImuAux),
+    c.push_back({"ImuAuxFirstEntries", qbp::msg::IMU_AUX, Payload().u8(0).i16(0).u8(0x04), sizeof(qbp::ImuAux),
                  [](const void* p) {
-                     const auto& r = as<QBP_ImuAux>(p);
+                     const auto& r = as<qbp::ImuAux>(p);
                      EXPECT_EQ(r.temp_c, 23.0f);
                      EXPECT_EQ(r.acc_range_g, 0);  // index 4 has no accelerometer entry
                      EXPECT_EQ(r.gyr_range_dps, 2000);
                  }});
-    c.push_back({"MagRaw", QBP_MSG_MAG_RAW, Payload().u32(16000).u8(7).i16(-45).i16(12).i16(-32000),
-                 sizeof(QBP_MagRaw), [](const void* p) {
-                     const auto& r = as<QBP_MagRaw>(p);
+    c.push_back({"MagRaw", qbp::msg::MAG_RAW, Payload().u32(16000).u8(7).i16(-45).i16(12).i16(-32000),
+                 sizeof(qbp::MagRaw), [](const void* p) {
+                     const auto& r = as<qbp::MagRaw>(p);
                      EXPECT_EQ(r.tow, 16000u);
                      EXPECT_EQ(r.tow_f, 7);
                      EXPECT_EQ(r.mag_x, -45);
                      EXPECT_EQ(r.mag_y, 12);
                      EXPECT_EQ(r.mag_z, -32000);
                  }});
-    c.push_back({"Startup", QBP_MSG_STARTUP, Payload().u8(1).u8(2).u16(0xBEEF), sizeof(QBP_Startup),
+    c.push_back({"Startup", qbp::msg::STARTUP, Payload().u8(1).u8(2).u16(0xBEEF), sizeof(qbp::Startup),
                  [](const void* p) {
-                     const auto& r = as<QBP_Startup>(p);
+                     const auto& r = as<qbp::Startup>(p);
                      EXPECT_EQ(r.cause, 1);
                      EXPECT_EQ(r.startup_type, 2);
                      EXPECT_EQ(r.reserved, 0xBEEF);
                  }});
-    c.push_back({"DgnssStatus", QBP_MSG_DGNSS_STATUS, Payload().u8(0x02).u16(25).u8(18).str("NTRIP caster", false),
-                 sizeof(QBP_DgnssStatus), [](const void* p) {
-                     const auto& r = as<QBP_DgnssStatus>(p);
+    c.push_back({"DgnssStatus", qbp::msg::DGNSS_STATUS, Payload().u8(0x02).u16(25).u8(18).str("NTRIP caster", false),
+                 sizeof(qbp::DgnssStatus), [](const void* p) {
+                     const auto& r = as<qbp::DgnssStatus>(p);
                      EXPECT_EQ(r.flags, 0x02);
                      EXPECT_EQ(r.latency_s, 2.5f);
                      EXPECT_EQ(r.num_signals, 18);
                      EXPECT_STREQ(r.source, "NTRIP caster");
                  }});
-    c.push_back({"InsStatus", QBP_MSG_INS_STATUS, Payload().u32(0x6AC), sizeof(QBP_InsStatus), [](const void* p) {
-                     const auto& r = as<QBP_InsStatus>(p);
+    c.push_back({"InsStatus", qbp::msg::INS_STATUS, Payload().u32(0x6AC), sizeof(qbp::InsStatus), [](const void* p) {
+                     const auto& r = as<qbp::InsStatus>(p);
                      EXPECT_EQ(r.mode, 4);
                      EXPECT_EQ(r.gnss_fix, 1);
                      EXPECT_EQ(r.error, 0x0A);
                      EXPECT_EQ(r.odo_status, 2);
                      EXPECT_EQ(r.odo_synch, 1);
                  }});
-    c.push_back({"Heartbeat", QBP_MSG_HEARTBEAT, Payload().u32(0xC0000001), sizeof(QBP_Heartbeat),
-                 [](const void* p) { EXPECT_EQ(as<QBP_Heartbeat>(p).flags, 0xC0000001u); }});
+    c.push_back({"Heartbeat", qbp::msg::HEARTBEAT, Payload().u32(0xC0000001), sizeof(qbp::Heartbeat),
+                 [](const void* p) { EXPECT_EQ(as<qbp::Heartbeat>(p).flags, 0xC0000001u); }});
     return c;
 }
 
@@ -691,8 +691,8 @@ TEST_P(DecodeType, TruncatedPayloadsStayInsideAndReadZero)
 TEST_P(DecodeType, TruncatedPayloadReadsAsIfZeroFilled)
 {
     const Case& c = GetParam();
-    for (const uint16_t list : {QBP_MSG_TRK_STATE_DEP_B, QBP_MSG_TRK_STATE, QBP_MSG_MEAS_STATE, QBP_MSG_SV_AZ_EL,
-                                QBP_MSG_OBS, QBP_MSG_NET_BANDWIDTH_USAGE})
+    for (const uint16_t list : {qbp::msg::TRK_STATE_DEP_B, qbp::msg::TRK_STATE, qbp::msg::MEAS_STATE, qbp::msg::SV_AZ_EL,
+                                qbp::msg::OBS, qbp::msg::NET_BANDWIDTH_USAGE})
         if (c.type == list) GTEST_SKIP();
     for (size_t n = 0; n < c.payload.size(); ++n) {
         SCOPED_TRACE(n);
@@ -718,10 +718,10 @@ TEST_P(DecodeType, FramedMessageGivesSenderIdentifierAndSameRecord)
     if (c.payload.size() > 255) GTEST_SKIP();
     const std::vector<uint8_t> m = testsupport::message_part(c.type, 0xBEEF, c.payload);
     RecordBuffer buf;
-    uint32_t size = QBP_RECORD_BUFFER_SIZE;
+    uint32_t size = qbp::RECORD_BUFFER_SIZE;
     uint32_t sender = 0;
     uint32_t id = 0;
-    ASSERT_EQ(GT_PROTO_QBP_Decode(m.data(), static_cast<uint32_t>(m.size()), &sender, &id, buf.bytes, &size), 0u);
+    ASSERT_EQ(qbp::decode_frame(m.data(), static_cast<uint32_t>(m.size()), &sender, &id, buf.bytes, &size), 0u);
     EXPECT_EQ(sender, 0xBEEFu);
     EXPECT_EQ(id, 0x30000000u + c.type);
     ASSERT_EQ(size, c.record_size);
@@ -737,7 +737,7 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, DecodeType, ::testing::ValuesIn(all_cases()),
 TEST(DecodeShortPayload, EmptyPayloadClearsTheWholeRecord)
 {
     for (const Case& c : all_cases()) {
-        if (c.type == QBP_MSG_CORR_AGE || c.type == QBP_MSG_IMU_AUX) continue;
+        if (c.type == qbp::msg::CORR_AGE || c.type == qbp::msg::IMU_AUX) continue;
         SCOPED_TRACE(c.name);
         RecordBuffer buf;
         uint32_t size = 0;
@@ -748,11 +748,11 @@ TEST(DecodeShortPayload, EmptyPayloadClearsTheWholeRecord)
 
     RecordBuffer buf;
     uint32_t size = 0;
-    ASSERT_EQ(decode({}, QBP_MSG_CORR_AGE, buf, &size), 0u);
-    EXPECT_EQ(as<QBP_CorrAge>(buf.bytes).age_valid, 1);
-    EXPECT_EQ(as<QBP_CorrAge>(buf.bytes).age_s, 0.0);
-    ASSERT_EQ(decode({}, QBP_MSG_IMU_AUX, buf, &size), 0u);
-    const auto& aux = as<QBP_ImuAux>(buf.bytes);
+    ASSERT_EQ(decode({}, qbp::msg::CORR_AGE, buf, &size), 0u);
+    EXPECT_EQ(as<qbp::CorrAge>(buf.bytes).age_valid, 1);
+    EXPECT_EQ(as<qbp::CorrAge>(buf.bytes).age_s, 0.0);
+    ASSERT_EQ(decode({}, qbp::msg::IMU_AUX, buf, &size), 0u);
+    const auto& aux = as<qbp::ImuAux>(buf.bytes);
     EXPECT_EQ(aux.temp_valid, 1);
     EXPECT_EQ(aux.temp_c, 23.0f);
     EXPECT_EQ(aux.acc_range_g, 2);
@@ -765,14 +765,14 @@ TEST(DecodeShortPayload, FieldsPartlyMissingKeepTheirBytesWhollyMissingReadZero)
     uint32_t size = 0;
 
     // Three bytes of the time of week are its low three bytes; nothing else is filled.
-    ASSERT_EQ(decode(Payload().u8(1).u8(2).u8(3), QBP_MSG_POS_LLA, buf, &size), 0u);
-    EXPECT_EQ(size, sizeof(QBP_PosLla));
-    EXPECT_EQ(as<QBP_PosLla>(buf.bytes).tow_ms, 0x030201u);
+    ASSERT_EQ(decode(Payload().u8(1).u8(2).u8(3), qbp::msg::POS_LLA, buf, &size), 0u);
+    EXPECT_EQ(size, sizeof(qbp::PosLla));
+    EXPECT_EQ(as<qbp::PosLla>(buf.bytes).tow_ms, 0x030201u);
     EXPECT_TRUE(buf.all(0, sizeof(uint32_t), size));
 
     // POS LLA cut one byte into the longitude.
-    ASSERT_EQ(decode(Payload().u32(77).f64(12.5).u8(0xFF), QBP_MSG_POS_LLA, buf, &size), 0u);
-    const auto& lla = as<QBP_PosLla>(buf.bytes);
+    ASSERT_EQ(decode(Payload().u32(77).f64(12.5).u8(0xFF), qbp::msg::POS_LLA, buf, &size), 0u);
+    const auto& lla = as<qbp::PosLla>(buf.bytes);
     EXPECT_EQ(lla.tow_ms, 77u);
     EXPECT_EQ(lla.lat_deg, 12.5);
     EXPECT_EQ(lla.lon_deg, f64_bits(0xFF));
@@ -780,24 +780,24 @@ TEST(DecodeShortPayload, FieldsPartlyMissingKeepTheirBytesWhollyMissingReadZero)
     EXPECT_EQ(lla.flags, 0);
 
     // A one-byte settings payload without a terminator.
-    ASSERT_EQ(decode(Payload().str("A", false), QBP_MSG_SETTINGS_READ_RESP, buf, &size), 0u);
-    const auto& set = as<QBP_Settings>(buf.bytes);
+    ASSERT_EQ(decode(Payload().str("A", false), qbp::msg::SETTINGS_READ_RESP, buf, &size), 0u);
+    const auto& set = as<qbp::Settings>(buf.bytes);
     EXPECT_STREQ(set.section, "A");
     EXPECT_STREQ(set.name, "");
     EXPECT_STREQ(set.value, "");
 
-    ASSERT_EQ(decode(Payload().u8(9), QBP_MSG_SETTINGS_WRITE_RESP, buf, &size), 0u);
+    ASSERT_EQ(decode(Payload().u8(9), qbp::msg::SETTINGS_WRITE_RESP, buf, &size), 0u);
     EXPECT_EQ(set.status, 9);
     EXPECT_STREQ(set.section, "");
 
-    ASSERT_EQ(decode(Payload().u8(1).u16(10).u8(2), QBP_MSG_DGNSS_STATUS, buf, &size), 0u);
-    EXPECT_EQ(as<QBP_DgnssStatus>(buf.bytes).latency_s, 1.0f);
-    EXPECT_STREQ(as<QBP_DgnssStatus>(buf.bytes).source, "");
+    ASSERT_EQ(decode(Payload().u8(1).u16(10).u8(2), qbp::msg::DGNSS_STATUS, buf, &size), 0u);
+    EXPECT_EQ(as<qbp::DgnssStatus>(buf.bytes).latency_s, 1.0f);
+    EXPECT_STREQ(as<qbp::DgnssStatus>(buf.bytes).source, "");
 
     // A thread name shorter than its field ends with the payload.
-    ASSERT_EQ(decode(Payload().str("idle", false), QBP_MSG_THREAD_STATE, buf, &size), 0u);
-    EXPECT_STREQ(as<QBP_ThreadState>(buf.bytes).name, "idle");
-    EXPECT_EQ(as<QBP_ThreadState>(buf.bytes).cpu_pct, 0.0f);
+    ASSERT_EQ(decode(Payload().str("idle", false), qbp::msg::THREAD_STATE, buf, &size), 0u);
+    EXPECT_STREQ(as<qbp::ThreadState>(buf.bytes).name, "idle");
+    EXPECT_EQ(as<qbp::ThreadState>(buf.bytes).cpu_pct, 0.0f);
 }
 
 struct ListLimit {
@@ -829,19 +829,19 @@ TEST_P(DecodeListLimit, LimitDecodesFullRecordAndOneMoreFailsWithAllZeroRecord)
 }
 
 INSTANTIATE_TEST_SUITE_P(ListMessages, DecodeListLimit,
-                         ::testing::Values(ListLimit{QBP_MSG_TRK_STATE_DEP_B, 296, 32},
-                                           ListLimit{QBP_MSG_TRK_STATE, 259, 64},
-                                           ListLimit{QBP_MSG_MEAS_STATE, 257, 85},
-                                           ListLimit{QBP_MSG_SV_AZ_EL, 255, 63}));
+                         ::testing::Values(ListLimit{qbp::msg::TRK_STATE_DEP_B, 296, 32},
+                                           ListLimit{qbp::msg::TRK_STATE, 259, 64},
+                                           ListLimit{qbp::msg::MEAS_STATE, 257, 85},
+                                           ListLimit{qbp::msg::SV_AZ_EL, 255, 63}));
 
 TEST(DecodeList, MeasStateOf258BytesFailsWithZeroEntries)
 {
     RecordBuffer buf;
     uint32_t size = 0;
-    EXPECT_EQ(decode(std::vector<uint8_t>(258, 0x40), QBP_MSG_MEAS_STATE, buf, &size), 1u);
-    EXPECT_EQ(size, sizeof(QBP_MeasState));
-    EXPECT_EQ(as<QBP_MeasState>(buf.bytes).n_entries, 0u);
-    EXPECT_EQ(as<QBP_MeasState>(buf.bytes).entries[0].cn0, 0.0f);
+    EXPECT_EQ(decode(std::vector<uint8_t>(258, 0x40), qbp::msg::MEAS_STATE, buf, &size), 1u);
+    EXPECT_EQ(size, sizeof(qbp::MeasState));
+    EXPECT_EQ(as<qbp::MeasState>(buf.bytes).n_entries, 0u);
+    EXPECT_EQ(as<qbp::MeasState>(buf.bytes).entries[0].cn0, 0.0f);
 }
 
 // A JSON line carries up to 1024 bytes: OBS keeps every entry, and a longer
@@ -854,11 +854,11 @@ TEST(DecodeList, ObsKeepsEveryEntryOfALongPayload)
         for (uint32_t i = 11; i + 17 <= len; i += 17) payload[i + 15] = static_cast<uint8_t>((i - 11) / 17 + 1);
         RecordBuffer buf;
         uint32_t size = 0;
-        ASSERT_EQ(decode(payload, QBP_MSG_OBS, buf, &size), 0u);
-        const auto& obs = as<QBP_Obs>(buf.bytes);
-        ASSERT_EQ(obs.n_entries, QBP_OBS_MAX);
+        ASSERT_EQ(decode(payload, qbp::msg::OBS, buf, &size), 0u);
+        const auto& obs = as<qbp::Obs>(buf.bytes);
+        ASSERT_EQ(obs.n_entries, qbp::OBS_MAX);
         EXPECT_EQ(obs.entries[0].sat, 1);
-        EXPECT_EQ(obs.entries[QBP_OBS_MAX - 1].sat, QBP_OBS_MAX);
+        EXPECT_EQ(obs.entries[qbp::OBS_MAX - 1].sat, qbp::OBS_MAX);
     }
 }
 
@@ -868,8 +868,8 @@ TEST(DecodeList, NetBandwidthKeepsAtMostSixEntries)
     for (uint32_t i = 0; i < 7; ++i) p.u64(1000 * (i + 1)).zeros(32);
     RecordBuffer buf;
     uint32_t size = 0;
-    ASSERT_EQ(decode(p, QBP_MSG_NET_BANDWIDTH_USAGE, buf, &size), 0u);
-    const auto& net = as<QBP_NetBandwidth>(buf.bytes);
+    ASSERT_EQ(decode(p, qbp::msg::NET_BANDWIDTH_USAGE, buf, &size), 0u);
+    const auto& net = as<qbp::NetBandwidth>(buf.bytes);
     ASSERT_EQ(net.n_entries, 6);
     EXPECT_EQ(net.entries[5].duration_s, 6.0f);
 }
@@ -882,8 +882,8 @@ TEST(DecodeText, LogKeepsAtMost255PrintableCharacters)
     p.str(repeat('y', 300), false);
     RecordBuffer buf;
     uint32_t size = 0;
-    ASSERT_EQ(decode(p, QBP_MSG_LOG, buf, &size), 0u);
-    const auto& log = as<QBP_Log>(buf.bytes);
+    ASSERT_EQ(decode(p, qbp::msg::LOG, buf, &size), 0u);
+    const auto& log = as<qbp::Log>(buf.bytes);
     EXPECT_EQ(std::string(log.text), repeat('x', 150) + repeat('y', 105));
 }
 
@@ -892,22 +892,22 @@ TEST(DecodeText, SettingsValueOf200CharactersKeepsItsFirst127)
     RecordBuffer buf;
     uint32_t size = 0;
     const std::string value = repeat('a', 100) + repeat('b', 100);
-    ASSERT_EQ(decode(Payload().str("sec").str("name").str(value), QBP_MSG_SETTINGS_READ_RESP, buf, &size), 0u);
-    EXPECT_EQ(std::string(as<QBP_Settings>(buf.bytes).value), value.substr(0, 127));
+    ASSERT_EQ(decode(Payload().str("sec").str("name").str(value), qbp::msg::SETTINGS_READ_RESP, buf, &size), 0u);
+    EXPECT_EQ(std::string(as<qbp::Settings>(buf.bytes).value), value.substr(0, 127));
 }
 
 TEST(DecodeText, DgnssSourceIsCopiedUnchangedUpToItsField)
 {
     RecordBuffer buf;
     uint32_t size = 0;
-    ASSERT_EQ(decode(Payload().u8(0).u16(0).u8(0).str("a\tb", false).u8(0xC3), QBP_MSG_DGNSS_STATUS, buf, &size), 0u);
-    EXPECT_STREQ(as<QBP_DgnssStatus>(buf.bytes).source, "a\tb\xC3");
+    ASSERT_EQ(decode(Payload().u8(0).u16(0).u8(0).str("a\tb", false).u8(0xC3), qbp::msg::DGNSS_STATUS, buf, &size), 0u);
+    EXPECT_STREQ(as<qbp::DgnssStatus>(buf.bytes).source, "a\tb\xC3");
 
     // 1020 characters from the longest JSON payload; a longer one is cut at the field.
     for (const uint32_t len : {1024u, 2000u}) {
         std::vector<uint8_t> payload(len, 'z');
-        ASSERT_EQ(decode(payload, QBP_MSG_DGNSS_STATUS, buf, &size), 0u);
-        EXPECT_EQ(std::strlen(as<QBP_DgnssStatus>(buf.bytes).source), std::min(len - 4, 1023u));
+        ASSERT_EQ(decode(payload, qbp::msg::DGNSS_STATUS, buf, &size), 0u);
+        EXPECT_EQ(std::strlen(as<qbp::DgnssStatus>(buf.bytes).source), std::min(len - 4, 1023u));
     }
 }
 
@@ -929,33 +929,33 @@ TEST(DecodeFailure, CapacityBelowPayloadOrRecordLeavesBufferUntouched)
     RecordBuffer buf;
     uint32_t size = 0;
 
-    EXPECT_EQ(decode(lla, QBP_MSG_POS_LLA, buf, &size, static_cast<uint32_t>(lla.size()) - 1), 1u);
+    EXPECT_EQ(decode(lla, qbp::msg::POS_LLA, buf, &size, static_cast<uint32_t>(lla.size()) - 1), 1u);
     EXPECT_EQ(size, 0u);
-    EXPECT_EQ(decode(lla, QBP_MSG_POS_LLA, buf, &size, sizeof(QBP_PosLla) - 1), 1u);
+    EXPECT_EQ(decode(lla, qbp::msg::POS_LLA, buf, &size, sizeof(qbp::PosLla) - 1), 1u);
     EXPECT_EQ(size, 0u);
     EXPECT_TRUE(buf.all(FILL, 0, sizeof buf.bytes));
 
-    EXPECT_EQ(decode(lla, QBP_MSG_POS_LLA, buf, &size, sizeof(QBP_PosLla)), 0u);
-    EXPECT_EQ(size, sizeof(QBP_PosLla));
-    EXPECT_TRUE(buf.all(FILL, sizeof(QBP_PosLla), sizeof buf.bytes));
+    EXPECT_EQ(decode(lla, qbp::msg::POS_LLA, buf, &size, sizeof(qbp::PosLla)), 0u);
+    EXPECT_EQ(size, sizeof(qbp::PosLla));
+    EXPECT_TRUE(buf.all(FILL, sizeof(qbp::PosLla), sizeof buf.bytes));
 
     // A list message over its limit is still checked against the capacity first.
-    EXPECT_EQ(decode(std::vector<uint8_t>(258, 1), QBP_MSG_MEAS_STATE, buf, &size, sizeof(QBP_MeasState) - 1), 1u);
+    EXPECT_EQ(decode(std::vector<uint8_t>(258, 1), qbp::msg::MEAS_STATE, buf, &size, sizeof(qbp::MeasState) - 1), 1u);
     EXPECT_EQ(size, 0u);
 }
 
 TEST(DecodeFrame, BadFramesAndSmallCapacityLeaveSenderAndIdentifierAlone)
 {
-    const std::vector<uint8_t> m = testsupport::message_part(QBP_MSG_GPS_TIME, 0x42, Payload().zeros(11));
+    const std::vector<uint8_t> m = testsupport::message_part(qbp::msg::GPS_TIME, 0x42, Payload().zeros(11));
     struct Bad {
         const char* what;
         uint32_t frame_len;
         uint32_t capacity;
     };
     const Bad bad[] = {
-        {"no header", 4, QBP_RECORD_BUFFER_SIZE},
-        {"length byte beyond frame", 15, QBP_RECORD_BUFFER_SIZE},
-        {"frame longer than length byte", 17, QBP_RECORD_BUFFER_SIZE},
+        {"no header", 4, qbp::RECORD_BUFFER_SIZE},
+        {"length byte beyond frame", 15, qbp::RECORD_BUFFER_SIZE},
+        {"frame longer than length byte", 17, qbp::RECORD_BUFFER_SIZE},
         {"payload over capacity", 16, 10},
     };
     std::vector<uint8_t> padded = m;
@@ -966,7 +966,7 @@ TEST(DecodeFrame, BadFramesAndSmallCapacityLeaveSenderAndIdentifierAlone)
         uint32_t size = b.capacity;
         uint32_t sender = 7;
         uint32_t id = 8;
-        EXPECT_EQ(GT_PROTO_QBP_Decode(padded.data(), b.frame_len, &sender, &id, buf.bytes, &size), 1u);
+        EXPECT_EQ(qbp::decode_frame(padded.data(), b.frame_len, &sender, &id, buf.bytes, &size), 1u);
         EXPECT_EQ(size, 0u);
         EXPECT_EQ(sender, 7u);
         EXPECT_EQ(id, 8u);
@@ -978,10 +978,10 @@ TEST(DecodeFrame, UnknownTypeStillNamesSenderAndIdentifier)
 {
     const std::vector<uint8_t> m = testsupport::message_part(1600, 0x1234, Payload().zeros(3));
     RecordBuffer buf;
-    uint32_t size = QBP_RECORD_BUFFER_SIZE;
+    uint32_t size = qbp::RECORD_BUFFER_SIZE;
     uint32_t sender = 0;
     uint32_t id = 0;
-    EXPECT_EQ(GT_PROTO_QBP_Decode(m.data(), static_cast<uint32_t>(m.size()), &sender, &id, buf.bytes, &size), 1u);
+    EXPECT_EQ(qbp::decode_frame(m.data(), static_cast<uint32_t>(m.size()), &sender, &id, buf.bytes, &size), 1u);
     EXPECT_EQ(size, 0u);
     EXPECT_EQ(sender, 0x1234u);
     EXPECT_EQ(id, 0x30000640u);
@@ -989,16 +989,16 @@ TEST(DecodeFrame, UnknownTypeStillNamesSenderAndIdentifier)
 
 TEST(DecodeFrame, EmptyPayloadFrame)
 {
-    const std::vector<uint8_t> m = testsupport::message_part(QBP_MSG_HEARTBEAT, 0, {});
+    const std::vector<uint8_t> m = testsupport::message_part(qbp::msg::HEARTBEAT, 0, {});
     RecordBuffer buf;
-    uint32_t size = QBP_RECORD_BUFFER_SIZE;
+    uint32_t size = qbp::RECORD_BUFFER_SIZE;
     uint32_t sender = 1;
     uint32_t id = 0;
-    ASSERT_EQ(GT_PROTO_QBP_Decode(m.data(), 5, &sender, &id, buf.bytes, &size), 0u);
+    ASSERT_EQ(qbp::decode_frame(m.data(), 5, &sender, &id, buf.bytes, &size), 0u);
     EXPECT_EQ(sender, 0u);
     EXPECT_EQ(id, 0x3000FFFFu);
-    EXPECT_EQ(size, sizeof(QBP_Heartbeat));
-    EXPECT_EQ(as<QBP_Heartbeat>(buf.bytes).flags, 0u);
+    EXPECT_EQ(size, sizeof(qbp::Heartbeat));
+    EXPECT_EQ(as<qbp::Heartbeat>(buf.bytes).flags, 0u);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ Item bad(uint32_t code, const Bytes& bytes)
 
 Item tail(const Bytes& bytes)
 {
-    return {ScanItem::Kind::Tail, QBP_PARSER_PACKET_ERROR, bytes};
+    return {ScanItem::Kind::Tail, qbp::PACKET_ERROR, bytes};
 }
 
 Item take(const ScanItem& s)
@@ -97,9 +97,9 @@ TEST(FrameScanner, FramesJunkAndChecksumErrorsInInputOrder)
     const Bytes junk = {'a', 'b', 'c'};
     const std::vector<Item> items = scan(concat({junk, beat, broken, beat}));
     const Bytes broken_rest(broken.begin() + 1, broken.end());
-    EXPECT_EQ(items, (std::vector<Item>{bad(QBP_PARSER_PACKET_ERROR, junk), frame_item(beat),
-                                        bad(QBP_PARSER_CHECKSUM_ERROR, {0x55}),
-                                        bad(QBP_PARSER_PACKET_ERROR, broken_rest), frame_item(beat)}));
+    EXPECT_EQ(items, (std::vector<Item>{bad(qbp::PACKET_ERROR, junk), frame_item(beat),
+                                        bad(qbp::CHECKSUM_ERROR, {0x55}),
+                                        bad(qbp::PACKET_ERROR, broken_rest), frame_item(beat)}));
 }
 
 TEST(FrameScanner, ReadSizeDoesNotSplitAFrame)
@@ -118,7 +118,7 @@ TEST(FrameScanner, StrayPreambleAtTheEndGivesBackTheFramesBehindIt)
     const Bytes stray = {0x55, 0x02, 0x01, 0x34, 0x12, 0xFF};
     const Bytes short_tail = {0x55, 0x01};
     const std::vector<Item> items = scan(concat({beat, stray, time_frame, beat, short_tail}));
-    EXPECT_EQ(items, (std::vector<Item>{frame_item(beat), bad(QBP_PARSER_PACKET_ERROR, stray), frame_item(time_frame),
+    EXPECT_EQ(items, (std::vector<Item>{frame_item(beat), bad(qbp::PACKET_ERROR, stray), frame_item(time_frame),
                                         frame_item(beat), tail(short_tail)}));
 }
 
@@ -149,7 +149,7 @@ TEST(FrameScanner, UnparsedBytesMoveToTheFrontAndTheBufferNeverGrows)
     scanner.add(static_cast<uint32_t>(input.size()));
     ScanItem s;
     ASSERT_TRUE(scanner.next(s));
-    EXPECT_EQ(take(s), bad(QBP_PARSER_PACKET_ERROR, Bytes(input.begin(), input.end() - 5)));
+    EXPECT_EQ(take(s), bad(qbp::PACKET_ERROR, Bytes(input.begin(), input.end() - 5)));
     EXPECT_FALSE(scanner.next(s));  // a frame header needs more bytes
     space = scanner.space();
     EXPECT_EQ(space.size(), FrameScanner::BUFFER_SIZE - 5);

@@ -64,15 +64,15 @@ TEST(HubLogGate, FollowsTheGpsTimeWithATimeSource)
     Options options;
     options.tow_range = {true, 100, 200};
     EXPECT_TRUE(RunGate(options, {
-                                     {QBP_MSG_POS_LLA, 150000, 1, false},    // closed until a GPS time
-                                     {QBP_MSG_GPS_TIME, 150000, 0, false},   // no time source: ignored
-                                     {QBP_MSG_GPS_TIME, 99999, 1, false},
-                                     {QBP_MSG_GPS_TIME, 100000, 1, true},
-                                     {QBP_MSG_POS_LLA, 500000, 1, true},     // only GPS time moves it
-                                     {QBP_MSG_UTC_TIME, 500000, 1, true},
-                                     {QBP_MSG_GPS_TIME, 199999, 2, true},
-                                     {QBP_MSG_GPS_TIME, 200000, 4, false},
-                                     {QBP_MSG_GPS_TIME, 150000, 8, false},   // bit 3 is no time source
+                                     {qbp::msg::POS_LLA, 150000, 1, false},    // closed until a GPS time
+                                     {qbp::msg::GPS_TIME, 150000, 0, false},   // no time source: ignored
+                                     {qbp::msg::GPS_TIME, 99999, 1, false},
+                                     {qbp::msg::GPS_TIME, 100000, 1, true},
+                                     {qbp::msg::POS_LLA, 500000, 1, true},     // only GPS time moves it
+                                     {qbp::msg::UTC_TIME, 500000, 1, true},
+                                     {qbp::msg::GPS_TIME, 199999, 2, true},
+                                     {qbp::msg::GPS_TIME, 200000, 4, false},
+                                     {qbp::msg::GPS_TIME, 150000, 8, false},   // bit 3 is no time source
                                  }));
 }
 
@@ -81,35 +81,35 @@ TEST(HubLogGate, RangeOverTheEndOfTheWeekAndNoRange)
     Options options;
     options.tow_range = {true, 604000, 100};
     EXPECT_TRUE(RunGate(options, {
-                                     {QBP_MSG_GPS_TIME, 604000000, 1, true},
-                                     {QBP_MSG_GPS_TIME, 100000, 1, false},
-                                     {QBP_MSG_GPS_TIME, 99999, 1, true},
-                                     {QBP_MSG_GPS_TIME, 603999999, 1, false},
+                                     {qbp::msg::GPS_TIME, 604000000, 1, true},
+                                     {qbp::msg::GPS_TIME, 100000, 1, false},
+                                     {qbp::msg::GPS_TIME, 99999, 1, true},
+                                     {qbp::msg::GPS_TIME, 603999999, 1, false},
                                  }));
     Options empty_range;
     empty_range.tow_range = {true, 100, 100};
-    EXPECT_TRUE(RunGate(empty_range, {{QBP_MSG_GPS_TIME, 100000, 1, false}}));
+    EXPECT_TRUE(RunGate(empty_range, {{qbp::msg::GPS_TIME, 100000, 1, false}}));
     const Options none;
-    EXPECT_TRUE(RunGate(none, {{QBP_MSG_POS_LLA, 0, 0, true}, {QBP_MSG_GPS_TIME, 0, 0, true}}));
+    EXPECT_TRUE(RunGate(none, {{qbp::msg::POS_LLA, 0, 0, true}, {qbp::msg::GPS_TIME, 0, 0, true}}));
 }
 
 TEST(Hub, FramesAndJsonMessagesAreCountedUnderTheirOwnKeys)
 {
     Hub h{Options{}};
     const std::vector<uint8_t> payload = Payload().u16(2000).u32(1000).i32(0).u8(1);
-    const std::vector<uint8_t> part = message_part(QBP_MSG_GPS_TIME, 7, payload);
+    const std::vector<uint8_t> part = message_part(qbp::msg::GPS_TIME, 7, payload);
     h.hub.frame(part.data(), static_cast<uint32_t>(part.size()), static_cast<uint32_t>(part.size() + 3));
-    h.hub.json_message({7, QBP_MSG_GPS_TIME, payload.data(), static_cast<uint32_t>(payload.size())});
+    h.hub.json_message({7, qbp::msg::GPS_TIME, payload.data(), static_cast<uint32_t>(payload.size())});
     // A frame counts under its identifier with the family tag, a JSON line
     // under the bare type; both with the length of the whole frame.
     ASSERT_EQ(h.counters.entry_count(), 2u);
-    EXPECT_EQ(h.counters.entries()[0].id, GTM_QBP_FAMILY + QBP_MSG_GPS_TIME);
+    EXPECT_EQ(h.counters.entries()[0].id, MESSAGE_FAMILY_QBP + qbp::msg::GPS_TIME);
     EXPECT_EQ(h.counters.entries()[0].bytes, 19u);
-    EXPECT_EQ(h.counters.entries()[1].id, QBP_MSG_GPS_TIME);
+    EXPECT_EQ(h.counters.entries()[1].id, qbp::msg::GPS_TIME);
     EXPECT_EQ(h.counters.entries()[1].bytes, 19u);
 
     const uint8_t junk[] = {'x', 'y'};
-    h.hub.bad_data(QBP_PARSER_PACKET_ERROR, junk, sizeof junk);
+    h.hub.bad_data(qbp::PACKET_ERROR, junk, sizeof junk);
     EXPECT_EQ(h.counters.totals().error_count, 1u);
     EXPECT_EQ(h.counters.totals().error_length, 2u);
     EXPECT_EQ(h.counters.totals().valid_length, 38u);

@@ -60,15 +60,15 @@ TEST(MsgLogDecoded, LinesFromPayloads)
     Hub hub(log);
 
     const Payload gps_time = Payload().u16(2000).u32(123456).i32(0).u8(1);
-    hub.frame(QBP_MSG_GPS_TIME, 4660, gps_time);
-    hub.json(QBP_MSG_GPS_TIME, 4660, gps_time);
-    hub.frame(QBP_MSG_OBS, 4660,
+    hub.frame(qbp::msg::GPS_TIME, 4660, gps_time);
+    hub.json(qbp::msg::GPS_TIME, 4660, gps_time);
+    hub.frame(qbp::msg::OBS, 4660,
               Payload().u32(100000).i32(0).u16(2000).u8(0x10)
                   .u32(1000000).i32(0).u8(0).i16(0).u8(0).u8(180).u8(0).u8(0x0F).u8(5).u8(0));
-    hub.frame(QBP_MSG_IMU_AUX, 4660, Payload().u8(1).i16(-32768).u8(0x21));
-    hub.json(QBP_MSG_MEAS_STATE, 4660, Payload().zeros(258));
-    hub.frame(QBP_MSG_LOG, 4660, Payload().u8(6).str("a\r\nb", false));
-    hub.frame(QBP_MSG_DGNSS_STATUS, 4660, Payload().u8(2).u16(15).u8(5).str("base\r\n", false));
+    hub.frame(qbp::msg::IMU_AUX, 4660, Payload().u8(1).i16(-32768).u8(0x21));
+    hub.json(qbp::msg::MEAS_STATE, 4660, Payload().zeros(258));
+    hub.frame(qbp::msg::LOG, 4660, Payload().u8(6).str("a\r\nb", false));
+    hub.frame(qbp::msg::DGNSS_STATUS, 4660, Payload().u8(2).u16(15).u8(5).str("base\r\n", false));
     hub.frame(1026, 4660, Payload().zeros(4));  // FWD: no record
     ASSERT_EQ(log.close(), 0);
     ASSERT_EQ(log.publish(), 0);

@@ -44,7 +44,7 @@ ParseOutcome parse(const Bytes& bytes)
     uint32_t consumed = UNTOUCHED;
     uint32_t msg_len = UNTOUCHED;
     const uint8_t* frm = nullptr;
-    const uint32_t result = GT_PROTO_QBP_Parser(buf.get(), len, &consumed, &frm, &msg_len);
+    const uint32_t result = qbp::parse_frame(buf.get(), len, &consumed, &frm, &msg_len);
     return {result, consumed, msg_len, frm ? static_cast<int>(frm - buf.get()) : NO_FRAME};
 }
 
@@ -56,7 +56,7 @@ std::vector<std::pair<uint32_t, uint32_t>> split(const Bytes& stream)
     uint32_t pos = 0;
     for (;;) {
         const ParseOutcome o = parse(Bytes(stream.begin() + pos, stream.end()));
-        if (o.result == QBP_PARSER_NEED_MORE_DATA) break;
+        if (o.result == qbp::NEED_MORE_DATA) break;
         steps.emplace_back(o.result, o.consumed);
         pos += o.consumed;
     }
@@ -84,23 +84,23 @@ TEST(Parser, SingleCalls)
     const Bytes frame3 = frame(0x0102, 0x1234, payload3);
     const Bytes frame255 = frame(0x0A00, 7, Bytes(255, 0xA5));
     const ParseCase cases[] = {
-        {"empty range", {}, {QBP_PARSER_NEED_MORE_DATA, UNTOUCHED, 0, NO_FRAME}},
+        {"empty range", {}, {qbp::NEED_MORE_DATA, UNTOUCHED, 0, NO_FRAME}},
         {"7 bytes of a complete header", Bytes(minimal_frame.begin(), minimal_frame.begin() + 7),
-         {QBP_PARSER_NEED_MORE_DATA, UNTOUCHED, 0, 1}},
-        {"7 junk bytes", text("ABCDEFG"), {QBP_PARSER_NEED_MORE_DATA, UNTOUCHED, 0, NO_FRAME}},
+         {qbp::NEED_MORE_DATA, UNTOUCHED, 0, 1}},
+        {"7 junk bytes", text("ABCDEFG"), {qbp::NEED_MORE_DATA, UNTOUCHED, 0, NO_FRAME}},
         {"minimal frame", minimal_frame, {0, 8, 5, 1}},
         {"frame followed by more bytes", cat(minimal_frame, text("XYZ")), {0, 8, 5, 1}},
         {"frame with payload", frame3, {0, 11, 8, 1}},
         {"largest frame", frame255, {0, 263, 260, 1}},
-        {"junk AB before a frame", cat(text("AB"), minimal_frame), {QBP_PARSER_PACKET_ERROR, 2, 0, NO_FRAME}},
-        {"range without preamble", text("0123456789"), {QBP_PARSER_PACKET_ERROR, 10, 0, NO_FRAME}},
-        {"preamble as the last byte", cat(text("ABCDEFGH"), {0x55}), {QBP_PARSER_PACKET_ERROR, 8, 0, NO_FRAME}},
+        {"junk AB before a frame", cat(text("AB"), minimal_frame), {qbp::PACKET_ERROR, 2, 0, NO_FRAME}},
+        {"range without preamble", text("0123456789"), {qbp::PACKET_ERROR, 10, 0, NO_FRAME}},
+        {"preamble as the last byte", cat(text("ABCDEFGH"), {0x55}), {qbp::PACKET_ERROR, 8, 0, NO_FRAME}},
         {"length byte claims more than given", {0x55, 0x02, 0x01, 0x34, 0x12, 0xFF, 0, 0, 0, 0},
-         {QBP_PARSER_NEED_MORE_DATA, UNTOUCHED, 0, 1}},
-        {"frame one byte short", Bytes(frame3.begin(), frame3.end() - 1), {QBP_PARSER_NEED_MORE_DATA, UNTOUCHED, 0, 1}},
-        {"flipped payload byte", flipped(frame3, 6), {QBP_PARSER_CHECKSUM_ERROR, 1, 0, 1}},
-        {"flipped CRC byte", flipped(minimal_frame, 7), {QBP_PARSER_CHECKSUM_ERROR, 1, 0, 1}},
-        {"flipped type byte", flipped(minimal_frame, 1), {QBP_PARSER_CHECKSUM_ERROR, 1, 0, 1}},
+         {qbp::NEED_MORE_DATA, UNTOUCHED, 0, 1}},
+        {"frame one byte short", Bytes(frame3.begin(), frame3.end() - 1), {qbp::NEED_MORE_DATA, UNTOUCHED, 0, 1}},
+        {"flipped payload byte", flipped(frame3, 6), {qbp::CHECKSUM_ERROR, 1, 0, 1}},
+        {"flipped CRC byte", flipped(minimal_frame, 7), {qbp::CHECKSUM_ERROR, 1, 0, 1}},
+        {"flipped type byte", flipped(minimal_frame, 1), {qbp::CHECKSUM_ERROR, 1, 0, 1}},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,7 +119,7 @@ TEST(Parser, HandsOnTheMessagePartInPlace)
     uint32_t consumed = 0;
     uint32_t msg_len = 0;
     const uint8_t* msg = nullptr;
-    ASSERT_EQ(GT_PROTO_QBP_Parser(f.data(), static_cast<uint32_t>(f.size()), &consumed, &msg, &msg_len), 0u);
+    ASSERT_EQ(qbp::parse_frame(f.data(), static_cast<uint32_t>(f.size()), &consumed, &msg, &msg_len), 0u);
     EXPECT_EQ(msg, f.data() + 1);
     EXPECT_EQ(Bytes(msg, msg + msg_len), testsupport::message_part(0x0209, 0x0042, payload));
 }
@@ -137,17 +137,17 @@ TEST(Parser, StreamsOfFramesAndJunk)
         std::vector<std::pair<uint32_t, uint32_t>> steps;
     };
     const StreamCase cases[] = {
-        {"junk AB, then a frame", cat(text("AB"), minimal_frame), {{QBP_PARSER_PACKET_ERROR, 2}, {0, 8}}},
+        {"junk AB, then a frame", cat(text("AB"), minimal_frame), {{qbp::PACKET_ERROR, 2}, {0, 8}}},
         {"frames back to back", cat(cat(minimal_frame, good), minimal_frame), {{0, 8}, {0, 11}, {0, 8}}},
         // After the checksum error only the preamble is dropped; the six
         // bytes before the inner 0x55 are reported as junk before that 0x55
         // is tried as a preamble (and fails), then the rest of the damaged
         // frame is junk up to the next good frame.
         {"damaged frame holding 0x55, then a frame", cat(damaged, minimal_frame),
-         {{QBP_PARSER_CHECKSUM_ERROR, 1}, {QBP_PARSER_PACKET_ERROR, 6}, {QBP_PARSER_CHECKSUM_ERROR, 1},
-          {QBP_PARSER_PACKET_ERROR, 3}, {0, 8}}},
+         {{qbp::CHECKSUM_ERROR, 1}, {qbp::PACKET_ERROR, 6}, {qbp::CHECKSUM_ERROR, 1},
+          {qbp::PACKET_ERROR, 3}, {0, 8}}},
         {"stray preamble before a frame", cat({0x55, 1, 2, 3, 4, 0, 9, 9}, good),
-         {{QBP_PARSER_CHECKSUM_ERROR, 1}, {QBP_PARSER_PACKET_ERROR, 7}, {0, 11}}},
+         {{qbp::CHECKSUM_ERROR, 1}, {qbp::PACKET_ERROR, 7}, {0, 11}}},
     };
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,7 +161,7 @@ TEST(Parser, EveryTruncationOfAFrameNeedsMoreData)
     for (size_t n = 0; n < f.size(); ++n) {
         SCOPED_TRACE(n);
         const ParseOutcome o = parse(Bytes(f.begin(), f.begin() + n));
-        EXPECT_EQ(o.result, QBP_PARSER_NEED_MORE_DATA);
+        EXPECT_EQ(o.result, qbp::NEED_MORE_DATA);
         EXPECT_EQ(o.consumed, UNTOUCHED);
     }
 }
@@ -175,7 +175,7 @@ TEST(Parser, NoSingleByteCorruptionIsAccepted)
             bad[at] ^= static_cast<uint8_t>(x);
             const ParseOutcome o = parse(bad);
             ASSERT_NE(o.result, 0u) << "byte " << at << " xor " << x;
-            if (o.result == QBP_PARSER_CHECKSUM_ERROR) {
+            if (o.result == qbp::CHECKSUM_ERROR) {
                 ASSERT_EQ(o.consumed, 1u);
             }
         }

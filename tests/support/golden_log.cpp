@@ -90,7 +90,7 @@ private:
     static std::string line(uint16_t type, const Bytes& payload)
     {
         const Bytes m = message_part(type, sender, payload);
-        const uint16_t crc = GT_UTIL_Crc16(m.data(), static_cast<int32_t>(m.size()), 0);
+        const uint16_t crc = crc16(m.data(), static_cast<int32_t>(m.size()), 0);
         return "{\"crc\":" + std::to_string(crc) + ",\"length\":" + std::to_string(payload.size()) +
                ",\"msg_type\":" + std::to_string(type) + ",\"payload\":\"" + base64(payload) +
                "\",\"preamble\":85,\"sender\":" + std::to_string(sender) + "}";
@@ -172,65 +172,65 @@ Payload imu_raw(uint32_t tow)
 void golden_messages(LogSink& log)
 {
     log.junk({0x01, 0x02, 0x03});
-    log.message(QBP_MSG_SETTINGS_READ_RESP, setting("system_info", "hw_revision", "QX-2 rev B"));
-    log.message(QBP_MSG_SETTINGS_READ_RESP, setting("system_info", "product_id", "QX-2 RTK"));
-    log.message(QBP_MSG_SETTINGS_READ_RESP, setting("system_info", "serial_number", "SN1234"));
-    log.message(QBP_MSG_SETTINGS_READ_RESP, setting("system_info", "firmware_version", "v4.11.3"));
-    log.message(QBP_MSG_SETTINGS_READ_RESP, setting("system_info", "firmware_build_date", "2024-01-15"));
-    log.message(QBP_MSG_SETTINGS_READ_RESP, setting("system_info", "pfwp_build_id", "pf-77"));
-    log.message(QBP_MSG_SETTINGS_READ_RESP, setting("solution", "soln_freq", "1"));
+    log.message(qbp::msg::SETTINGS_READ_RESP, setting("system_info", "hw_revision", "QX-2 rev B"));
+    log.message(qbp::msg::SETTINGS_READ_RESP, setting("system_info", "product_id", "QX-2 RTK"));
+    log.message(qbp::msg::SETTINGS_READ_RESP, setting("system_info", "serial_number", "SN1234"));
+    log.message(qbp::msg::SETTINGS_READ_RESP, setting("system_info", "firmware_version", "v4.11.3"));
+    log.message(qbp::msg::SETTINGS_READ_RESP, setting("system_info", "firmware_build_date", "2024-01-15"));
+    log.message(qbp::msg::SETTINGS_READ_RESP, setting("system_info", "pfwp_build_id", "pf-77"));
+    log.message(qbp::msg::SETTINGS_READ_RESP, setting("solution", "soln_freq", "1"));
 
     // Epoch 1: SPS, moving north and climbing.
-    log.message(QBP_MSG_GPS_TIME, gps_time(100000));
-    log.message(QBP_MSG_UTC_TIME, utc_time(100000, 7));
-    log.message(QBP_MSG_POS_LLA, pos_lla(100000, 48.0, 11.0, 500.0, 1500, 2500, 8, 0x01));
-    log.message(QBP_MSG_VEL_NED, ned(100000, 3000, 0, -4000, 8, 0x01));
-    log.message(QBP_MSG_DOPS, dops(100000));
-    log.message(QBP_MSG_MEAS_STATE, meas_a());
-    log.message(QBP_MSG_IMU_AUX, Payload().u8(1).i16(1024).u8(0x11));
-    log.message(QBP_MSG_IMU_RAW, imu_raw(100000));
-    log.message(QBP_MSG_MAG_RAW, Payload().u32(100000).u8(0).i16(100).i16(-200).i16(300));
-    log.message(QBP_MSG_HEARTBEAT, Payload().u32(0x80000000u));
+    log.message(qbp::msg::GPS_TIME, gps_time(100000));
+    log.message(qbp::msg::UTC_TIME, utc_time(100000, 7));
+    log.message(qbp::msg::POS_LLA, pos_lla(100000, 48.0, 11.0, 500.0, 1500, 2500, 8, 0x01));
+    log.message(qbp::msg::VEL_NED, ned(100000, 3000, 0, -4000, 8, 0x01));
+    log.message(qbp::msg::DOPS, dops(100000));
+    log.message(qbp::msg::MEAS_STATE, meas_a());
+    log.message(qbp::msg::IMU_AUX, Payload().u8(1).i16(1024).u8(0x11));
+    log.message(qbp::msg::IMU_RAW, imu_raw(100000));
+    log.message(qbp::msg::MAG_RAW, Payload().u32(100000).u8(0).i16(100).i16(-200).i16(300));
+    log.message(qbp::msg::HEARTBEAT, Payload().u32(0x80000000u));
 
     // Epoch 2: RTK float, moving east; tracking from both tracking messages.
-    log.message(QBP_MSG_GPS_TIME, gps_time(101000));
-    log.message(QBP_MSG_UTC_TIME, utc_time(101000, 8));
-    log.message(QBP_MSG_POS_LLA, pos_lla(101000, 48.0001, 11.0, 500.5, 50, 80, 10, 0x03));
-    log.message(QBP_MSG_VEL_NED, ned(101000, 0, 2000, 0, 10, 0x02));
-    log.message(QBP_MSG_BASELINE_NED, ned(101000, 3000, 4000, 0, 10, 0x03));
-    log.message(QBP_MSG_BASELINE_HDG, hdg(101000, 0, 0x03));
-    log.message(QBP_MSG_CORR_AGE, corr_age(101000, 15));
-    log.message(QBP_MSG_DOPS, dops(101000));
-    log.message(QBP_MSG_MEAS_STATE, meas_b());
-    log.message(QBP_MSG_TRK_STATE, Payload().bytes({3, 0, 0, 180, 0, 3, 5, 160, 133, 2, 0, 150}));
-    log.message(QBP_MSG_BASE_POS_ECEF, base_pos(4193000.0, 811000.0, 4723000.0));
+    log.message(qbp::msg::GPS_TIME, gps_time(101000));
+    log.message(qbp::msg::UTC_TIME, utc_time(101000, 8));
+    log.message(qbp::msg::POS_LLA, pos_lla(101000, 48.0001, 11.0, 500.5, 50, 80, 10, 0x03));
+    log.message(qbp::msg::VEL_NED, ned(101000, 0, 2000, 0, 10, 0x02));
+    log.message(qbp::msg::BASELINE_NED, ned(101000, 3000, 4000, 0, 10, 0x03));
+    log.message(qbp::msg::BASELINE_HDG, hdg(101000, 0, 0x03));
+    log.message(qbp::msg::CORR_AGE, corr_age(101000, 15));
+    log.message(qbp::msg::DOPS, dops(101000));
+    log.message(qbp::msg::MEAS_STATE, meas_b());
+    log.message(qbp::msg::TRK_STATE, Payload().bytes({3, 0, 0, 180, 0, 3, 5, 160, 133, 2, 0, 150}));
+    log.message(qbp::msg::BASE_POS_ECEF, base_pos(4193000.0, 811000.0, 4723000.0));
     log.junk({0xAA, 0xBB, 0xCC});
-    log.message(QBP_MSG_LOG, Payload().u8(6).str("RTK float, \"base 1\"\r\n", false));
-    log.message(QBP_MSG_IMU_RAW, imu_raw(101000));
+    log.message(qbp::msg::LOG, Payload().u8(6).str("RTK float, \"base 1\"\r\n", false));
+    log.message(qbp::msg::IMU_RAW, imu_raw(101000));
 
     // Epoch 3: RTK fixed with heading and attitude.
-    log.message(QBP_MSG_GPS_TIME, gps_time(102000));
-    log.message(QBP_MSG_UTC_TIME, utc_time(102000, 9));
-    log.message(QBP_MSG_POS_LLA, pos_lla(102000, 48.0002, 11.0001, 501.0, 14, 20, 12, 0x04));
-    log.message(QBP_MSG_VEL_NED, ned(102000, 1000, 1000, 500, 12, 0x01));
-    log.message(QBP_MSG_BASELINE_NED, ned(102000, 30000, 40000, -12000, 12, 0x04));
-    log.message(QBP_MSG_BASELINE_HDG, hdg(102000, 45000, 0x04));
-    log.message(QBP_MSG_CORR_AGE, corr_age(102000, 10));
-    log.message(QBP_MSG_ORIENT_EULER, euler(102000, 1500000, -2500000, 45000000));
-    log.message(QBP_MSG_DOPS, dops(102000));
-    log.message(QBP_MSG_MEAS_STATE, meas_a());
-    log.message(QBP_MSG_BASE_POS_ECEF, base_pos(4193000.0, 811000.0, 4723000.0));
+    log.message(qbp::msg::GPS_TIME, gps_time(102000));
+    log.message(qbp::msg::UTC_TIME, utc_time(102000, 9));
+    log.message(qbp::msg::POS_LLA, pos_lla(102000, 48.0002, 11.0001, 501.0, 14, 20, 12, 0x04));
+    log.message(qbp::msg::VEL_NED, ned(102000, 1000, 1000, 500, 12, 0x01));
+    log.message(qbp::msg::BASELINE_NED, ned(102000, 30000, 40000, -12000, 12, 0x04));
+    log.message(qbp::msg::BASELINE_HDG, hdg(102000, 45000, 0x04));
+    log.message(qbp::msg::CORR_AGE, corr_age(102000, 10));
+    log.message(qbp::msg::ORIENT_EULER, euler(102000, 1500000, -2500000, 45000000));
+    log.message(qbp::msg::DOPS, dops(102000));
+    log.message(qbp::msg::MEAS_STATE, meas_a());
+    log.message(qbp::msg::BASE_POS_ECEF, base_pos(4193000.0, 811000.0, 4723000.0));
     log.message(4000, Payload().bytes({1, 2, 3}));
-    log.bad_checksum(QBP_MSG_HEARTBEAT, Payload().u32(0x80000000u));
+    log.bad_checksum(qbp::msg::HEARTBEAT, Payload().u32(0x80000000u));
 
     // Epoch 4: dead reckoning with inertial aiding, moving west.
-    log.message(QBP_MSG_GPS_TIME, gps_time(103000));
-    log.message(QBP_MSG_POS_LLA, pos_lla(103000, 48.0003, 11.0002, 501.5, 5000, 6000, 0, 0x0D));
-    log.message(QBP_MSG_VEL_NED, ned(103000, 0, -1000, 0, 0, 0x0B));
-    log.message(QBP_MSG_ORIENT_EULER, euler(103000, 0, 0, -90000000));
-    log.message(QBP_MSG_BASE_POS_ECEF, base_pos(4193100.0, 811100.0, 4722900.0));
+    log.message(qbp::msg::GPS_TIME, gps_time(103000));
+    log.message(qbp::msg::POS_LLA, pos_lla(103000, 48.0003, 11.0002, 501.5, 5000, 6000, 0, 0x0D));
+    log.message(qbp::msg::VEL_NED, ned(103000, 0, -1000, 0, 0, 0x0B));
+    log.message(qbp::msg::ORIENT_EULER, euler(103000, 0, 0, -90000000));
+    log.message(qbp::msg::BASE_POS_ECEF, base_pos(4193100.0, 811100.0, 4722900.0));
 
-    log.cut(QBP_MSG_GPS_TIME, gps_time(104000));
+    log.cut(qbp::msg::GPS_TIME, gps_time(104000));
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ Epoch stats_epoch(int64_t tow_ms)
     return epoch;
 }
 
-Epoch& with_position(Epoch& epoch, uint8_t mode, double lat_deg, double lon_deg)
+Epoch& with_position(Epoch& epoch, PositionMode mode, double lat_deg, double lon_deg)
 {
     epoch.pos_mode_valid = true;
     epoch.pos_mode = mode;
@@ -85,11 +85,11 @@ void stats_count(uint32_t sender, uint32_t id, uint32_t length)
 
 void stats_rx_setting(const std::string& section, const std::string& name, const std::string& value)
 {
-    QBP_Settings settings = {};
+    qbp::Settings settings = {};
     std::strncpy(settings.section, section.c_str(), sizeof settings.section - 1);
     std::strncpy(settings.name, name.c_str(), sizeof settings.name - 1);
     std::strncpy(settings.value, value.c_str(), sizeof settings.value - 1);
-    inputs->assembler.message(GTM_ID_SETTINGS_READ_RESP, &settings);
+    inputs->assembler.message(message_id(qbp::msg::SETTINGS_READ_RESP), &settings);
 }
 
 StatsReport stats_report(const TempDir& dir, const Options& options, const std::vector<Epoch>& epochs,
@@ -105,7 +105,7 @@ StatsReport stats_report(const TempDir& dir, const Options& options, const std::
         stats.epoch(epoch);
         report.constellation_mask |= tracked_constellations(epoch);
     }
-    std::array<MessageTableEntry, QBP_MSG_CNT_MAX> table;
+    std::array<MessageTableEntry, MESSAGE_KINDS_MAX> table;
     RunSummary run;
     run.program = "navdigest";
     run.input_path = input_path.c_str();

@@ -19,14 +19,14 @@ navdigest::Options stats_options();
 // An epoch with a time of week (or none when tow_ms is negative).
 navdigest::Epoch stats_epoch(int64_t tow_ms);
 // Adds a position with the mode to the epoch.
-navdigest::Epoch& with_position(navdigest::Epoch& epoch, uint8_t mode, double lat_deg = 0.0, double lon_deg = 0.0);
+navdigest::Epoch& with_position(navdigest::Epoch& epoch, navdigest::PositionMode mode, double lat_deg = 0.0, double lon_deg = 0.0);
 // Tracked-satellite counts in record order: all, GPS L1, GPS L2, GLONASS G1,
 // GLONASS G2, SBAS, Galileo E1, Galileo E2, BeiDou B1, BeiDou B2.
 navdigest::Epoch& with_tracked(navdigest::Epoch& epoch, const std::vector<uint8_t>& counts);
 
 // Starts the next run's counters and receiver information afresh.
 void stats_reset_inputs();
-// Counts a message of the run (sender QBP_ERROR_SENDER: a bad-data record).
+// Counts a message of the run (sender qbp::ERROR_SENDER: a bad-data record).
 void stats_count(uint32_t sender, uint32_t id, uint32_t length);
 // Feeds one receiver setting of the run through an epoch assembler.
 void stats_rx_setting(const std::string& section, const std::string& name, const std::string& value);

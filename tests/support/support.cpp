@@ -100,7 +100,7 @@ std::vector<uint8_t> message_part(uint16_t type, uint16_t sender, const std::vec
 std::vector<uint8_t> frame(uint16_t type, uint16_t sender, const std::vector<uint8_t>& payload)
 {
     const std::vector<uint8_t> m = message_part(type, sender, payload);
-    const uint16_t crc = GT_UTIL_Crc16(m.data(), static_cast<int32_t>(m.size()), 0);
+    const uint16_t crc = crc16(m.data(), static_cast<int32_t>(m.size()), 0);
     std::vector<uint8_t> f(m.size() + 3);
     f[0] = 0x55;
     std::copy(m.begin(), m.end(), f.begin() + 1);
@@ -117,9 +117,9 @@ ParsedLog parse_log(const std::vector<uint8_t>& log)
         uint32_t consumed = 0;
         const uint8_t* msg = nullptr;
         uint32_t msg_len = 0;
-        const uint32_t r = GT_PROTO_QBP_Parser(log.data() + pos, static_cast<uint32_t>(log.size() - pos), &consumed,
+        const uint32_t r = qbp::parse_frame(log.data() + pos, static_cast<uint32_t>(log.size() - pos), &consumed,
                                                &msg, &msg_len);
-        if (r == QBP_PARSER_NEED_MORE_DATA) {
+        if (r == qbp::NEED_MORE_DATA) {
             out.tail = static_cast<uint32_t>(log.size() - pos);
             break;
         }
@@ -207,7 +207,7 @@ void write_bytes(const std::string& path, const std::vector<uint8_t>& content)
 
 void write_long_log(const std::string& path, size_t bytes)
 {
-    const std::vector<uint8_t> f = frame(navdigest::QBP_MSG_HEARTBEAT, 1, Payload().u32(0x80000000u).data());
+    const std::vector<uint8_t> f = frame(navdigest::qbp::msg::HEARTBEAT, 1, Payload().u32(0x80000000u).data());
     std::vector<uint8_t> log;
     log.reserve(bytes + f.size());
     while (log.size() < bytes) log.insert(log.end(), f.begin(), f.end());

@@ -9,7 +9,7 @@
 #include "model/qbp_records.h"
 #include "support/support.h"
 #include "util/base64.h"
-#include "util/geodesy.h"
+#include "util/gnss_time.h"
 
 using namespace navdigest;
 
@@ -57,7 +57,7 @@ std::vector<Message> parse_json(const std::string& text)
         m.sender = json_number(line, "sender");
         m.payload.resize(1024);
         uint32_t size = 1024;
-        if (GT_UTIL_Base64_Decode(line.data() + start, static_cast<uint32_t>(end - start), m.payload.data(), &size))
+        if (base64::decode(line.data() + start, static_cast<uint32_t>(end - start), m.payload.data(), &size))
             continue;
         m.payload.resize(size);
         messages.push_back(m);
@@ -75,8 +75,8 @@ std::vector<uint8_t> synthesise(const TempDir& dir, const std::string& name, con
 template <typename R>
 const R& decode(const Message& m, uint8_t* buf)
 {
-    uint32_t size = QBP_RECORD_BUFFER_SIZE;
-    EXPECT_EQ(GT_PROTO_QBP_DecodeMsg(m.payload.data(), static_cast<uint32_t>(m.payload.size()), m.type, buf, &size),
+    uint32_t size = qbp::RECORD_BUFFER_SIZE;
+    EXPECT_EQ(qbp::decode_payload(m.payload.data(), static_cast<uint32_t>(m.payload.size()), m.type, buf, &size),
               0u)
         << m.type;
     return *reinterpret_cast<const R*>(buf);
@@ -103,27 +103,27 @@ TEST(Qbpsynth, DriveDecodesWithEveryFrameIntactAndTheScenarioFields)
     std::set<uint32_t> fix_modes, ins_modes;
     std::vector<uint32_t> tows;
     std::map<std::string, std::string> settings;
-    alignas(std::max_align_t) uint8_t buf[QBP_RECORD_BUFFER_SIZE];
+    alignas(std::max_align_t) uint8_t buf[qbp::RECORD_BUFFER_SIZE];
     bool constellations[5] = {};
     for (const Message& m : log.messages) {
         ++counts[m.type];
         switch (m.type) {
-        case QBP_MSG_GPS_TIME: {
-            const auto& t = decode<QBP_GpsTime>(m, buf);
+        case qbp::msg::GPS_TIME: {
+            const auto& t = decode<qbp::GpsTime>(m, buf);
             EXPECT_EQ(t.flags & 7, 1);
             tows.push_back(t.tow_ms);
             break;
         }
-        case QBP_MSG_POS_LLA: {
-            const auto& p = decode<QBP_PosLla>(m, buf);
+        case qbp::msg::POS_LLA: {
+            const auto& p = decode<qbp::PosLla>(m, buf);
             fix_modes.insert(p.flags & 7);
             ins_modes.insert((p.flags >> 3) & 3);
             EXPECT_NEAR(p.lat_deg, 48.14, 0.2);
             EXPECT_NEAR(p.lon_deg, 11.58, 0.2);
             break;
         }
-        case QBP_MSG_MEAS_STATE: {
-            const auto& s = decode<QBP_MeasState>(m, buf);
+        case qbp::msg::MEAS_STATE: {
+            const auto& s = decode<qbp::MeasState>(m, buf);
             for (uint32_t i = 0; i < s.n_entries; ++i) {
                 const uint8_t code = s.entries[i].code;
                 if (code == 0 || code == 1) constellations[0] = true;
@@ -134,8 +134,8 @@ TEST(Qbpsynth, DriveDecodesWithEveryFrameIntactAndTheScenarioFields)
             }
             break;
         }
-        case QBP_MSG_SETTINGS_READ_RESP: {
-            const auto& s = decode<QBP_Settings>(m, buf);
+        case qbp::msg::SETTINGS_READ_RESP: {
+            const auto& s = decode<qbp::Settings>(m, buf);
             settings[std::string(s.section) + ":" + s.name] = s.value;
             break;
         }
@@ -148,17 +148,17 @@ TEST(Qbpsynth, DriveDecodesWithEveryFrameIntactAndTheScenarioFields)
     ASSERT_EQ(tows.size(), 1300u);
     for (size_t i = 1; i < tows.size(); ++i) ASSERT_EQ(tows[i] - tows[i - 1], 100u) << i;
 
-    const uint32_t per_epoch[] = {QBP_MSG_GPS_TIME,     QBP_MSG_UTC_TIME,     QBP_MSG_POS_LLA, QBP_MSG_VEL_NED,
-                                  QBP_MSG_DOPS,         QBP_MSG_BASELINE_NED, QBP_MSG_BASELINE_HDG,
-                                  QBP_MSG_CORR_AGE,     QBP_MSG_ORIENT_EULER, QBP_MSG_MEAS_STATE};
+    const uint32_t per_epoch[] = {qbp::msg::GPS_TIME,     qbp::msg::UTC_TIME,     qbp::msg::POS_LLA, qbp::msg::VEL_NED,
+                                  qbp::msg::DOPS,         qbp::msg::BASELINE_NED, qbp::msg::BASELINE_HDG,
+                                  qbp::msg::CORR_AGE,     qbp::msg::ORIENT_EULER, qbp::msg::MEAS_STATE};
     for (uint32_t type : per_epoch) EXPECT_EQ(counts[type], 1300u) << type;
-    EXPECT_EQ(counts[QBP_MSG_IMU_RAW], 1300u * 4);
-    EXPECT_GT(counts[QBP_MSG_MAG_RAW], 0u);
-    EXPECT_GT(counts[QBP_MSG_IMU_AUX], 0u);
-    const uint32_t now_and_then[] = {QBP_MSG_TRK_STATE, QBP_MSG_BASE_POS_ECEF, QBP_MSG_HEARTBEAT, QBP_MSG_OBS,
-                                     QBP_MSG_LOG, QBP_MSG_EXT_EVENT, QBP_MSG_DEVICE_MONITOR, QBP_MSG_THREAD_STATE,
-                                     QBP_MSG_UART_STATE, QBP_MSG_DGNSS_STATUS, QBP_MSG_INS_STATUS,
-                                     QBP_MSG_NET_BANDWIDTH_USAGE, QBP_MSG_CELL_MODEM_STATUS, QBP_MSG_STARTUP};
+    EXPECT_EQ(counts[qbp::msg::IMU_RAW], 1300u * 4);
+    EXPECT_GT(counts[qbp::msg::MAG_RAW], 0u);
+    EXPECT_GT(counts[qbp::msg::IMU_AUX], 0u);
+    const uint32_t now_and_then[] = {qbp::msg::TRK_STATE, qbp::msg::BASE_POS_ECEF, qbp::msg::HEARTBEAT, qbp::msg::OBS,
+                                     qbp::msg::LOG, qbp::msg::EXT_EVENT, qbp::msg::DEVICE_MONITOR, qbp::msg::THREAD_STATE,
+                                     qbp::msg::UART_STATE, qbp::msg::DGNSS_STATUS, qbp::msg::INS_STATUS,
+                                     qbp::msg::NET_BANDWIDTH_USAGE, qbp::msg::CELL_MODEM_STATUS, qbp::msg::STARTUP};
     for (uint32_t type : now_and_then) EXPECT_GT(counts[type], 0u) << type;
 
     EXPECT_EQ(fix_modes, (std::set<uint32_t>{1, 2, 3, 4, 5, 6}));
@@ -173,16 +173,16 @@ TEST(Qbpsynth, UtcTimeIsGpsTimeLessTheLeapSeconds)
 {
     TempDir dir;
     const Parsed log = parse_binary(synthesise(dir, "drive.qbp", "--rate 5 --seconds 5 --faults rollover"));
-    alignas(std::max_align_t) uint8_t buf[QBP_RECORD_BUFFER_SIZE];
+    alignas(std::max_align_t) uint8_t buf[qbp::RECORD_BUFFER_SIZE];
     uint32_t week = 0;
     uint32_t checked = 0;
     for (const Message& m : log.messages) {
-        if (m.type == QBP_MSG_GPS_TIME) week = decode<QBP_GpsTime>(m, buf).wn;
-        if (m.type != QBP_MSG_UTC_TIME) continue;
-        const auto u = decode<QBP_UtcTime>(m, buf);
+        if (m.type == qbp::msg::GPS_TIME) week = decode<qbp::GpsTime>(m, buf).wn;
+        if (m.type != qbp::msg::UTC_TIME) continue;
+        const auto u = decode<qbp::UtcTime>(m, buf);
         uint16_t w = 0;
         double tow = 0;
-        GT_UTIL_UtcToGpsTime(u.year, u.month, u.day, u.hours, u.minutes, &w, &tow, u.seconds);
+        utc_to_gps_time(u.year, u.month, u.day, u.hours, u.minutes, &w, &tow, u.seconds);
         // A whole week boundary gives the earlier week with TOW 604800.
         const double gps = w * 604800.0 + tow;
         EXPECT_NEAR(gps, week * 604800.0 + u.tow_ms / 1000.0, 1e-6);
@@ -195,13 +195,13 @@ TEST(Qbpsynth, RolloverStartsANewWeek)
 {
     TempDir dir;
     const Parsed log = parse_binary(synthesise(dir, "drive.qbp", "--rate 2 --seconds 20 --faults rollover"));
-    alignas(std::max_align_t) uint8_t buf[QBP_RECORD_BUFFER_SIZE];
+    alignas(std::max_align_t) uint8_t buf[qbp::RECORD_BUFFER_SIZE];
     std::set<uint32_t> weeks;
     bool wrapped = false;
     uint32_t prev = 0;
     for (const Message& m : log.messages) {
-        if (m.type != QBP_MSG_GPS_TIME) continue;
-        const auto& t = decode<QBP_GpsTime>(m, buf);
+        if (m.type != qbp::msg::GPS_TIME) continue;
+        const auto& t = decode<qbp::GpsTime>(m, buf);
         weeks.insert(t.wn);
         if (t.tow_ms < prev) wrapped = true;
         prev = t.tow_ms;

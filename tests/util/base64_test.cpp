@@ -39,7 +39,7 @@ TEST(Base64Encode, KnownValues)
         SCOPED_TRACE(p.text);
         std::string out(p.text.size() + 4, GUARD);
         uint32_t size = static_cast<uint32_t>(p.text.size());  // exact capacity
-        ASSERT_EQ(GT_UTIL_Base64_Encode(p.raw.data(), static_cast<uint32_t>(p.raw.size()), out.data(), &size), 0u);
+        ASSERT_EQ(base64::encode(p.raw.data(), static_cast<uint32_t>(p.raw.size()), out.data(), &size), 0u);
         EXPECT_EQ(size, p.text.size());
         EXPECT_EQ(out, p.text + std::string(4, GUARD));  // nothing written behind, no terminator
     }
@@ -50,19 +50,19 @@ TEST(Base64Encode, Failures)
     const Bytes abc = bytes_of("abc");
     std::string out(8, GUARD);
     uint32_t size = 3;
-    EXPECT_EQ(GT_UTIL_Base64_Encode(abc.data(), 3, out.data(), &size), 1u);
+    EXPECT_EQ(base64::encode(abc.data(), 3, out.data(), &size), 1u);
     EXPECT_EQ(size, 3u);
     EXPECT_EQ(out, std::string(8, GUARD));
 
     size = 3;
-    EXPECT_EQ(GT_UTIL_Base64_Encode(abc.data(), 1, out.data(), &size), 1u);  // "YQ==" needs 4
+    EXPECT_EQ(base64::encode(abc.data(), 1, out.data(), &size), 1u);  // "YQ==" needs 4
 
     size = 8;
-    EXPECT_EQ(GT_UTIL_Base64_Encode(abc.data(), 3, nullptr, &size), 1u);
+    EXPECT_EQ(base64::encode(abc.data(), 3, nullptr, &size), 1u);
 
     // The encoded length of almost 4 GiB of input is beyond any 32-bit capacity.
     size = 0xFFFFFFFF;
-    EXPECT_EQ(GT_UTIL_Base64_Encode(abc.data(), 0xFFFFFFFE, out.data(), &size), 1u);
+    EXPECT_EQ(base64::encode(abc.data(), 0xFFFFFFFE, out.data(), &size), 1u);
     EXPECT_EQ(out, std::string(8, GUARD));
 }
 
@@ -72,7 +72,7 @@ TEST(Base64Decode, KnownValues)
         SCOPED_TRACE(p.text);
         Bytes out(p.raw.size() + 4, GUARD_BYTE);
         uint32_t size = static_cast<uint32_t>(p.raw.size());  // exact capacity
-        ASSERT_EQ(GT_UTIL_Base64_Decode(p.text.data(), static_cast<uint32_t>(p.text.size()), out.data(), &size), 0u);
+        ASSERT_EQ(base64::decode(p.text.data(), static_cast<uint32_t>(p.text.size()), out.data(), &size), 0u);
         EXPECT_EQ(size, p.raw.size());
         Bytes expected = p.raw;
         expected.resize(p.raw.size() + 4, GUARD_BYTE);
@@ -94,7 +94,7 @@ TEST(Base64Decode, CharactersOutsideTheAlphabetDecodeAsZero)
         SCOPED_TRACE(c.text);
         Bytes out(3, GUARD_BYTE);
         uint32_t size = 3;
-        ASSERT_EQ(GT_UTIL_Base64_Decode(c.text.data(), 4, out.data(), &size), 0u);
+        ASSERT_EQ(base64::decode(c.text.data(), 4, out.data(), &size), 0u);
         EXPECT_EQ(size, 3u);
         EXPECT_EQ(out, c.raw);
     }
@@ -117,12 +117,12 @@ TEST(Base64Decode, Failures)
         SCOPED_TRACE(c.name);
         Bytes out(16, GUARD_BYTE);
         uint32_t size = c.capacity;
-        EXPECT_EQ(GT_UTIL_Base64_Decode(c.text.data(), static_cast<uint32_t>(c.text.size()), out.data(), &size), 1u);
+        EXPECT_EQ(base64::decode(c.text.data(), static_cast<uint32_t>(c.text.size()), out.data(), &size), 1u);
         EXPECT_EQ(size, c.capacity);
         EXPECT_EQ(out, Bytes(16, GUARD_BYTE));
     }
     uint32_t size = 16;
-    EXPECT_EQ(GT_UTIL_Base64_Decode("YWJj", 4, nullptr, &size), 1u);
+    EXPECT_EQ(base64::decode("YWJj", 4, nullptr, &size), 1u);
 }
 
 TEST(Base64, RoundTripOfEveryByteValue)
@@ -133,13 +133,13 @@ TEST(Base64, RoundTripOfEveryByteValue)
         SCOPED_TRACE(n);
         std::string text(344, GUARD);
         uint32_t text_size = static_cast<uint32_t>(text.size());
-        ASSERT_EQ(GT_UTIL_Base64_Encode(all.data(), n, text.data(), &text_size), 0u);
+        ASSERT_EQ(base64::encode(all.data(), n, text.data(), &text_size), 0u);
         text.resize(text_size);
         EXPECT_EQ(text, testsupport::base64(Bytes(all.begin(), all.begin() + n)));
 
         Bytes back(n);
         uint32_t back_size = n;
-        ASSERT_EQ(GT_UTIL_Base64_Decode(text.data(), text_size, back.data(), &back_size), 0u);
+        ASSERT_EQ(base64::decode(text.data(), text_size, back.data(), &back_size), 0u);
         EXPECT_EQ(back, Bytes(all.begin(), all.begin() + n));
     }
 }

@@ -12,19 +12,19 @@ const uint8_t check_input[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
 
 TEST(Crc16, CheckValueOfXmodem)
 {
-    EXPECT_EQ(GT_UTIL_Crc16(check_input, 9, 0), 0x31C3);
+    EXPECT_EQ(crc16(check_input, 9, 0), 0x31C3);
 }
 
 TEST(Crc16, ZeroLengthReturnsInitialValue)
 {
-    EXPECT_EQ(GT_UTIL_Crc16(check_input, 0, 0x1234), 0x1234);
-    EXPECT_EQ(GT_UTIL_Crc16(check_input, 0, 0xABCD1234), 0x1234);  // low 16 bits count
+    EXPECT_EQ(crc16(check_input, 0, 0x1234), 0x1234);
+    EXPECT_EQ(crc16(check_input, 0, 0xABCD1234), 0x1234);  // low 16 bits count
 }
 
 TEST(Crc16, CanBeComputedInPieces)
 {
-    const uint16_t first = GT_UTIL_Crc16(check_input, 4, 0);
-    EXPECT_EQ(GT_UTIL_Crc16(check_input + 4, 5, first), 0x31C3);
+    const uint16_t first = crc16(check_input, 4, 0);
+    EXPECT_EQ(crc16(check_input + 4, 5, first), 0x31C3);
 }
 
 // A byte at a time straight from the polynomial: the reference for every
@@ -50,16 +50,10 @@ TEST(Crc16, MatchesTheBitwiseDefinitionForEveryFrameLength)
     for (int32_t offset = 0; offset < 8; ++offset) {
         for (int32_t len = 0; len + offset <= 270; ++len) {
             const uint16_t init = static_cast<uint16_t>(len * 0x9E37u + offset);
-            ASSERT_EQ(GT_UTIL_Crc16(data + offset, len, init), crc16_bitwise(data + offset, len, init))
+            ASSERT_EQ(crc16(data + offset, len, init), crc16_bitwise(data + offset, len, init))
                 << "offset " << offset << " length " << len;
         }
     }
-}
-
-TEST(Crc24Q, CheckValue)
-{
-    EXPECT_EQ(GT_UTIL_Crc24Q(check_input, 9, 0), 0xCDE703u);
-    EXPECT_EQ(GT_UTIL_Crc24Q(check_input, 0, 0x123456), 0x123456u);
 }
 
 }  // namespace

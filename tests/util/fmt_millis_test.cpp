@@ -10,7 +10,7 @@
 
 using namespace navdigest;
 
-// GT_UTIL_FmtMillis prints times of week from whole milliseconds without
+// fmt::millis prints times of week from whole milliseconds without
 // floating point; it must give what "%.3f" gives for ms / 1000.0, also where
 // the text is cut short.
 
@@ -26,7 +26,7 @@ std::string printf_millis(uint32_t ms, size_t room)
 std::string fmt_millis(uint32_t ms, size_t room)
 {
     char buf[32];
-    char* const end = GT_UTIL_FmtMillis(buf, buf + room, ms);
+    char* const end = fmt::millis(buf, buf + room, ms);
     return std::string(buf, end);
 }
 

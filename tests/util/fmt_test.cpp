@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "util/fmt.h"
+#include "util/fmt_digits.h"
 
 using namespace navdigest;
 
@@ -135,12 +136,12 @@ TEST(FmtFixed, MatchesPrintfForEveryPrecisionAndWidth)
         for (int precision = 0; precision <= 21; ++precision) {
             const int width = static_cast<int>(rng() % 16);
             char* end = buf + sizeof buf;
-            m.check(printf_text("%.*f", precision, v), buf, GT_UTIL_FmtFixed(buf, end, v, precision),
+            m.check(printf_text("%.*f", precision, v), buf, fmt::fixed(buf, end, v, precision),
                     printf_text("%%.%df of %a", precision, v));
-            m.check(printf_text("%*.*f", width, precision, v), buf, GT_UTIL_FmtFixed(buf, end, v, precision, width),
+            m.check(printf_text("%*.*f", width, precision, v), buf, fmt::fixed(buf, end, v, precision, width),
                     printf_text("%%%d.%df of %a", width, precision, v));
             m.check(printf_text("%0*.*f", width, precision, v), buf,
-                    GT_UTIL_FmtFixedZero(buf, end, v, precision, width), printf_text("%%0%d.%df of %a", width, precision, v));
+                    fmt::fixed_zero(buf, end, v, precision, width), printf_text("%%0%d.%df of %a", width, precision, v));
         }
     }
 }
@@ -171,10 +172,10 @@ TEST(FmtFixed, MatchesPrintfInTheWritersForms)
             const int n = std::snprintf(expected, sizeof expected, form.format, v);
             const std::string want(expected, static_cast<size_t>(n));
             const std::string what = printf_text("%s of %a", form.format, v);
-            char* q = form.zero ? GT_UTIL_FmtFixedZero(buf, end, v, form.precision, form.width)
-                                : GT_UTIL_FmtFixed(buf, end, v, form.precision, form.width);
+            char* q = form.zero ? fmt::fixed_zero(buf, end, v, form.precision, form.width)
+                                : fmt::fixed(buf, end, v, form.precision, form.width);
             m.check(want, buf, q, what);
-            m.check(want, buf, GT_UTIL_Fmt(buf, end, form.format, v), what);
+            m.check(want, buf, fmt::format(buf, end, form.format, v), what);
         }
     }
 }
@@ -209,8 +210,8 @@ TEST(FmtFixed, CornerCasesAsTheCLibraryPrintsThem)
     char* const end = buf + sizeof buf;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        const std::string got(buf, c.zero ? GT_UTIL_FmtFixedZero(buf, end, c.value, c.precision, c.width)
-                                          : GT_UTIL_FmtFixed(buf, end, c.value, c.precision, c.width));
+        const std::string got(buf, c.zero ? fmt::fixed_zero(buf, end, c.value, c.precision, c.width)
+                                          : fmt::fixed(buf, end, c.value, c.precision, c.width));
         EXPECT_EQ(got, c.expected);
         const std::string libc = c.zero ? printf_text("%0*.*f", c.width, c.precision, c.value)
                                         : printf_text("%*.*f", c.width, c.precision, c.value);
@@ -244,23 +245,23 @@ TEST(FmtInteger, MatchesPrintfInEveryForm)
         const uint32_t u = static_cast<uint32_t>(v64);
         const int32_t i = static_cast<int32_t>(u);
         const std::string of = printf_text(" of %llu", static_cast<unsigned long long>(v64));
-        m.check(printf_text("%u", u), buf, GT_UTIL_FmtU32(buf, end, u), "%u" + of);
+        m.check(printf_text("%u", u), buf, fmt::u32(buf, end, u), "%u" + of);
         for (const int w : {2, 5, 6, 7, 8, 12}) {
-            m.check(printf_text("%*u", w, u), buf, GT_UTIL_FmtU32(buf, end, u, w), printf_text("%%%du", w) + of);
-            m.check(printf_text("%0*u", w, u), buf, GT_UTIL_FmtU32Zero(buf, end, u, w), printf_text("%%0%du", w) + of);
+            m.check(printf_text("%*u", w, u), buf, fmt::u32(buf, end, u, w), printf_text("%%%du", w) + of);
+            m.check(printf_text("%0*u", w, u), buf, fmt::u32_zero(buf, end, u, w), printf_text("%%0%du", w) + of);
         }
         for (const int digits : {2, 4, 6, 8}) {
-            m.check(printf_text("%0*X", digits, u), buf, GT_UTIL_FmtHex(buf, end, u, digits),
+            m.check(printf_text("%0*X", digits, u), buf, fmt::hex(buf, end, u, digits),
                     printf_text("%%0%dX", digits) + of);
         }
-        m.check(printf_text("%d", i), buf, GT_UTIL_FmtI32(buf, end, i), "%d" + of);
-        m.check(printf_text("%5d", i), buf, GT_UTIL_FmtI32(buf, end, i, 5), "%5d" + of);
-        m.check(printf_text("%llu", static_cast<unsigned long long>(v64)), buf, GT_UTIL_FmtU64(buf, end, v64),
+        m.check(printf_text("%d", i), buf, fmt::i32(buf, end, i), "%d" + of);
+        m.check(printf_text("%5d", i), buf, fmt::i32(buf, end, i, 5), "%5d" + of);
+        m.check(printf_text("%llu", static_cast<unsigned long long>(v64)), buf, fmt::u64(buf, end, v64),
                 "%llu" + of);
         m.check(printf_text("%5u|%6u|%7u|%8u|%02u|%06u|%04X|%06X|%08X|%02X|%d|%x", u, u, u, u, u, u, u, u, u, u, i,
                             u),
                 buf,
-                GT_UTIL_Fmt(buf, end, "%5u|%6u|%7u|%8u|%02u|%06u|%04X|%06X|%08X|%02X|%d|%x", u, u, u, u, u, u, u, u,
+                fmt::format(buf, end, "%5u|%6u|%7u|%8u|%02u|%06u|%04X|%06X|%08X|%02X|%d|%x", u, u, u, u, u, u, u, u,
                             u, u, i, u),
                 "integer forms" + of);
     }
@@ -273,13 +274,13 @@ TEST(FmtText, MatchesPrintf)
     char* const end = buf + sizeof buf;
     const char* const texts[] = {"", "a", "SPS", " + INS", "RTK Fixed", "100%", "quote\"comma,", "0123456789ABCDEF"};
     for (const char* t : texts) {
-        m.check(printf_text("%s", t), buf, GT_UTIL_FmtText(buf, end, t), t);
+        m.check(printf_text("%s", t), buf, fmt::text(buf, end, t), t);
         m.check(printf_text("[%s|%10s|%-10s|%.3s|%8.2s|%-*s]", t, t, t, t, t, 7, t), buf,
-                GT_UTIL_Fmt(buf, end, "[%s|%10s|%-10s|%.3s|%8.2s|%-*s]", t, t, t, t, t, 7, t), t);
+                fmt::format(buf, end, "[%s|%10s|%-10s|%.3s|%8.2s|%-*s]", t, t, t, t, t, 7, t), t);
     }
     for (const char c : {'G', 'R', '?', ',', ' '}) {
-        m.check(printf_text("%c", c), buf, GT_UTIL_FmtChar(buf, end, c), "char");
-        m.check(printf_text("[%c|%3c|%-3c]", c, c, c), buf, GT_UTIL_Fmt(buf, end, "[%c|%3c|%-3c]", c, c, c), "char");
+        m.check(printf_text("%c", c), buf, fmt::chr(buf, end, c), "char");
+        m.check(printf_text("[%c|%3c|%-3c]", c, c, c), buf, fmt::format(buf, end, "[%c|%3c|%-3c]", c, c, c), "char");
     }
 }
 
@@ -297,7 +298,7 @@ TEST(FmtV, MatchesPrintfInTheMessageLogForms)
     char buf[BUF];
     char* const end = buf + sizeof buf;
 
-#define EXPECT_AS_PRINTF(...) m.check(printf_text(__VA_ARGS__), buf, GT_UTIL_Fmt(buf, end, __VA_ARGS__), #__VA_ARGS__)
+#define EXPECT_AS_PRINTF(...) m.check(printf_text(__VA_ARGS__), buf, fmt::format(buf, end, __VA_ARGS__), #__VA_ARGS__)
     for (int i = 0; i < 4000; ++i) {
         const unsigned a = pick_u(), b = pick_u(), c = pick_u();
         const double x = pick_d(), y = pick_d(), z = pick_d(), w = pick_d();
@@ -327,10 +328,10 @@ TEST(FmtV, StopsAtAConversionItDoesNotKnow)
 {
     char buf[64];
     char* const end = buf + sizeof buf;
-    EXPECT_EQ(std::string(buf, GT_UTIL_Fmt(buf, end, "a%ub%e c", 5u, 1.0)), "a5b");
-    EXPECT_EQ(std::string(buf, GT_UTIL_Fmt(buf, end, "x%#xy", 255u)), "x");
-    EXPECT_EQ(std::string(buf, GT_UTIL_Fmt(buf, end, "%Lf", 1.0L)), "");
-    EXPECT_EQ(std::string(buf, GT_UTIL_Fmt(buf, end, "100%%")), "100%");
+    EXPECT_EQ(std::string(buf, fmt::format(buf, end, "a%ub%e c", 5u, 1.0)), "a5b");
+    EXPECT_EQ(std::string(buf, fmt::format(buf, end, "x%#xy", 255u)), "x");
+    EXPECT_EQ(std::string(buf, fmt::format(buf, end, "%Lf", 1.0L)), "");
+    EXPECT_EQ(std::string(buf, fmt::format(buf, end, "100%%")), "100%");
 }
 
 // Where the integer and the decimals together have eight digits or fewer
@@ -352,7 +353,7 @@ TEST(FmtFixed, MatchesPrintfWhereTheDigitsFillOneWord)
             for (const double v : values) {
                 for (const double x : {v, -v, std::nextafter(v, 0.0), std::nextafter(v, 2 * v + 1)}) {
                     char buf[BUF];
-                    m.check(printf_text("%.*f", decimals, x), buf, GT_UTIL_FmtFixed(buf, buf + sizeof buf, x, decimals),
+                    m.check(printf_text("%.*f", decimals, x), buf, fmt::fixed(buf, buf + sizeof buf, x, decimals),
                             "%.*f of " + printf_text("%a", x));
                 }
             }
@@ -399,7 +400,7 @@ TEST(FmtFixedShort, MatchesPrintfWithinItsRoomOrWritesNothing)
             for (int decimals = 0; decimals <= 11; ++decimals) {
                 char buf[64];
                 std::memset(buf, '#', sizeof buf);
-                char* const last = GT_UTIL_FmtFixedShort(buf, x, decimals);
+                char* const last = put_fixed_short(buf, x, decimals);
                 // Taken: 2^-12 <= a < 2^53 / 2^(bit length of 10^decimals).
                 const double largest = std::ldexp(1.0, 53 - static_cast<int>(std::bit_width(power_of_ten(decimals))));
                 const bool taken = std::isfinite(a) && a >= smallest && a < largest && decimals <= 10;
@@ -436,7 +437,7 @@ TEST(FmtFixed1, MatchesPrintfForQuartersAndEverythingElse)
     }
     for (const double v : values) {
         char buf[BUF];
-        m.check(printf_text("%.1f", v), buf, GT_UTIL_FmtFixed1(buf, buf + sizeof buf, v), "%.1f of " + printf_text("%a", v));
+        m.check(printf_text("%.1f", v), buf, fmt::fixed1(buf, buf + sizeof buf, v), "%.1f of " + printf_text("%a", v));
     }
 }
 
@@ -449,22 +450,22 @@ TEST(FmtCut, KeepsTheLeadingCharactersAndNeverWritesPastEnd)
         char* (*write)(char* p, char* end);
     };
     const Case cases[] = {
-        {printf_text("%.3f", -1234.5678), [](char* p, char* e) { return GT_UTIL_FmtFixed(p, e, -1234.5678, 3); }},
-        {printf_text("%11.7f", -12.5), [](char* p, char* e) { return GT_UTIL_FmtFixed(p, e, -12.5, 7, 11); }},
-        {printf_text("%06.3f", -1.25), [](char* p, char* e) { return GT_UTIL_FmtFixedZero(p, e, -1.25, 3, 6); }},
-        {printf_text("%.3f", 1e300), [](char* p, char* e) { return GT_UTIL_FmtFixed(p, e, 1e300, 3); }},
-        {printf_text("%8u", 4294967295u), [](char* p, char* e) { return GT_UTIL_FmtU32(p, e, 4294967295u, 8); }},
-        {printf_text("%08X", 0xABCu), [](char* p, char* e) { return GT_UTIL_FmtHex(p, e, 0xABCu, 8); }},
-        {printf_text("%d", -2147483647 - 1), [](char* p, char* e) { return GT_UTIL_FmtI32(p, e, INT32_MIN, 0); }},
-        {"RTK Fixed", [](char* p, char* e) { return GT_UTIL_FmtText(p, e, "RTK Fixed"); }},
-        {printf_text("%.1f", 255.75), [](char* p, char* e) { return GT_UTIL_FmtFixed1(p, e, 255.75); }},
-        {printf_text("%.1f", 7.25), [](char* p, char* e) { return GT_UTIL_FmtFixed1(p, e, 7.25); }},
-        {printf_text("%.3f", 604799.999), [](char* p, char* e) { return GT_UTIL_FmtMillis(p, e, 604799999u); }},
-        {printf_text("%.3f", 4294967.295), [](char* p, char* e) { return GT_UTIL_FmtMillis(p, e, 4294967295u); }},
-        {printf_text("%.3f", 0.007), [](char* p, char* e) { return GT_UTIL_FmtMillis(p, e, 7u); }},
-        {printf_text("%.5f", -12.34567), [](char* p, char* e) { return GT_UTIL_FmtFixed(p, e, -12.34567, 5); }},
+        {printf_text("%.3f", -1234.5678), [](char* p, char* e) { return fmt::fixed(p, e, -1234.5678, 3); }},
+        {printf_text("%11.7f", -12.5), [](char* p, char* e) { return fmt::fixed(p, e, -12.5, 7, 11); }},
+        {printf_text("%06.3f", -1.25), [](char* p, char* e) { return fmt::fixed_zero(p, e, -1.25, 3, 6); }},
+        {printf_text("%.3f", 1e300), [](char* p, char* e) { return fmt::fixed(p, e, 1e300, 3); }},
+        {printf_text("%8u", 4294967295u), [](char* p, char* e) { return fmt::u32(p, e, 4294967295u, 8); }},
+        {printf_text("%08X", 0xABCu), [](char* p, char* e) { return fmt::hex(p, e, 0xABCu, 8); }},
+        {printf_text("%d", -2147483647 - 1), [](char* p, char* e) { return fmt::i32(p, e, INT32_MIN, 0); }},
+        {"RTK Fixed", [](char* p, char* e) { return fmt::text(p, e, "RTK Fixed"); }},
+        {printf_text("%.1f", 255.75), [](char* p, char* e) { return fmt::fixed1(p, e, 255.75); }},
+        {printf_text("%.1f", 7.25), [](char* p, char* e) { return fmt::fixed1(p, e, 7.25); }},
+        {printf_text("%.3f", 604799.999), [](char* p, char* e) { return fmt::millis(p, e, 604799999u); }},
+        {printf_text("%.3f", 4294967.295), [](char* p, char* e) { return fmt::millis(p, e, 4294967295u); }},
+        {printf_text("%.3f", 0.007), [](char* p, char* e) { return fmt::millis(p, e, 7u); }},
+        {printf_text("%.5f", -12.34567), [](char* p, char* e) { return fmt::fixed(p, e, -12.34567, 5); }},
         {printf_text("%u,%u,0x%04X,%s,%u,", 4660u, 258u, 258u, "GPS TIME", 19u),
-         [](char* p, char* e) { return GT_UTIL_Fmt(p, e, "%u,%u,0x%04X,%s,%u,", 4660u, 258u, 258u, "GPS TIME", 19u); }},
+         [](char* p, char* e) { return fmt::format(p, e, "%u,%u,0x%04X,%s,%u,", 4660u, 258u, 258u, "GPS TIME", 19u); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.whole);

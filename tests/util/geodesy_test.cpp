@@ -10,30 +10,30 @@ namespace {
 
 TEST(Distance, EqualPointsAreZeroApart)
 {
-    EXPECT_EQ(GT_UTIL_Distance_LL(48.1, 11.5, 48.1, 11.5), 0.0);
-    EXPECT_EQ(GT_UTIL_Distance_LLA(48.1, 11.5, 500.0, 48.1, 11.5, 500.0), 0.0);
+    EXPECT_EQ(geo::horizontal_distance(48.1, 11.5, 48.1, 11.5), 0.0);
+    EXPECT_EQ(geo::distance_3d(48.1, 11.5, 500.0, 48.1, 11.5, 500.0), 0.0);
 }
 
 TEST(Distance, MillidegreeOfLatitudeAtTheEquator)
 {
-    EXPECT_NEAR(GT_UTIL_Distance_LL(0.0, 0.0, 0.001, 0.0), 111.195, 0.001);
+    EXPECT_NEAR(geo::horizontal_distance(0.0, 0.0, 0.001, 0.0), 111.195, 0.001);
 }
 
 TEST(Distance, LongitudeStepUsesTheCosineOfTheSecondLatitude)
 {
-    const double equator = GT_UTIL_Distance_LL(0.0, 0.0, 0.0, 0.001);
-    EXPECT_NEAR(GT_UTIL_Distance_LL(60.0, 0.0, 60.0, 0.001), equator / 2, 1e-9);
+    const double equator = geo::horizontal_distance(0.0, 0.0, 0.0, 0.001);
+    EXPECT_NEAR(geo::horizontal_distance(60.0, 0.0, 60.0, 0.001), equator / 2, 1e-9);
     // Only the second latitude's cosine counts: from the equator to 60 deg
     // the longitude part is halved too.
-    const double lat_part = GT_UTIL_Distance_LL(0.0, 0.0, 60.0, 0.0);
-    const double both = GT_UTIL_Distance_LL(0.0, 0.0, 60.0, 0.001);
+    const double lat_part = geo::horizontal_distance(0.0, 0.0, 60.0, 0.0);
+    const double both = geo::horizontal_distance(0.0, 0.0, 60.0, 0.001);
     EXPECT_NEAR(both * both - lat_part * lat_part, (equator / 2) * (equator / 2), 0.05);
 }
 
 TEST(Distance, HeightDifferenceAddsInQuadrature)
 {
-    const double h = GT_UTIL_Distance_LL(0.0, 0.0, 0.0, 0.001);
-    EXPECT_NEAR(GT_UTIL_Distance_LLA(0.0, 0.0, 10.0, 0.0, 0.001, 14.0), std::sqrt(h * h + 16.0), 1e-9);
+    const double h = geo::horizontal_distance(0.0, 0.0, 0.0, 0.001);
+    EXPECT_NEAR(geo::distance_3d(0.0, 0.0, 10.0, 0.0, 0.001, 14.0), std::sqrt(h * h + 16.0), 1e-9);
 }
 
 struct EcefCase {
@@ -48,7 +48,7 @@ TEST_P(EcefToLla, GivesWgs84Coordinates)
     const EcefCase& c = GetParam();
     const double ecef[3] = {c.x, c.y, c.z};
     double lla[3];
-    GT_UTIL_EcefToLla(ecef, lla);
+    geo::ecef_to_lla(ecef, lla);
     EXPECT_NEAR(lla[0], c.lat, 1e-9);
     EXPECT_NEAR(lla[1], c.lon, 1e-9);
     EXPECT_NEAR(lla[2], c.height, 1e-6);
@@ -75,7 +75,7 @@ TEST(EcefToLla, InvertsTheForwardTransform)
         const double ecef[3] = {(n + p[2]) * std::cos(lat) * std::cos(lon), (n + p[2]) * std::cos(lat) * std::sin(lon),
                                 (n * (1.0 - e2) + p[2]) * std::sin(lat)};
         double lla[3];
-        GT_UTIL_EcefToLla(ecef, lla);
+        geo::ecef_to_lla(ecef, lla);
         EXPECT_NEAR(lla[0], p[0], 1e-9);
         EXPECT_NEAR(lla[1], p[1], 1e-9);
         EXPECT_NEAR(lla[2], p[2], 1e-6);
@@ -86,55 +86,17 @@ TEST(EcefToLla, NegativeZeroAtThePoleIsSouth)
 {
     const double ecef[3] = {0.0, 0.0, -0.0};
     double lla[3];
-    GT_UTIL_EcefToLla(ecef, lla);
+    geo::ecef_to_lla(ecef, lla);
     EXPECT_EQ(lla[0], -90.0);
 }
 
 TEST(KeepWithin360, MovesByOneTurnAtMost)
 {
-    EXPECT_EQ(GT_UTIL_KeepWithin360(-10.0), 350.0);
-    EXPECT_EQ(GT_UTIL_KeepWithin360(360.0), 0.0);
-    EXPECT_EQ(GT_UTIL_KeepWithin360(359.9), 359.9);
-    EXPECT_EQ(GT_UTIL_KeepWithin360(-400.0), -40.0);
-    EXPECT_EQ(GT_UTIL_KeepWithin360(800.0), 440.0);
+    EXPECT_EQ(geo::wrap_360(-10.0), 350.0);
+    EXPECT_EQ(geo::wrap_360(360.0), 0.0);
+    EXPECT_EQ(geo::wrap_360(359.9), 359.9);
+    EXPECT_EQ(geo::wrap_360(-400.0), -40.0);
+    EXPECT_EQ(geo::wrap_360(800.0), 440.0);
 }
-
-TEST(IsLeapYear, GregorianRule)
-{
-    EXPECT_EQ(GT_UTIL_IsLeapYear(2000), 1);
-    EXPECT_EQ(GT_UTIL_IsLeapYear(2024), 1);
-    EXPECT_EQ(GT_UTIL_IsLeapYear(1900), 0);
-    EXPECT_EQ(GT_UTIL_IsLeapYear(2023), 0);
-}
-
-struct UtcCase {
-    uint16_t year;
-    uint8_t month, day, hour, minute;
-    double seconds;
-    uint16_t week;
-    double tow;
-};
-
-class UtcToGpsTime : public ::testing::TestWithParam<UtcCase> {};
-
-TEST_P(UtcToGpsTime, GivesWeekAndTow)
-{
-    const UtcCase& c = GetParam();
-    uint16_t week = 0;
-    double tow = -1.0;
-    EXPECT_EQ(GT_UTIL_UtcToGpsTime(c.year, c.month, c.day, c.hour, c.minute, &week, &tow, c.seconds), 0u);
-    EXPECT_EQ(week, c.week);
-    EXPECT_DOUBLE_EQ(tow, c.tow);
-}
-
-INSTANTIATE_TEST_SUITE_P(LeapSecondsAndWeekBoundaries, UtcToGpsTime,
-                         ::testing::Values(UtcCase{2017, 1, 1, 0, 0, 0.0, 1930, 18.0},
-                                           UtcCase{2016, 12, 31, 23, 59, 59.5, 1930, 16.5},
-                                           UtcCase{2016, 12, 31, 23, 59, 42.0, 1929, 604799.0},
-                                           UtcCase{2016, 12, 31, 23, 59, 43.0, 1929, 604800.0},
-                                           UtcCase{2016, 12, 31, 23, 59, 43.5, 1929, 604800.5},
-                                           UtcCase{2016, 12, 31, 23, 59, 44.0, 1930, 1.0},
-                                           UtcCase{2015, 6, 30, 12, 0, 0.0, 1851, 216016.0},
-                                           UtcCase{2024, 3, 1, 0, 0, 0.0, 2303, 432018.0}));
 
 }  // namespace

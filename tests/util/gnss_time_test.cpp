@@ -172,4 +172,45 @@ TEST(GnssSignals, CodesNameConstellationSignalAndBand)
     EXPECT_STREQ(gnss_system_name(GnssSystem::Unknown), "?");
 }
 
+TEST(IsLeapYear, GregorianRule)
+{
+    EXPECT_TRUE(is_leap_year(2000));
+    EXPECT_TRUE(is_leap_year(2024));
+    EXPECT_FALSE(is_leap_year(1900));
+    EXPECT_FALSE(is_leap_year(2023));
+}
+
+struct UtcCase {
+    uint16_t year;
+    uint8_t month, day, hour, minute;
+    double seconds;
+    uint16_t week;
+    double tow;
+};
+
+class UtcToGpsTime : public ::testing::TestWithParam<UtcCase> {};
+
+TEST_P(UtcToGpsTime, GivesWeekAndTow)
+{
+    const UtcCase& c = GetParam();
+    uint16_t week = 0;
+    double tow = -1.0;
+    EXPECT_EQ(utc_to_gps_time(c.year, c.month, c.day, c.hour, c.minute, &week, &tow, c.seconds), 0u);
+    EXPECT_EQ(week, c.week);
+    EXPECT_DOUBLE_EQ(tow, c.tow);
+}
+
+INSTANTIATE_TEST_SUITE_P(LeapSecondsAndWeekBoundaries, UtcToGpsTime,
+                         ::testing::Values(UtcCase{2017, 1, 1, 0, 0, 0.0, 1930, 18.0},
+                                           UtcCase{2016, 12, 31, 23, 59, 59.5, 1930, 16.5},
+                                           UtcCase{2016, 12, 31, 23, 59, 42.0, 1929, 604799.0},
+                                           UtcCase{2016, 12, 31, 23, 59, 43.0, 1929, 604800.0},
+                                           UtcCase{2016, 12, 31, 23, 59, 43.5, 1929, 604800.5},
+                                           UtcCase{2016, 12, 31, 23, 59, 44.0, 1930, 1.0},
+                                           UtcCase{2015, 6, 30, 12, 0, 0.0, 1851, 216016.0},
+                                           UtcCase{2024, 3, 1, 0, 0, 0.0, 2303, 432018.0},
+                                           // GPS - UTC was 15 from 2009 to mid-2012, 13 in 2000.
+                                           UtcCase{2010, 6, 1, 0, 0, 0.0, 1586, 172815.0},
+                                           UtcCase{2000, 1, 1, 0, 0, 0.0, 1042, 518413.0}));
+
 }  // namespace

@@ -19,7 +19,7 @@ class DirectionToRhumb : public ::testing::TestWithParam<RhumbCase> {};
 
 TEST_P(DirectionToRhumb, SectorBoundariesBelongToTheLowerRhumb)
 {
-    EXPECT_STREQ(GT_UTIL_DirectionToRhumbName(GetParam().direction), GetParam().name);
+    EXPECT_STREQ(direction_rhumb_name(GetParam().direction), GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, DirectionToRhumb,
@@ -31,20 +31,20 @@ INSTANTIATE_TEST_SUITE_P(Directions, DirectionToRhumb,
 
 TEST(RhumbName, SixteenNamesThenEmpty)
 {
-    EXPECT_EQ(GT_UTIL_GetMaxRhumbs(), 16u);
-    EXPECT_STREQ(GT_UTIL_GetRhumbName(0), "N");
-    EXPECT_STREQ(GT_UTIL_GetRhumbName(15), "NNW");
-    EXPECT_STREQ(GT_UTIL_GetRhumbName(16), "");
+    EXPECT_EQ(rhumb_count(), 16u);
+    EXPECT_STREQ(rhumb_name(0), "N");
+    EXPECT_STREQ(rhumb_name(15), "NNW");
+    EXPECT_STREQ(rhumb_name(16), "");
 }
 
 TEST(Colors, NamesAndKmlCodes)
 {
-    EXPECT_STREQ(GT_UTIL_ColorToString(0xFF0000), "Red");
-    EXPECT_EQ(GT_UTIL_ColorToCode(0xFF0000), 0xFF0000FFu);
-    EXPECT_STREQ(GT_UTIL_ColorToString(0xFF8C00), "Orange");
-    EXPECT_EQ(GT_UTIL_ColorToCode(0xFF8C00), 0xFF008CFFu);
-    EXPECT_STREQ(GT_UTIL_ColorToString(0xCCCCCC), "Unknown");
-    EXPECT_EQ(GT_UTIL_ColorToCode(0xCCCCCC), 0u);
+    EXPECT_STREQ(color_name(0xFF0000), "Red");
+    EXPECT_EQ(kml_color_code(0xFF0000), 0xFF0000FFu);
+    EXPECT_STREQ(color_name(0xFF8C00), "Orange");
+    EXPECT_EQ(kml_color_code(0xFF8C00), 0xFF008CFFu);
+    EXPECT_STREQ(color_name(0xCCCCCC), "Unknown");
+    EXPECT_EQ(kml_color_code(0xCCCCCC), 0u);
 }
 
 TEST(GnssModes, NamesAndColors)
@@ -58,8 +58,9 @@ TEST(GnssModes, NamesAndColors)
                  {6, "SBAS", 0xFF00FF},      {7, "Manual", 0xCCCCCC},    {8, "Simulator", 0xCCCCCC},
                  {9, "Unknown", 0xCCCCCC},   {255, "Unknown", 0xCCCCCC}};
     for (const auto& c : cases) {
-        EXPECT_STREQ(GT_UTIL_GnssModeToString(c.mode), c.name) << c.mode;
-        EXPECT_EQ(GT_UTIL_GnssModeToColor(c.mode), c.color) << c.mode;
+        const auto mode = static_cast<PositionMode>(c.mode);
+        EXPECT_STREQ(mode_name(mode), c.name) << c.mode;
+        EXPECT_EQ(mode_color(mode), c.color) << c.mode;
     }
 }
 
@@ -72,7 +73,7 @@ TEST(SecToDHMS, LargerUnitsPullInTheSmallerOnes)
                  {59.96, "60.0s"},       {0.0, "0.0s"},             {86400.0, "1d 0h 0m 0.0s"}};
     for (const auto& c : cases) {
         char buf[30];
-        EXPECT_EQ(GT_UTIL_SecToDHMS(buf, sizeof buf, c.seconds), 0u);
+        EXPECT_EQ(duration_text(buf, sizeof buf, c.seconds), 0u);
         EXPECT_STREQ(buf, c.text) << c.seconds;
     }
 }
@@ -90,7 +91,7 @@ TEST(SecToDHMS, DurationsBeyondA32BitDayCountAndNonsense)
     };
     for (const auto& c : cases) {
         char buf[30];
-        GT_UTIL_SecToDHMS(buf, sizeof buf, c.seconds);
+        duration_text(buf, sizeof buf, c.seconds);
         EXPECT_EQ(std::string(buf).substr(0, std::strlen(c.text)), c.text) << c.seconds;
     }
 }
@@ -98,7 +99,7 @@ TEST(SecToDHMS, DurationsBeyondA32BitDayCountAndNonsense)
 TEST(SecToDHMS, CutsToTheBufferNeverOverruns)
 {
     char buf[8] = "xxxxxxx";
-    GT_UTIL_SecToDHMS(buf, 6, 90061.5);
+    duration_text(buf, 6, 90061.5);
     EXPECT_STREQ(buf, "1d 1h");
     EXPECT_EQ(buf[6], 'x');
 }
@@ -113,7 +114,7 @@ TEST(BytesToKMGB, BinaryUnits)
                  {5368709120ull, "5.0 GB"}};
     for (const auto& c : cases) {
         char buf[30];
-        EXPECT_EQ(GT_UTIL_BytesToKMGB(c.bytes, buf, sizeof buf), 0u);
+        EXPECT_EQ(byte_count_text(c.bytes, buf, sizeof buf), 0u);
         EXPECT_STREQ(buf, c.text);
     }
 }

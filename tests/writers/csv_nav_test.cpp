@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/assembler_support.h"
+#include "util/gnss_time.h"
 #include "support/support.h"
 #include "writers/csv_nav.h"
 
@@ -114,11 +115,11 @@ TEST(CsvNav, EveryColumnFormatted)
     d.gps_tow_ms_valid = true;
     d.gps_tow_ms = 123456789;
     d.pos_mode_valid = true;
-    d.pos_mode = 4;
+    d.pos_mode = PositionMode::RtkFixed;
     d.ins_mode_valid = true;
     d.ins_mode = 1;
     d.hdg_mode_valid = true;
-    d.hdg_mode = 3;
+    d.hdg_mode = PositionMode::RtkFloat;
     d.svs_tracked_valid = true;
     d.svs_tracked = 20;
     d.svs_used_valid = true;
@@ -183,7 +184,7 @@ TEST(CsvNav, DeltaTow)
         {"first epoch has none", {at_tow(1000)}, {""}},
         {"100 ms apart", {at_tow(1000), at_tow(1100)}, {"", "100"}},
         {"same time", {at_tow(1000), at_tow(1000)}, {"", "0"}},
-        {"week rollover", {at_tow(GTM_WEEK_MS - 100), at_tow(100)}, {"", "200"}},
+        {"week rollover", {at_tow(GPS_WEEK_MILLIS - 100), at_tow(100)}, {"", "200"}},
         {"epoch without time between", {at_tow(1000), Epoch{}, at_tow(1200), at_tow(1300)},
          {"", "", "", "100"}},
     };

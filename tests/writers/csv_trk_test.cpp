@@ -100,7 +100,7 @@ TEST(CsvTrk, TimeModeAndCountsFillTheFirstThirteenColumns)
     d.utc_min = 2;
     d.utc_sec = 3.4569;  // cut, not rounded, to milliseconds
     d.pos_mode_valid = true;
-    d.pos_mode = 0;
+    d.pos_mode = PositionMode::NoFix;
     d.svs_gps_l1 = 9;
     d.svs_gps_l2 = 0;
     d.svs_glo_g1 = 7;

@@ -22,7 +22,7 @@ namespace {
 using testsupport::TempDir;
 
 // A fix in the given position mode; everything else invalid.
-Epoch Fix(uint8_t mode, double lat_deg, double lon_deg, double alt_m = 0.0)
+Epoch Fix(PositionMode mode, double lat_deg, double lon_deg, double alt_m = 0.0)
 {
     Epoch d{};
     d.pos_mode_valid = true;
@@ -33,6 +33,12 @@ Epoch Fix(uint8_t mode, double lat_deg, double lon_deg, double alt_m = 0.0)
     d.alt_ellips_m_valid = true;
     d.alt_ellips_m = alt_m;
     return d;
+}
+
+// The same by the mode's code, as the reports print it.
+Epoch Fix(uint8_t code, double lat_deg, double lon_deg, double alt_m = 0.0)
+{
+    return Fix(static_cast<PositionMode>(code), lat_deg, lon_deg, alt_m);
 }
 
 Epoch FixAt(uint8_t mode, uint32_t tow_ms)
@@ -59,11 +65,11 @@ public:
     // Feeds one settings response through the assembler.
     void set(const char* section, const char* name, const char* value)
     {
-        QBP_Settings s{};
+        qbp::Settings s{};
         std::strncpy(s.section, section, sizeof s.section - 1);
         std::strncpy(s.name, name, sizeof s.name - 1);
         std::strncpy(s.value, value, sizeof s.value - 1);
-        assembler_->message(GTM_ID_SETTINGS_READ_RESP, &s);
+        assembler_->message(message_id(qbp::msg::SETTINGS_READ_RESP), &s);
     }
     // The next run starts with none.
     void reset() { assembler_ = std::make_unique<EpochAssembler>(Options{}, no_epochs_); }
@@ -170,7 +176,7 @@ TEST_F(KmlTest, EpochsWithoutModeOrPositionOrFixAreSkippedAndTheTrackJoinsTheWri
     no_mode.pos_mode_valid = false;
     Epoch no_position = Fix(1, 3.0, 3.0);
     no_position.lat_lon_deg_valid = false;
-    const Epoch no_fix = Fix(GTM_MODE_NO_FIX, 4.0, 4.0);
+    const Epoch no_fix = Fix(PositionMode::NoFix, 4.0, 4.0);
 
     const std::string doc =
         Document({Fix(1, 1.0, 10.0, 100.0), no_mode, no_position, no_fix, Fix(1, 5.0, 20.0, 200.0)});
@@ -316,7 +322,7 @@ TEST_F(KmlTest, HeadingWinsOverCourseAndCourseOverStatic)
     for (const StyleCase& c : cases) {
         SCOPED_TRACE(c.what);
         options.heading_offset_deg = c.offset_deg;
-        Epoch d = Fix(GTM_MODE_SPS, 1.0, 1.0);
+        Epoch d = Fix(PositionMode::Sps, 1.0, 1.0);
         d.hdg_deg_valid = c.hdg_valid;
         d.hdg_deg = c.hdg_deg;
         d.cog_deg_valid = c.cog_valid;
@@ -693,7 +699,7 @@ TEST_F(KmlTest, WholeDocument)
     options.kml_viewer_icons = 1;
     Open();
 
-    Epoch e1 = Fix(GTM_MODE_SPS, 47.3977419, 8.5455938, 475.1234);
+    Epoch e1 = Fix(PositionMode::Sps, 47.3977419, 8.5455938, 475.1234);
     e1.gps_week_valid = true;
     e1.gps_week = 2300;
     e1.gps_tow_ms_valid = true;
@@ -723,12 +729,12 @@ TEST_F(KmlTest, WholeDocument)
     const BasePosition base = Base(4277076.942, 643121.355, 4672596.490);
     report->base_position(base);
 
-    Epoch dropped = Fix(GTM_MODE_SPS, 47.5, 8.6, 480.0);
+    Epoch dropped = Fix(PositionMode::Sps, 47.5, 8.6, 480.0);
     dropped.gps_tow_ms_valid = true;
     dropped.gps_tow_ms = 345600050;
     report->epoch(dropped);
 
-    Epoch e2 = Fix(GTM_MODE_RTK_FIXED, 47.3977512, 8.5456101, 475.2);
+    Epoch e2 = Fix(PositionMode::RtkFixed, 47.3977512, 8.5456101, 475.2);
     e2.gps_tow_ms_valid = true;
     e2.gps_tow_ms = 345600104;
     e2.ins_mode_valid = true;
@@ -758,7 +764,7 @@ TEST_F(KmlTest, WholeDocument)
     e2.corr_age_s = 1.0;
     report->epoch(e2);
 
-    Epoch e3 = Fix(GTM_MODE_DR, -33.8688197, -151.2092955, 12.5);
+    Epoch e3 = Fix(PositionMode::Dr, -33.8688197, -151.2092955, 12.5);
     e3.alt_ellips_m_valid = false;  // the point shows 0, the segment the stored value
     e3.ins_mode_valid = true;
     e3.ins_mode = 1;

@@ -26,7 +26,7 @@ Options options_with(const char* title, uint8_t heading_mode = 0)
 }
 
 // An epoch with time and position mode, and every plotted quantity valid.
-Epoch epoch(uint32_t tow_ms, uint8_t pos_mode)
+Epoch epoch(uint32_t tow_ms, PositionMode pos_mode)
 {
     Epoch d{};
     d.gps_tow_ms_valid = true;
@@ -43,7 +43,7 @@ Epoch epoch(uint32_t tow_ms, uint8_t pos_mode)
     d.corr_age_s = 2.25;
     d.baseline_valid = true;
     d.baseline_3d_m = 5.0;
-    d.baseline_mode = GTM_MODE_RTK_FIXED;
+    d.baseline_mode = PositionMode::RtkFixed;
     return d;
 }
 
@@ -102,23 +102,23 @@ TEST(PltSeries, AltitudeScriptIsWrittenExactly)
     SeriesPlot alt_plot(SeriesKind::Altitude, options, "logs/drive.qbp");
     ASSERT_TRUE(alt_plot.open(path.c_str()));
 
-    Epoch d = epoch(345600000, GTM_MODE_RTK_FIXED);
+    Epoch d = epoch(345600000, PositionMode::RtkFixed);
     d.alt_ellips_m = 123.4564;
     alt_plot.epoch(d);
-    d = epoch(345600100, GTM_MODE_NO_FIX);
+    d = epoch(345600100, PositionMode::NoFix);
     d.alt_ellips_m = 123.5;
     alt_plot.epoch(d);
-    d = epoch(345600200, GTM_MODE_SPS);
+    d = epoch(345600200, PositionMode::Sps);
     d.alt_ellips_m = -5.25;
     alt_plot.epoch(d);
-    d = epoch(345600300, GTM_MODE_SPS);
+    d = epoch(345600300, PositionMode::Sps);
     d.gps_tow_ms_valid = false;  // a UTC time alone does not place a point
     d.utc_time_valid = true;
     alt_plot.epoch(d);
-    d = epoch(345600350, GTM_MODE_SPS);
+    d = epoch(345600350, PositionMode::Sps);
     d.alt_ellips_m_valid = false;
     alt_plot.epoch(d);
-    d = epoch(345600400, GTM_MODE_RTK_FLOAT);
+    d = epoch(345600400, PositionMode::RtkFloat);
     d.alt_ellips_m = 10.0;
     alt_plot.epoch(d);
     ASSERT_EQ(alt_plot.close(), 0);
@@ -181,7 +181,7 @@ TEST(PltSeries, MembersDifferInHeadPlotLineAndDataFormat)
     };
     for (const Case& c : cases) {
         TempDir dir;
-        const auto lines = write_script(dir, c.writer, options_with("T - "), {epoch(1000, GTM_MODE_RTK_FIXED)});
+        const auto lines = write_script(dir, c.writer, options_with("T - "), {epoch(1000, PositionMode::RtkFixed)});
         ASSERT_GE(lines.size(), c.head.size() + 2) << c.writer.name;
         EXPECT_EQ(lines[0], "set term wxt size 1400,800") << c.writer.name;
         EXPECT_EQ(lines[1], "set size 1,1") << c.writer.name;
@@ -196,8 +196,8 @@ TEST(PltSeries, WeekRolloverAddsOneWeekOnce)
 {
     TempDir dir;
     const auto lines = write_script(dir, alt, options_with(""),
-                                    {epoch(604799900, GTM_MODE_SPS), epoch(100, GTM_MODE_SPS),
-                                     epoch(200, GTM_MODE_SPS), epoch(50, GTM_MODE_SPS)});
+                                    {epoch(604799900, PositionMode::Sps), epoch(100, PositionMode::Sps),
+                                     epoch(200, PositionMode::Sps), epoch(50, PositionMode::Sps)});
     EXPECT_EQ(data_lines(lines), (std::vector<std::string>{
                                      "604799.900 100.000 0xFF0000",
                                      "604800.100 100.000 0xFF0000",
@@ -216,8 +216,8 @@ TEST(PltSeries, EachMemberKeepsItsOwnRolloverState)
     ASSERT_TRUE(alt_plot.open(alt_path.c_str()));
     SeriesPlot spd_plot(SeriesKind::Speed, options, "log.qbp");
     ASSERT_TRUE(spd_plot.open(spd_path.c_str()));
-    Epoch late = epoch(604799900, GTM_MODE_SPS);
-    Epoch early = epoch(100, GTM_MODE_SPS);
+    Epoch late = epoch(604799900, PositionMode::Sps);
+    Epoch early = epoch(100, PositionMode::Sps);
     alt_plot.epoch(late);
     alt_plot.epoch(early);
     spd_plot.epoch(early);
@@ -233,23 +233,23 @@ TEST(PltSeries, EachMemberKeepsItsOwnRolloverState)
 TEST(PltSeries, OpenResetsTheRolloverState)
 {
     TempDir dir;
-    write_script(dir, alt, options_with(""), {epoch(604799900, GTM_MODE_SPS), epoch(100, GTM_MODE_SPS)});
-    const auto lines = write_script(dir, alt, options_with(""), {epoch(100, GTM_MODE_SPS)});
+    write_script(dir, alt, options_with(""), {epoch(604799900, PositionMode::Sps), epoch(100, PositionMode::Sps)});
+    const auto lines = write_script(dir, alt, options_with(""), {epoch(100, PositionMode::Sps)});
     EXPECT_EQ(data_lines(lines), std::vector<std::string>{"0.100 100.000 0xFF0000"});
 }
 
 TEST(PltSeries, HeadingModeFiltersAndColoursByHeadingMode)
 {
     TempDir dir;
-    Epoch no_heading = epoch(604799900, GTM_MODE_SPS);  // dropped, but counts for the rollover
-    Epoch heading_zero = epoch(0, GTM_MODE_SPS);
+    Epoch no_heading = epoch(604799900, PositionMode::Sps);  // dropped, but counts for the rollover
+    Epoch heading_zero = epoch(0, PositionMode::Sps);
     heading_zero.hdg_mode_valid = true;
-    Epoch fixed = epoch(100, GTM_MODE_SPS);
+    Epoch fixed = epoch(100, PositionMode::Sps);
     fixed.hdg_mode_valid = true;
-    fixed.hdg_mode = GTM_MODE_RTK_FIXED;
-    Epoch flt = epoch(200, GTM_MODE_RTK_FIXED);
+    fixed.hdg_mode = PositionMode::RtkFixed;
+    Epoch flt = epoch(200, PositionMode::RtkFixed);
     flt.hdg_mode_valid = true;
-    flt.hdg_mode = GTM_MODE_RTK_FLOAT;
+    flt.hdg_mode = PositionMode::RtkFloat;
 
     const auto lines = write_script(dir, alt, options_with("", 1), {no_heading, heading_zero, fixed, flt});
     EXPECT_EQ(line_starting(lines, "plot"), "plot '-' u 1:2:3 title 'Heading Mode' with lines lc rgb var");
@@ -261,8 +261,8 @@ TEST(PltSeries, MembersWithoutHeadingVariantIgnoreHeadingMode)
 {
     for (const Writer* w : {&writers[3], &writers[4]}) {
         TempDir dir;
-        Epoch d = epoch(1000, GTM_MODE_DGPS);  // no heading mode at all
-        d.baseline_mode = GTM_MODE_DGPS;
+        Epoch d = epoch(1000, PositionMode::Dgps);  // no heading mode at all
+        d.baseline_mode = PositionMode::Dgps;
         const auto lines = write_script(dir, *w, options_with("", 1), {d});
         ASSERT_EQ(data_lines(lines).size(), 1u) << w->name;
         EXPECT_NE(data_lines(lines)[0].find(" 0x00FFFF"), std::string::npos) << w->name;
@@ -273,18 +273,18 @@ TEST(PltSeries, MembersWithoutHeadingVariantIgnoreHeadingMode)
 TEST(PltSeries, PositionModeZeroIsPlottedGrey)
 {
     TempDir dir;
-    const auto lines = write_script(dir, alt, options_with(""), {epoch(1000, GTM_MODE_NO_FIX)});
+    const auto lines = write_script(dir, alt, options_with(""), {epoch(1000, PositionMode::NoFix)});
     EXPECT_EQ(data_lines(lines), std::vector<std::string>{"1.000 100.000 0xCCCCCC"});
 }
 
 TEST(PltSeries, BaselineNeedsNoPositionModeAndGreysModeZero)
 {
     TempDir dir;
-    Epoch without_mode = epoch(1000, GTM_MODE_SPS);
+    Epoch without_mode = epoch(1000, PositionMode::Sps);
     without_mode.pos_mode_valid = false;
-    Epoch mode_zero = epoch(2000, GTM_MODE_SPS);
-    mode_zero.baseline_mode = 0;
-    Epoch invalid = epoch(3000, GTM_MODE_SPS);
+    Epoch mode_zero = epoch(2000, PositionMode::Sps);
+    mode_zero.baseline_mode = PositionMode::NoFix;
+    Epoch invalid = epoch(3000, PositionMode::Sps);
     invalid.baseline_valid = false;
     const auto lines = write_script(dir, writers[4], options_with(""), {without_mode, mode_zero, invalid});
     EXPECT_EQ(data_lines(lines), (std::vector<std::string>{"1.000 5.000 0x00FF00", "2.000 5.000 0xCCCCCC"}));
@@ -292,9 +292,9 @@ TEST(PltSeries, BaselineNeedsNoPositionModeAndGreysModeZero)
 
 TEST(PltSeries, OtherMembersNeedTheirValueAndPositionMode)
 {
-    Epoch no_mode = epoch(1000, GTM_MODE_SPS);
+    Epoch no_mode = epoch(1000, PositionMode::Sps);
     no_mode.pos_mode_valid = false;
-    Epoch no_values = epoch(2000, GTM_MODE_SPS);
+    Epoch no_values = epoch(2000, PositionMode::Sps);
     no_values.alt_ellips_m_valid = no_values.sog_mps_valid = no_values.svs_used_valid = false;
     no_values.corr_age_s_valid = false;
     for (const Writer* w : {&writers[0], &writers[1], &writers[2], &writers[3]}) {
@@ -307,12 +307,12 @@ TEST(PltSeries, OtherMembersNeedTheirValueAndPositionMode)
 // epoch counts as one without the value.
 TEST(PltSeries, ValuesThatAreNoNumberDrawNoPoint)
 {
-    Epoch bad = epoch(1000, GTM_MODE_SPS);
+    Epoch bad = epoch(1000, PositionMode::Sps);
     bad.alt_ellips_m = std::nan("");
     bad.sog_mps = HUGE_VAL;
     bad.corr_age_s = -HUGE_VAL;
     bad.baseline_3d_m = HUGE_VAL;
-    const Epoch good = epoch(2000, GTM_MODE_SPS);
+    const Epoch good = epoch(2000, PositionMode::Sps);
     for (const Writer& w : writers) {
         if (w.kind == SeriesKind::Satellites) continue;  // a count is always a number
         TempDir dir;
@@ -365,13 +365,13 @@ TEST(PltSeries, ApostrophesInTitleAndPathAreDoubled)
 TEST(PltSeries, EveryScriptRunsInGnuplot)
 {
     if (!gnuplot_available()) GTEST_SKIP() << "gnuplot is not installed; the scripts were not run";
-    Epoch a = epoch(604799800, GTM_MODE_SPS);
-    Epoch b = epoch(604799900, GTM_MODE_RTK_FLOAT);
-    Epoch c = epoch(100, GTM_MODE_RTK_FIXED);
+    Epoch a = epoch(604799800, PositionMode::Sps);
+    Epoch b = epoch(604799900, PositionMode::RtkFloat);
+    Epoch c = epoch(100, PositionMode::RtkFixed);
     double step = 0.0;
     for (Epoch* d : {&a, &b, &c}) {
         d->hdg_mode_valid = true;
-        d->hdg_mode = GTM_MODE_RTK_FIXED;
+        d->hdg_mode = PositionMode::RtkFixed;
         // Values that differ, so that gnuplot finds a y range to draw.
         step += 1.0;
         d->alt_ellips_m += step;

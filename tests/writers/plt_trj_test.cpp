@@ -23,7 +23,7 @@ Options options_with(const char* title, uint8_t heading_mode = 0)
     return options;
 }
 
-Epoch position(double lat_deg, double lon_deg, uint8_t pos_mode = GTM_MODE_RTK_FIXED)
+Epoch position(double lat_deg, double lon_deg, PositionMode pos_mode = PositionMode::RtkFixed)
 {
     Epoch d{};
     d.pos_mode_valid = true;
@@ -34,14 +34,14 @@ Epoch position(double lat_deg, double lon_deg, uint8_t pos_mode = GTM_MODE_RTK_F
     return d;
 }
 
-Epoch with_heading(Epoch d, uint8_t hdg_mode)
+Epoch with_heading(Epoch d, PositionMode hdg_mode)
 {
     d.hdg_mode_valid = true;
     d.hdg_mode = hdg_mode;
     return d;
 }
 
-Epoch baseline(double north_m, double east_m, uint32_t mode)
+Epoch baseline(double north_m, double east_m, PositionMode mode)
 {
     Epoch d{};
     d.baseline_valid = true;
@@ -113,8 +113,8 @@ TEST(PltTrj, ProjectsRelativeToTheFirstPosition)
 {
     TempDir dir;
     const auto points = trajectory_points(dir, options_with(""),
-                                          {position(0.0, 0.0), position(0.001, 0.0, GTM_MODE_SPS),
-                                           position(0.0, 0.001, GTM_MODE_NO_FIX), position(-0.001, 0.0, 6)});
+                                          {position(0.0, 0.0), position(0.001, 0.0, PositionMode::Sps),
+                                           position(0.0, 0.001, PositionMode::NoFix), position(-0.001, 0.0, PositionMode::Sbas)});
     EXPECT_EQ(points, (std::vector<std::string>{
                           "0.0000 0.0000 0x00FF00",
                           "0.0000 111.1951 0xFF0000",  // 0.001 deg x pi / 180 x 6371008.8 m
@@ -138,7 +138,7 @@ TEST(PltTrj, InvalidEpochsNeitherPlotNorFixTheOrigin)
     Epoch no_mode = position(10.0, 10.0);
     no_mode.pos_mode_valid = false;
     const auto points = trajectory_points(dir, options_with(""),
-                                          {no_position, no_mode, position(10.0, 10.0, GTM_MODE_NO_FIX),
+                                          {no_position, no_mode, position(10.0, 10.0, PositionMode::NoFix),
                                            position(0.0, 0.0), position(0.001, 0.0)});
     EXPECT_EQ(points, (std::vector<std::string>{"0.0000 0.0000 0x00FF00", "0.0000 111.1951 0x00FF00"}));
 }
@@ -163,9 +163,9 @@ TEST(PltTrj, BaselineThatIsNoNumberIsNoPoint)
     const std::string path = dir.file("run-bsln-trj.plt");
     BaselineTrajectoryPlot plot(options_with(""), "log.qbp");
     ASSERT_TRUE(plot.open(path.c_str()));
-    plot.epoch(baseline(HUGE_VAL, 1.0, GTM_MODE_RTK_FIXED));
-    plot.epoch(baseline(1.0, std::nan(""), GTM_MODE_RTK_FIXED));
-    plot.epoch(baseline(3.0, 4.0, GTM_MODE_RTK_FIXED));
+    plot.epoch(baseline(HUGE_VAL, 1.0, PositionMode::RtkFixed));
+    plot.epoch(baseline(1.0, std::nan(""), PositionMode::RtkFixed));
+    plot.epoch(baseline(3.0, 4.0, PositionMode::RtkFixed));
     ASSERT_EQ(plot.close(), 0);
     ASSERT_EQ(plot.publish(), 0);
     const std::string text = read_file(path);
@@ -177,8 +177,8 @@ TEST(PltTrj, HeadingModeDropsEpochsButTheFirstStillFixesTheOrigin)
     TempDir dir;
     const auto points = trajectory_points(
         dir, options_with("", 1),
-        {position(0.0, 0.0, GTM_MODE_SPS), with_heading(position(0.0005, 0.0), 0),
-         with_heading(position(0.001, 0.0, GTM_MODE_SPS), GTM_MODE_RTK_FLOAT)});
+        {position(0.0, 0.0, PositionMode::Sps), with_heading(position(0.0005, 0.0), PositionMode::NoFix),
+         with_heading(position(0.001, 0.0, PositionMode::Sps), PositionMode::RtkFloat)});
     EXPECT_EQ(points, std::vector<std::string>{"0.0000 111.1951 0x0000FF"});
 }
 
@@ -197,9 +197,9 @@ TEST(PltTrj, BaselineTrajectoryScriptIsWrittenExactly)
     const Options options = options_with("Test - ", 1);  // no heading-mode variant
     BaselineTrajectoryPlot bsln_trj_plot(options, "logs/drive.qbp");
     ASSERT_TRUE(bsln_trj_plot.open(path.c_str()));
-    const Epoch epochs[] = {baseline(3.0, 4.0, GTM_MODE_RTK_FIXED), baseline(9.0, 9.0, 0),
-                                  baseline(-1.0, -1.23456, GTM_MODE_RTK_FLOAT)};
-    Epoch invalid = baseline(1.0, 1.0, GTM_MODE_RTK_FIXED);
+    const Epoch epochs[] = {baseline(3.0, 4.0, PositionMode::RtkFixed), baseline(9.0, 9.0, PositionMode::NoFix),
+                                  baseline(-1.0, -1.23456, PositionMode::RtkFloat)};
+    Epoch invalid = baseline(1.0, 1.0, PositionMode::RtkFixed);
     invalid.baseline_valid = false;
     bsln_trj_plot.epoch(epochs[0]);
     bsln_trj_plot.epoch(epochs[1]);
@@ -239,7 +239,7 @@ TEST(PltTrj, UncreatableScriptsLeaveNothing)
     BaselineTrajectoryPlot bsln_trj_plot(options, "log.qbp");
     EXPECT_FALSE(bsln_trj_plot.open(path.c_str()));
     // Epochs that reach a script that was never created go nowhere.
-    bsln_trj_plot.epoch(baseline(3.0, 4.0, GTM_MODE_RTK_FIXED));
+    bsln_trj_plot.epoch(baseline(3.0, 4.0, PositionMode::RtkFixed));
     EXPECT_NE(trj_plot.close(), 0);
     EXPECT_NE(bsln_trj_plot.close(), 0);
     EXPECT_TRUE(list_dir(dir.path()).empty());
@@ -278,11 +278,11 @@ TEST(PltTrj, BothScriptsRunInGnuplot)
     BaselineTrajectoryPlot bsln_trj_plot(options, input.c_str());
     ASSERT_TRUE(bsln_trj_plot.open(bsln.c_str()));
     for (int i = 0; i < 4; ++i) {
-        Epoch d = position(47.0 + i * 0.0001, 8.0 + i * 0.0002, static_cast<uint8_t>(1 + i));
+        Epoch d = position(47.0 + i * 0.0001, 8.0 + i * 0.0002, static_cast<PositionMode>(1 + i));
         d.baseline_valid = true;
         d.baseline_n_m = 10.0 + i;
         d.baseline_e_m = -3.0 + 2 * i;
-        d.baseline_mode = 2 + i % 3;
+        d.baseline_mode = static_cast<PositionMode>(2 + i % 3);
         trj_plot.epoch(d);
         bsln_trj_plot.epoch(d);
     }

@@ -11,6 +11,7 @@
 
 #include "support/plots_support.h"
 #include "support/support.h"
+#include "util/gnss_signals.h"
 #include "writers/csv_trk.h"
 #include "writers/plt_trk.h"
 
@@ -112,7 +113,8 @@ TEST(PltTrk, GpsAndSbasBitsGiveTheirScripts)
     TempDir dir;
     const std::string base = dir.file("run1-trk");
     const Options options = options_with("Test - ");
-    ASSERT_TRUE(WriteScripts(options, "logs/run1.qbp", base.c_str(), 0x11));
+    ASSERT_TRUE(WriteScripts(options, "logs/run1.qbp", base.c_str(),
+                             system_bit(GnssSystem::Gps) | system_bit(GnssSystem::Sbas)));
     EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"run1-trk-GPS.plt", "run1-trk-SBAS.plt", "run1-trk.plt"}));
     EXPECT_EQ(read_file(base + ".plt"), signals_script);
     EXPECT_EQ(read_file(base + "-GPS.plt"), gps_script);
@@ -152,7 +154,7 @@ TEST(PltTrk, ScriptsNameTheCsvWithoutItsDirectory)
     TempDir dir;
     const Options options = options_with("");
     ASSERT_EQ(run_command("mkdir out", dir.path()).status, 0);
-    ASSERT_TRUE(WriteScripts(options, "run1.qbp", dir.file("out/run1-trk").c_str(), 1));
+    ASSERT_TRUE(WriteScripts(options, "run1.qbp", dir.file("out/run1-trk").c_str(), system_bit(GnssSystem::Gps)));
     EXPECT_NE(read_file(dir.file("out/run1-trk.plt")).find(" 'run1-trk.csv' u 2:col"), std::string::npos);
     EXPECT_NE(read_file(dir.file("out/run1-trk-GPS.plt")).find(" 'run1-trk.csv' u 2:col"), std::string::npos);
 
@@ -184,7 +186,7 @@ TEST(PltTrk, ApostrophesAreDoubledInTitleFileLabelAndCsvName)
     TempDir dir;
     const std::string base = dir.file("it's-trk");
     const Options options = options_with("Pat's - ");
-    ASSERT_TRUE(WriteScripts(options, "a'b.qbp", base.c_str(), 0x10));
+    ASSERT_TRUE(WriteScripts(options, "a'b.qbp", base.c_str(), system_bit(GnssSystem::Sbas)));
     const std::string sbas = read_file(base + "-SBAS.plt");
     EXPECT_NE(sbas.find("\r\nset title 'Pat''s - Tracked SBAS Satellites' font ',18'\r\n"), std::string::npos);
     EXPECT_NE(sbas.find("\r\nset label 'File: a''b.qbp' at graph 0, graph -0.06\r\n"), std::string::npos);
@@ -258,7 +260,7 @@ TEST(PltTrk, EveryScriptRunsInGnuplotOnATrackingCsv)
         d.gps_tow_ms_valid = true;
         d.gps_tow_ms = 345600000 + epoch * 1000;
         d.pos_mode_valid = true;
-        d.pos_mode = GTM_MODE_RTK_FIXED;
+        d.pos_mode = PositionMode::RtkFixed;
         for (uint8_t* count : {&d.svs_gps_l1, &d.svs_gps_l2, &d.svs_glo_g1, &d.svs_glo_g2, &d.svs_gal_e1,
                                &d.svs_gal_e2, &d.svs_bds_b1, &d.svs_bds_b2})
             *count = static_cast<uint8_t>(4 + epoch);

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "model/qbp_records.h"
 #include "model/records.h"
 #include "protocol/counters.h"
 #include "protocol/parser.h"
 #include "support/stats_support.h"
+#include "util/gnss_signals.h"
 #include "support/support.h"
 #include "writers/stats.h"
 
@@ -40,10 +42,10 @@ void CountMessage(uint32_t id, uint32_t length, uint32_t times = 1)
     }
 }
 
-void CountError(uint32_t length) { testsupport::stats_count(QBP_ERROR_SENDER, 0, length); }
+void CountError(uint32_t length) { testsupport::stats_count(qbp::ERROR_SENDER, 0, length); }
 
 // Epochs at the times of week, each with a position of the mode.
-std::vector<Epoch> Positions(const std::vector<int64_t>& tows_ms, uint8_t mode = GTM_MODE_SPS)
+std::vector<Epoch> Positions(const std::vector<int64_t>& tows_ms, PositionMode mode = PositionMode::Sps)
 {
     std::vector<Epoch> epochs;
     for (const int64_t tow_ms : tows_ms) {
@@ -150,7 +152,7 @@ TEST_F(StatsReportTest, ByteCountsAndSizeSuffixes)
         testsupport::stats_reset_inputs();
         for (uint64_t left = c.valid; left > 0;) {
             const uint32_t part = static_cast<uint32_t>(std::min<uint64_t>(left, 1u << 30));
-            CountMessage(GTM_ID_GPS_TIME, part);
+            CountMessage(message_id(qbp::msg::GPS_TIME), part);
             left -= part;
         }
         if (c.invalid > 0) {
@@ -178,7 +180,7 @@ TEST_F(StatsReportTest, DurationTextOnlyBeyondSixtySeconds)
 
 TEST_F(StatsReportTest, WeekRolloverGivesAPositiveSpan)
 {
-    CountMessage(GTM_ID_POS_LLA, 1024, 2);
+    CountMessage(message_id(qbp::msg::POS_LLA), 1024, 2);
     const StatsReport report = Report(Positions({604799500, 500}));
 
     EXPECT_EQ(report_section(report.lines, "GPS TOW:"),
@@ -190,7 +192,7 @@ TEST_F(StatsReportTest, WeekRolloverGivesAPositiveSpan)
 
 TEST_F(StatsReportTest, DataRateUsesTheTowSpanOnly)
 {
-    CountMessage(GTM_ID_POS_LLA, 250, 4);
+    CountMessage(message_id(qbp::msg::POS_LLA), 250, 4);
     std::vector<Epoch> epochs = {stats_epoch(-1), stats_epoch(-1)};
     for (const Epoch& epoch : Positions({0, 2000})) {
         epochs.push_back(epoch);
@@ -275,10 +277,10 @@ TEST_F(StatsReportTest, TenHertzOverNinePointNineSecondsExpectsOneHundredEpochs)
 
 TEST_F(StatsReportTest, MoreFixesThanExpectedEpochsLeaveNoFixAtZero)
 {
-    std::vector<Epoch> epochs = Positions({1000, 1000, 1000, 1000, 1100}, GTM_MODE_RTK_FIXED);
+    std::vector<Epoch> epochs = Positions({1000, 1000, 1000, 1000, 1100}, PositionMode::RtkFixed);
     for (Epoch& epoch : epochs) {
         epoch.hdg_mode_valid = true;
-        epoch.hdg_mode = GTM_MODE_RTK_FIXED;
+        epoch.hdg_mode = PositionMode::RtkFixed;
     }
     const StatsReport report = Report(epochs);
 
@@ -297,7 +299,8 @@ TEST_F(StatsReportTest, EveryModeRowInBothSections)
 {
     const uint8_t modes[] = {1, 6, 2, 3, 4, 5, 7, 8, 9, 0};
     std::vector<Epoch> epochs;
-    for (const uint8_t mode : modes) {
+    for (const uint8_t code : modes) {
+        const auto mode = static_cast<PositionMode>(code);
         Epoch epoch = stats_epoch(static_cast<int64_t>(epochs.size()) * 100);
         with_position(epoch, mode);
         epoch.hdg_mode_valid = true;
@@ -339,10 +342,10 @@ TEST_F(StatsReportTest, EveryModeRowInBothSections)
 
 TEST_F(StatsReportTest, RareModeRowsOnlyWhenCounted)
 {
-    std::vector<Epoch> epochs = Positions(Tows(0, 100, 4), GTM_MODE_RTK_FLOAT);
+    std::vector<Epoch> epochs = Positions(Tows(0, 100, 4), PositionMode::RtkFloat);
     for (Epoch& epoch : epochs) {
         epoch.hdg_mode_valid = true;
-        epoch.hdg_mode = GTM_MODE_DGPS;
+        epoch.hdg_mode = PositionMode::Dgps;
     }
     const StatsReport report = Report(epochs);
 
@@ -372,7 +375,7 @@ TEST_F(StatsReportTest, RareModeRowsOnlyWhenCounted)
 
 TEST_F(StatsReportTest, OneMessageEntry)
 {
-    CountMessage(GTM_ID_GPS_TIME, 16);
+    CountMessage(message_id(qbp::msg::GPS_TIME), 16);
     const StatsReport report = Report({});
 
     EXPECT_EQ(report_line(report.lines, "  QBP Data Length:"), "  QBP Data Length:  16 B");
@@ -383,11 +386,11 @@ TEST_F(StatsReportTest, OneMessageEntry)
 
 TEST_F(StatsReportTest, MessageTableSortedByKey)
 {
-    CountMessage(GTM_ID_POS_LLA, 40, 3);
-    CountMessage(GTM_ID_GPS_TIME, 20);
-    CountMessage(GTM_ID_TRK_STATE, 60);
+    CountMessage(message_id(qbp::msg::POS_LLA), 40, 3);
+    CountMessage(message_id(qbp::msg::GPS_TIME), 20);
+    CountMessage(message_id(qbp::msg::TRK_STATE), 60);
     CountMessage(0x30004321u, 20);
-    CountMessage(GTM_ID_GPS_TIME, 40, 2);
+    CountMessage(message_id(qbp::msg::GPS_TIME), 40, 2);
     CountError(300);
     const StatsReport report = Report({});
 
@@ -403,8 +406,8 @@ TEST_F(StatsReportTest, MessageTableSortedByKey)
 
 TEST_F(StatsReportTest, TotalShowsValidBytesEvenWhenTheTableIsFull)
 {
-    for (uint32_t type = 1; type <= QBP_MSG_CNT_MAX + 1; ++type) {
-        CountMessage(GTM_QBP_FAMILY + type, 10);
+    for (uint32_t type = 1; type <= MESSAGE_KINDS_MAX + 1; ++type) {
+        CountMessage(MESSAGE_FAMILY_QBP + type, 10);
     }
     const StatsReport report = Report({});
     EXPECT_EQ(report_line(report.lines, "  Total:"), "  Total:     200              2010");
@@ -419,11 +422,16 @@ struct MaskCase {
 TEST_F(StatsReportTest, ConstellationMask)
 {
     const MaskCase cases[] = {
-        {{4, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},  {{1, 1, 0, 0, 0, 0, 0, 0, 0, 0}, 1},
-        {{1, 0, 1, 0, 0, 0, 0, 0, 0, 0}, 1},  {{1, 0, 0, 1, 0, 0, 0, 0, 0, 0}, 2},
-        {{1, 0, 0, 0, 1, 0, 0, 0, 0, 0}, 2},  {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 16},
-        {{1, 0, 0, 0, 0, 0, 1, 0, 0, 0}, 4},  {{1, 0, 0, 0, 0, 0, 0, 1, 0, 0}, 4},
-        {{1, 0, 0, 0, 0, 0, 0, 0, 1, 0}, 8},  {{1, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 8},
+        {{4, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
+        {{1, 1, 0, 0, 0, 0, 0, 0, 0, 0}, system_bit(GnssSystem::Gps)},
+        {{1, 0, 1, 0, 0, 0, 0, 0, 0, 0}, system_bit(GnssSystem::Gps)},
+        {{1, 0, 0, 1, 0, 0, 0, 0, 0, 0}, system_bit(GnssSystem::Glonass)},
+        {{1, 0, 0, 0, 1, 0, 0, 0, 0, 0}, system_bit(GnssSystem::Glonass)},
+        {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0}, system_bit(GnssSystem::Sbas)},
+        {{1, 0, 0, 0, 0, 0, 1, 0, 0, 0}, system_bit(GnssSystem::Galileo)},
+        {{1, 0, 0, 0, 0, 0, 0, 1, 0, 0}, system_bit(GnssSystem::Galileo)},
+        {{1, 0, 0, 0, 0, 0, 0, 0, 1, 0}, system_bit(GnssSystem::BeiDou)},
+        {{1, 0, 0, 0, 0, 0, 0, 0, 0, 1}, system_bit(GnssSystem::BeiDou)},
         {{9, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 31},
     };
     for (const MaskCase& c : cases) {
@@ -523,12 +531,12 @@ TEST_F(StatsReportTest, WholeReportOfAShortDrive)
     stats_rx_setting("system_info", "firmware_build_date", "2024-03-18 10:22:05");
     stats_rx_setting("solution", "soln_freq", "5");
 
-    CountMessage(GTM_ID_TRK_STATE, 251, 7);
-    CountMessage(GTM_ID_SETTINGS_READ_RESP, 60, 7);
-    CountMessage(GTM_ID_GPS_TIME, 19, 6);
-    CountMessage(GTM_ID_POS_LLA, 42, 7);
-    CountMessage(GTM_ID_VEL_NED, 30, 5);
-    CountMessage(GTM_ID_BASELINE_HDG, 32, 4);
+    CountMessage(message_id(qbp::msg::TRK_STATE), 251, 7);
+    CountMessage(message_id(qbp::msg::SETTINGS_READ_RESP), 60, 7);
+    CountMessage(message_id(qbp::msg::GPS_TIME), 19, 6);
+    CountMessage(message_id(qbp::msg::POS_LLA), 42, 7);
+    CountMessage(message_id(qbp::msg::VEL_NED), 30, 5);
+    CountMessage(message_id(qbp::msg::BASELINE_HDG), 32, 4);
     CountMessage(0x30001234u, 10);
     CountError(37);
     CountError(5);
@@ -548,7 +556,7 @@ TEST_F(StatsReportTest, WholeReportOfAShortDrive)
     for (const ScenarioEpoch& e : drive) {
         Epoch epoch = stats_epoch(e.tow_ms);
         if (e.mode >= 0) {
-            with_position(epoch, static_cast<uint8_t>(e.mode), e.lat_deg, e.lon_deg);
+            with_position(epoch, static_cast<PositionMode>(e.mode), e.lat_deg, e.lon_deg);
         }
         if (!e.tracked.empty()) {
             with_tracked(epoch, e.tracked);
@@ -558,7 +566,7 @@ TEST_F(StatsReportTest, WholeReportOfAShortDrive)
         epoch.sog_mps_valid = e.sog_mps >= 0.0;
         epoch.sog_mps = e.sog_mps >= 0.0 ? e.sog_mps : 0.0;
         epoch.hdg_mode_valid = e.hdg_mode >= 0;
-        epoch.hdg_mode = static_cast<uint8_t>(e.hdg_mode >= 0 ? e.hdg_mode : 0);
+        epoch.hdg_mode = static_cast<PositionMode>(e.hdg_mode >= 0 ? e.hdg_mode : 0);
         epoch.ins_mode_valid = e.ins_mode >= 0;
         epoch.ins_mode = static_cast<uint8_t>(e.ins_mode >= 0 ? e.ins_mode : 0);
         epochs.push_back(epoch);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/stats_support.h"
+#include "util/gnss_signals.h"
 #include "support/support.h"
 #include "writers/stats.h"
 
@@ -94,7 +95,7 @@ TEST_F(StatsAccumulation, EpochsWithoutTowCountOnlyBeforeTheFirstTow)
     std::vector<Epoch> epochs = {stats_epoch(-1), stats_epoch(-1), stats_epoch(1000), stats_epoch(-1),
                                        stats_epoch(2000), stats_epoch(-1)};
     for (Epoch& epoch : epochs) {
-        with_position(epoch, GTM_MODE_SPS);
+        with_position(epoch, PositionMode::Sps);
     }
     const StatsReport report = Report(epochs);
 
@@ -120,15 +121,15 @@ TEST_F(StatsAccumulation, InputWithoutAnyTowHasNoSpan)
 TEST_F(StatsAccumulation, NoFixCountsThePositionButNothingElse)
 {
     Epoch first = stats_epoch(0);
-    with_tracked(with_position(first, GTM_MODE_SPS, 0.0, 0.0), {5, 4, 0, 1, 0, 0, 0, 0, 0, 0});
+    with_tracked(with_position(first, PositionMode::Sps, 0.0, 0.0), {5, 4, 0, 1, 0, 0, 0, 0, 0, 0});
     first.svs_used_valid = true;
     first.svs_used = 4;
     Epoch no_fix = stats_epoch(100);
-    with_tracked(with_position(no_fix, GTM_MODE_NO_FIX, 10.0, 10.0), {30, 30, 30, 30, 30, 30, 30, 30, 30, 30});
+    with_tracked(with_position(no_fix, PositionMode::NoFix, 10.0, 10.0), {30, 30, 30, 30, 30, 30, 30, 30, 30, 30});
     no_fix.svs_used_valid = true;
     no_fix.svs_used = 30;
     Epoch last = stats_epoch(200);
-    with_tracked(with_position(last, GTM_MODE_SPS, 0.0, 0.001), {5, 4, 0, 1, 0, 0, 0, 0, 0, 0});
+    with_tracked(with_position(last, PositionMode::Sps, 0.0, 0.001), {5, 4, 0, 1, 0, 0, 0, 0, 0, 0});
     last.svs_used_valid = true;
     last.svs_used = 4;
 
@@ -146,15 +147,15 @@ TEST_F(StatsAccumulation, NoFixCountsThePositionButNothingElse)
     EXPECT_EQ(report_section(report.lines, "Satellites in Use:"),
               (std::vector<std::string>{"Satellites in Use:", "             All", "   Min:       4", "   Max:       4",
                                         "   Avg:       4.0"}));
-    EXPECT_EQ(report.constellation_mask, 3u);
+    EXPECT_EQ(report.constellation_mask, system_bit(GnssSystem::Gps) | system_bit(GnssSystem::Glonass));
 }
 
 TEST_F(StatsAccumulation, ModeAboveNineCountsLikeAFixWithoutModeRow)
 {
     Epoch first = stats_epoch(0);
-    with_position(first, GTM_MODE_RTK_FIXED, 0.0, 0.0);
+    with_position(first, PositionMode::RtkFixed, 0.0, 0.0);
     Epoch odd = stats_epoch(100);
-    with_tracked(with_position(odd, 10, 0.001, 0.0), {7, 7, 0, 0, 0, 0, 0, 0, 0, 0});
+    with_tracked(with_position(odd, static_cast<PositionMode>(10), 0.001, 0.0), {7, 7, 0, 0, 0, 0, 0, 0, 0, 0});
 
     const StatsReport report = Report({first, odd});
 
@@ -171,9 +172,9 @@ TEST_F(StatsAccumulation, ModeAboveNineCountsLikeAFixWithoutModeRow)
 TEST_F(StatsAccumulation, DistanceUsesTheCosineOfThePreviousLatitude)
 {
     Epoch from = stats_epoch(0);
-    with_position(from, GTM_MODE_SPS, 0.0, 0.0);
+    with_position(from, PositionMode::Sps, 0.0, 0.0);
     Epoch to = stats_epoch(1000);
-    with_position(to, GTM_MODE_SPS, 60.0, 1.0);
+    with_position(to, PositionMode::Sps, 60.0, 1.0);
 
     const StatsReport report = Report({from, to});
 
@@ -189,7 +190,7 @@ TEST_F(StatsAccumulation, DistanceAddsUpConsecutiveSteps)
     std::vector<Epoch> epochs;
     for (int i = 0; i < 4; ++i) {
         Epoch epoch = stats_epoch(i * 100);
-        epochs.push_back(with_position(epoch, GTM_MODE_DGPS, 0.0, 0.001 * i));
+        epochs.push_back(with_position(epoch, PositionMode::Dgps, 0.0, 0.001 * i));
     }
     const StatsReport report = Report(epochs);
     EXPECT_EQ(report_line(report.lines, "Distance Traveled:"), DistanceLine(3 * earth_radius_m * Radians(0.001)));
@@ -205,19 +206,19 @@ TEST_F(StatsAccumulation, PositionsOffTheGlobeAddNoDistance)
     const double bad[][2] = {{nan, 0.0}, {0.0, nan}, {inf, 0.0}, {0.0, -inf}, {90.5, 0.0}, {0.0, 180.5}};
     std::vector<Epoch> epochs;
     Epoch first = stats_epoch(0);
-    epochs.push_back(with_position(first, GTM_MODE_SPS, 0.0, 0.0));
+    epochs.push_back(with_position(first, PositionMode::Sps, 0.0, 0.0));
     for (const auto& position : bad) {
         Epoch epoch = stats_epoch(100 * static_cast<int64_t>(epochs.size()));
-        with_tracked(with_position(epoch, GTM_MODE_SPS, position[0], position[1]), {9, 9, 0, 0, 0, 0, 0, 0, 0, 0});
+        with_tracked(with_position(epoch, PositionMode::Sps, position[0], position[1]), {9, 9, 0, 0, 0, 0, 0, 0, 0, 0});
         epochs.push_back(epoch);
     }
     Epoch last = stats_epoch(1000);
-    epochs.push_back(with_position(last, GTM_MODE_SPS, 0.0, 0.001));
+    epochs.push_back(with_position(last, PositionMode::Sps, 0.0, 0.001));
     // The edges of the globe are on it.
     Epoch pole = stats_epoch(1100);
-    epochs.push_back(with_position(pole, GTM_MODE_SPS, 90.0, 0.001));
+    epochs.push_back(with_position(pole, PositionMode::Sps, 90.0, 0.001));
     Epoch back = stats_epoch(1200);
-    epochs.push_back(with_position(back, GTM_MODE_SPS, 0.0, 0.001));
+    epochs.push_back(with_position(back, PositionMode::Sps, 0.0, 0.001));
 
     const StatsReport report = Report(epochs);
 
@@ -254,9 +255,9 @@ TEST_F(StatsAccumulation, InfiniteSpeedIsNoExtreme)
 TEST_F(StatsAccumulation, SatelliteSectionsNeedSamplesFromFixes)
 {
     Epoch a = stats_epoch(0);
-    with_position(a, GTM_MODE_SPS);
+    with_position(a, PositionMode::Sps);
     Epoch b = stats_epoch(100);
-    with_position(b, GTM_MODE_SPS);
+    with_position(b, PositionMode::Sps);
     // Tracking without a position is not sampled.
     Epoch c = stats_epoch(200);
     with_tracked(c, {9, 9, 9, 9, 9, 9, 9, 9, 9, 9});
@@ -335,7 +336,7 @@ TEST_F(StatsAccumulation, HeadingModeAboveNineCountsOnlyAsHeading)
 {
     Epoch a = stats_epoch(0);
     a.hdg_mode_valid = true;
-    a.hdg_mode = 12;
+    a.hdg_mode = static_cast<PositionMode>(12);
     const StatsReport report = Report({a, stats_epoch(100)});
 
     EXPECT_EQ(report_line(report.lines, "  Heading:"), "  Heading:           1  ( 50.00 %)");
@@ -345,11 +346,11 @@ TEST_F(StatsAccumulation, HeadingModeAboveNineCountsOnlyAsHeading)
 TEST_F(StatsAccumulation, EachOpenStartsAfresh)
 {
     Epoch a = stats_epoch(5000);
-    with_tracked(with_position(a, GTM_MODE_SPS, 1.0, 1.0), {8, 8, 0, 0, 0, 0, 0, 0, 0, 0});
+    with_tracked(with_position(a, PositionMode::Sps, 1.0, 1.0), {8, 8, 0, 0, 0, 0, 0, 0, 0, 0});
     a.sog_mps_valid = true;
     a.sog_mps = 4.0;
     Epoch b = stats_epoch(6000);
-    with_position(b, GTM_MODE_SPS, 1.0, 2.0);
+    with_position(b, PositionMode::Sps, 1.0, 2.0);
     Report({stats_epoch(-1), a, b});
 
     const StatsReport report = Report({stats_epoch(0)});

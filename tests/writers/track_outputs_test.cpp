@@ -30,7 +30,7 @@ Epoch Fix(uint8_t mode, uint32_t week, uint32_t tow_ms, double lat = 47.0, doubl
 {
     Epoch e{};
     e.pos_mode_valid = true;
-    e.pos_mode = mode;
+    e.pos_mode = static_cast<PositionMode>(mode);
     e.lat_lon_deg_valid = true;
     e.lat_deg = lat;
     e.lon_deg = lon;
