@@ -7,6 +7,7 @@
 
 #include "protocol/parser.h"
 #include "util/gnss_time.h"
+#include "util/present.h"
 #include "writers/csv_sats.h"
 
 namespace navdigest::python {
@@ -84,9 +85,9 @@ void EpochColumns::add(const Epoch& e)
     gps_week.push(e.gps_week_valid, e.gps_week);
     gps_tow_s.push_back(tow_s(e.gps_tow_ms_valid, e.gps_tow_ms));
     time_utc_ns.push_back(epoch_utc_ns(e));
-    fix_mode_code.push(e.pos_mode_valid, e.pos_mode);
+    fix_mode_code.push(e.pos_mode_valid, mode_code(e.pos_mode));
     ins_mode.push(e.ins_mode_valid, e.ins_mode);
-    heading_mode_code.push(e.hdg_mode_valid, e.hdg_mode);
+    heading_mode_code.push(e.hdg_mode_valid, mode_code(e.hdg_mode));
     sats_tracked.push(e.svs_tracked_valid, e.svs_tracked);
     sats_used.push(e.svs_used_valid, e.svs_used);
     lat_deg.push_back(value_or_nan(e.lat_lon_deg_valid, e.lat_deg));
@@ -108,7 +109,7 @@ void EpochColumns::add(const Epoch& e)
     baseline_d_m.push_back(value_or_nan(e.baseline_valid, e.baseline_d_m));
     baseline_2d_m.push_back(value_or_nan(e.baseline_valid, e.baseline_2d_m));
     baseline_3d_m.push_back(value_or_nan(e.baseline_valid, e.baseline_3d_m));
-    baseline_mode_code.push(e.baseline_valid, static_cast<uint8_t>(e.baseline_mode));
+    baseline_mode_code.push(e.baseline_valid, mode_code(e.baseline_mode));
     corr_age_s.push_back(value_or_nan(e.corr_age_s_valid, e.corr_age_s));
     const uint8_t counts[9] = {e.svs_gps_l1, e.svs_gps_l2, e.svs_glo_g1, e.svs_glo_g2, e.svs_gal_e1,
                                e.svs_gal_e2, e.svs_bds_b1, e.svs_bds_b2, e.svs_sbas};
@@ -183,7 +184,7 @@ void LogColumns::bad_data(uint64_t offset, uint32_t length, uint32_t code)
 {
     errors.offset.push_back(offset);
     errors.length.push_back(length);
-    errors.kind.push_back(code == QBP_PARSER_CHECKSUM_ERROR ? ERROR_BAD_CRC : ERROR_NO_FRAME);
+    errors.kind.push_back(code == qbp::CHECKSUM_ERROR ? ERROR_BAD_CRC : ERROR_NO_FRAME);
     errors.line.push(false, 0);
 }
 

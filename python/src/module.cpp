@@ -252,7 +252,7 @@ py::dict message_frame(const Summary& summary)
     std::vector<uint64_t> bytes;
     py::list names;
     for (const MessageTableEntry& entry : summary.message_table) {
-        ids.push_back(entry.id & GTM_TYPE_MASK);
+        ids.push_back(entry.id & MESSAGE_TYPE_MASK);
         counts.push_back(entry.count);
         bytes.push_back(entry.bytes);
         names.append(entry.name);
@@ -398,7 +398,8 @@ PYBIND11_MODULE(_navdigest, m)
           "Converts one log into its reports as the program does; a dict of the outcome and its figures.");
 
     py::list modes;
-    for (uint32_t code = 0; code < nd::STATS_MODE_CODES; ++code) modes.append(nd::GT_UTIL_GnssModeToString(code));
+    for (uint32_t code = 0; code < nd::stats::MODE_CODES; ++code)
+        modes.append(nd::mode_name(static_cast<nd::PositionMode>(code)));
     m.attr("FIX_MODES") = modes;
     py::list systems;
     for (uint32_t s = 0; s < nd::GNSS_SYSTEM_COUNT; ++s) systems.append(nd::gnss_system_name(static_cast<nd::GnssSystem>(s)));
@@ -410,5 +411,5 @@ PYBIND11_MODULE(_navdigest, m)
     }
     m.attr("SIGNAL_CODES") = codes;
     m.attr("ERROR_KINDS") = py::make_tuple("no frame", "bad CRC", "not JSON", "out of range");
-    m.attr("VERSION") = nd::GT_PROGRAM_VERSION;
+    m.attr("VERSION") = nd::PROGRAM_VERSION;
 }

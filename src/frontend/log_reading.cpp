@@ -80,7 +80,7 @@ struct LogReading::State {
     FrameScanner scanner;
     JsonLineReader json;
     uint64_t offset = 0;  // of the next scanned item in the log
-    std::array<MessageTableEntry, QBP_MSG_CNT_MAX> message_table{};
+    std::array<MessageTableEntry, MESSAGE_KINDS_MAX> message_table{};
     RunSummary run_summary;
     bool finished = false;
     Summary summary;
@@ -171,7 +171,7 @@ Outcome LogReading::State::run(LogSink& log_sink, const std::atomic<bool>* stop_
     assembler.end();
 
     RunSummary& run = run_summary;
-    run.program = GT_PROGRAM_NAME;
+    run.program = PROGRAM_NAME;
     run.input_path = input_path.c_str();
     run.input_size = summary.input_bytes;
     run.receiver = assembler.receiver();

@@ -86,7 +86,7 @@ TEST(LogReading, EpochsAndBadBytesWithTheirOffsetsAndNoFileWritten)
     ASSERT_EQ(sink.bad.size(), 1u);
     EXPECT_EQ(sink.bad[0].offset, junk_at);
     EXPECT_EQ(sink.bad[0].length, 3u);
-    EXPECT_EQ(sink.bad[0].code, navdigest::QBP_PARSER_PACKET_ERROR);
+    EXPECT_EQ(sink.bad[0].code, navdigest::qbp::PACKET_ERROR);
     EXPECT_EQ(reading.summary().epochs, 3u);
     EXPECT_EQ(reading.summary().error_bytes, 3u);
     EXPECT_EQ(reading.summary().messages, 3u);
