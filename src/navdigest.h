@@ -102,4 +102,55 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// Where a reading of a log (LogReading) hands what it finds: the epochs,
+// inertial lines and base positions as the reports get them (EpochSink,
+// through epoch_detail() and inertial_detail() when streams() asks for
+// detail), and what could not be read.
+class LogSink : public EpochSink {
+public:
+    // The detail streams (STREAM_TIME, STREAM_SIGNALS, STREAM_SKY of
+    // model/report.h) the assembler is to gather; none by default.
+    virtual uint32_t streams() const { return 0; }
+    // A run of bytes of a binary log that formed no frame: where it starts
+    // in the log, its length and the parser's verdict (protocol/parser.h;
+    // the tail too short to be a frame at the end counts as a packet error).
+    virtual void bad_data(uint64_t /*offset*/, uint32_t /*length*/, uint32_t /*code*/) {}
+    // A line of a JSON log that could not be taken: its number (from 1),
+    // where it starts in the log, its length, and whether it was no JSON
+    // object (else: a sender or message type beyond 16 bits).
+    virtual void bad_line(uint32_t /*line*/, uint64_t /*offset*/, uint32_t /*length*/, bool /*not_json*/) {}
+};
+
+// Reads one log through the same frame scanner or JSON-line reader, message
+// decoder and epoch assembler as a Conversion, into a LogSink instead of
+// reports: nothing is written. The options that matter are the TOW range,
+// the inertial-mode filters and the solution rate of the statistics. Every
+// reading is an object of its own; several may run at once.
+class LogReading {
+public:
+    LogReading(std::string input_path, Options options);
+    ~LogReading();
+    LogReading(const LogReading&) = delete;
+    LogReading& operator=(const LogReading&) = delete;
+
+    // Reads the log to its end, or until the stop flag (read once per block
+    // or line) is set: Done, Stopped or Failed (summary().failure says why,
+    // error() gives the errno of a file that could not be opened or read).
+    Outcome run(LogSink& sink, const std::atomic<bool>* stop = nullptr);
+
+    const Summary& summary() const;
+    // 0, or the errno of the failed open or read of the input.
+    int error() const;
+    // Whether the input's name is that of a log: false for a name that ends
+    // in neither .qbp nor .qbp.json.
+    static bool is_log_name(const std::string& input_path);
+    // The figures of the statistics, once the log was read (false before,
+    // or when it could not be): as Conversion::statistics().
+    bool statistics(StatsFigures& figures) const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 }  // namespace navdigest

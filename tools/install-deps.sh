@@ -15,11 +15,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make libgtest-dev libjsmn-dev libzip-dev gnuplot-nox gdal-bin clang libclang-rt-14-dev)
+# The Python package (python/): built with pybind11 for Debian's /usr/bin/python3, installed with
+# pip into a virtual environment, used with numpy and pandas; matplotlib draws its example.
+packages+=(python3 python3-dev python3-pybind11 python3-numpy python3-pandas python3-setuptools python3-pip
+           python3-venv python3-matplotlib)
 if [ "${1:-}" = "--tests" ]; then
     # python3 reads the JSON statistics and the summary CSV in the batch
     # tests; GNU parallel runs the recipe of docs/campaigns.md. xmllint,
     # GPSBabel and python3 read the GIS outputs (GDAL is there already).
-    packages+=(chromium python3 parallel libxml2-utils gpsbabel)
+    # pytest runs the Python package's tests.
+    packages+=(chromium python3 parallel libxml2-utils gpsbabel python3-pytest)
     packages+=(slurm-wlm munge openssh-server openssh-client man-db bash-completion dpkg-dev)
 fi
 # Node.js and npm from Debian unless the machine already has them (from wherever).

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <span>
 
 #include "model/epoch_detail.h"
 #include "util/utc_text.h"
@@ -31,12 +30,6 @@ uint32_t system_rank(GnssSystem system)
     }
 }
 
-struct Row {
-    uint32_t order;  // rank, satellite, code: the rows of an epoch sorted by it
-    const TrackedSignal* signal;  // null for a satellite only in the sky view
-    const SkyPosition* sky;
-};
-
 // MEAS STATE and SV AZ EL give the GLONASS slots 1-14 as 93-106.
 constexpr uint32_t glonass_slot_base = 92;
 constexpr uint32_t glonass_slots = 14;
@@ -53,10 +46,18 @@ uint32_t row_order(GnssSystem system, uint32_t sat, uint32_t code)
     return system_rank(system) << 24 | sat << 8 | code;
 }
 
-// Every tracked signal of the epoch, and every satellite that only the sky
-// view names, in the order of the rows; returns their count.
-size_t collect_rows(const TrackedSignals* signals, const SkyView* sky, std::span<Row> rows)
+}  // namespace
+
+void SatsCsvReport::write_head()
 {
+    file_.write("GPS Week,GPS TOW [s],UTC,Constellation,SV,GLO Slot,Band,Signal,C/N0 [dB-Hz],Azimuth [deg],"
+                "Elevation [deg]\r\n");
+}
+
+size_t sats_rows(const EpochDetail& detail, std::span<SatsRow, SATS_ROWS_MAX> rows)
+{
+    const TrackedSignals* signals = detail.signals;
+    const SkyView* sky = detail.sky;
     size_t n = 0;
     std::bitset<SKY_VIEW_MAX> named;  // sky-view entries of a tracked signal
     if (signals != nullptr) {
@@ -79,73 +80,74 @@ size_t collect_rows(const TrackedSignals* signals, const SkyView* sky, std::span
         }
     }
     std::sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(n),
-              [](const Row& a, const Row& b) { return a.order < b.order; });
+              [](const SatsRow& a, const SatsRow& b) { return a.order < b.order; });
     return n;
 }
 
-// The epoch's time, the same on each of its rows: week, time of week, UTC.
-void put_epoch_time(TextBuilder& t, const RecordTime& time)
+SatsRowValues sats_row_values(const SatsRow& row, const RecordTime& time)
 {
+    const TrackedSignal* s = row.signal;
+    const SkyPosition* p = row.sky;
+    SatsRowValues v{};
+    v.system = s != nullptr ? s->system : p->system;
+    if (s != nullptr) {
+        v.sat_valid = s->sat != 0;
+        v.sat = s->sat;
+        if (s->system == GnssSystem::Glonass) v.glo_slot = s->glo_slot;
+        v.has_signal = true;
+        v.code = s->code;
+        v.cn0_dbhz = s->cn0_dbhz;
+    } else {
+        // GLONASS 93-106 is the MEAS STATE form of a slot, as for a tracked signal.
+        const uint32_t slot = glonass_slot(v.system, p->sat);
+        v.sat_valid = slot == 0;
+        v.sat = p->sat;
+        v.glo_slot = static_cast<uint8_t>(slot);
+    }
+    v.direction_valid = p != nullptr && (p->updated || (p->utc_valid && time.utc_valid &&
+                                                       time.utc_ms - p->utc_ms >= 0 &&
+                                                       time.utc_ms - p->utc_ms <= SKY_AGE_MAX_MS));
+    if (v.direction_valid) {
+        v.az_deg = p->az_deg;
+        v.el_deg = p->el_deg;
+    }
+    return v;
+}
+
+void SatsCsvReport::epoch_detail(const Epoch&, const EpochDetail& detail)
+{
+    const RecordTime& time = *detail.time;
+    std::array<SatsRow, SATS_ROWS_MAX> rows;
+    const size_t n = sats_rows(detail, rows);
+    if (n == 0) return;
+
+    // The epoch's time, the same on each of its rows.
+    char stamp[64];
+    TextBuilder t(stamp, stamp + sizeof stamp);
     if (time.gps_week_valid) t.u32(time.gps_week);
     t.chr(',');
     if (time.gps_tow_ms_valid) t.millis(time.gps_tow_ms);
     t.chr(',');
     if (time.utc_valid) t.to(fmt::iso_utc(t.pos(), t.end(), time.utc_ms));
     t.chr(',');
-}
 
-// One row after the epoch's time.
-void put_row(TextBuilder& line, const Row& row, const RecordTime& time)
-{
-    const TrackedSignal* s = row.signal;
-    const SkyPosition* p = row.sky;
-    const GnssSystem system = s != nullptr ? s->system : p->system;
-    line.text(gnss_system_name(system)).chr(',');
-    if (s != nullptr) {
-        if (s->sat != 0) line.u32(s->sat);
-        line.chr(',');
-        if (s->system == GnssSystem::Glonass && s->glo_slot != 0) line.u32(s->glo_slot);
-        line.chr(',').text(gnss_band_name(s->code)).chr(',').text(gnss_signal_name(s->code)).chr(',');
-        line.fixed1(s->cn0_dbhz);
-    } else {
-        // GLONASS 93-106 is the MEAS STATE form of a slot, as for a tracked signal.
-        const uint32_t slot = glonass_slot(system, p->sat);
-        if (slot == 0) line.u32(p->sat);
-        line.chr(',');
-        if (slot != 0) line.u32(slot);
-        line.text(",,,");
-    }
-    line.chr(',');
-    const bool fresh = p != nullptr && (p->updated || (p->utc_valid && time.utc_valid &&
-                                                       time.utc_ms - p->utc_ms >= 0 &&
-                                                       time.utc_ms - p->utc_ms <= SKY_AGE_MAX_MS));
-    if (fresh) line.u32(p->az_deg).chr(',').i32(p->el_deg);
-    else line.chr(',');
-    line.crlf();
-}
-
-}  // namespace
-
-void SatsCsvReport::write_head()
-{
-    file_.write("GPS Week,GPS TOW [s],UTC,Constellation,SV,GLO Slot,Band,Signal,C/N0 [dB-Hz],Azimuth [deg],"
-                "Elevation [deg]\r\n");
-}
-
-void SatsCsvReport::epoch_detail(const Epoch&, const EpochDetail& detail)
-{
-    std::array<Row, TRACKED_SIGNALS_MAX + SKY_VIEW_MAX> rows;
-    const size_t n = collect_rows(detail.signals, detail.sky, rows);
-    if (n == 0) return;
-
-    const RecordTime& time = *detail.time;
-    char stamp[64];
-    TextBuilder t(stamp, stamp + sizeof stamp);
-    put_epoch_time(t, time);
     for (size_t r = 0; r < n; ++r) {
+        const SatsRowValues v = sats_row_values(rows[r], time);
         TextBuilder line = file_.line(SATS_LINE_MAX);
-        line.text(t.view());
-        put_row(line, rows[r], time);
+        line.text(t.view()).text(gnss_system_name(v.system)).chr(',');
+        if (v.sat_valid) line.u32(v.sat);
+        line.chr(',');
+        if (v.glo_slot != 0) line.u32(v.glo_slot);
+        line.chr(',');
+        if (v.has_signal) {
+            line.text(gnss_band_name(v.code)).chr(',').text(gnss_signal_name(v.code)).chr(',').fixed1(v.cn0_dbhz);
+        } else {
+            line.text(",,");
+        }
+        line.chr(',');
+        if (v.direction_valid) line.u32(v.az_deg).chr(',').i32(v.el_deg);
+        else line.chr(',');
+        line.crlf();
         file_.commit(line);
     }
 }

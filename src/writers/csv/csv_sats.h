@@ -12,9 +12,44 @@
 // SBAS, each by satellite and signal code.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "model/epoch_detail.h"
 #include "model/file_report.h"
 
 namespace navdigest {
+
+// One row of the tidy tracking data: a tracked signal (with its satellite's
+// last direction, when SV AZ EL gave one), or a satellite that SV AZ EL
+// named in the epoch without a tracked signal.
+struct SatsRow {
+    uint32_t order;               // the rows of an epoch sorted by it
+    const TrackedSignal* signal;  // null for a satellite only in the sky view
+    const SkyPosition* sky;       // null without a direction
+};
+
+// What a row says, every field as the CSV prints it.
+struct SatsRowValues {
+    GnssSystem system;
+    bool sat_valid;    // false: none given (MEAS STATE's form of a GLONASS slot)
+    uint8_t sat;
+    uint8_t glo_slot;  // 0: none
+    bool has_signal;   // the code and C/N0 hold a tracked signal
+    uint8_t code;
+    float cn0_dbhz;
+    bool direction_valid;  // a direction no older than a minute
+    uint16_t az_deg;
+    int8_t el_deg;
+};
+
+constexpr size_t SATS_ROWS_MAX = TRACKED_SIGNALS_MAX + SKY_VIEW_MAX;
+
+// The rows of one epoch, in order (GPS, GLONASS, Galileo, BeiDou, SBAS, each
+// by satellite and signal code), into rows; returns their count.
+size_t sats_rows(const EpochDetail& detail, std::span<SatsRow, SATS_ROWS_MAX> rows);
+SatsRowValues sats_row_values(const SatsRow& row, const RecordTime& time);
 
 class SatsCsvReport : public FileReport {
 public:
