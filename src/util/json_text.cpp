@@ -41,9 +41,8 @@ size_t utf8_length(std::string_view text, size_t i)
 
 }  // namespace
 
-void json_string(std::string& out, std::string_view text)
+void json_escape(std::string& out, std::string_view text)
 {
-    out += '"';
     for (size_t i = 0; i < text.size();) {
         const uint8_t c = static_cast<uint8_t>(text[i]);
         if (c == '"' || c == '\\') {
@@ -65,6 +64,12 @@ void json_string(std::string& out, std::string_view text)
         }
         ++i;
     }
+}
+
+void json_string(std::string& out, std::string_view text)
+{
+    out += '"';
+    json_escape(out, text);
     out += '"';
 }
 

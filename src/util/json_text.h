@@ -1,6 +1,5 @@
-// Pieces of JSON text: strings escaped (and bytes that are no UTF-8 written
-// as the characters U+0080..U+00FF they would be in Latin-1), numbers in
-// the shortest form that reads back as the same double.
+// Pieces of JSON text: strings, numbers in the shortest form that reads back
+// as the same double.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +8,13 @@
 
 namespace navdigest {
 
+// The one way every JSON output of the program writes a string, so that no
+// byte of it is lost and the text stays valid UTF-8: quote and backslash
+// escaped, control characters and DEL as \u00xx (lower-case hex), well-formed
+// UTF-8 as it is (noncharacters such as U+FFFF included), and each byte that
+// is no UTF-8 as the character U+0080..U+00FF it would be in Latin-1.
+// json_escape writes the string's content, json_string adds the quotes.
+void json_escape(std::string& out, std::string_view text);
 void json_string(std::string& out, std::string_view text);
 // Non-finite values have no JSON form: null.
 void json_number(std::string& out, double value);

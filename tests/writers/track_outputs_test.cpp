@@ -225,7 +225,7 @@ TEST(GeoJsonReport, WholeDocument)
         {Fix(1, w, 1000, 1.0, 2.0), Fix(1, w, 2000, 1.5, 2.5), Fix(4, w, 3000, 2.0, 3.0), NoFix(w, 4000),
          Fix(2, w, 5000, 3.0, 4.0), Fix(1, w, 60000, 4.0, 5.0), Fix(1, w, 61000, 5.0, 6.0)});
     EXPECT_EQ(doc,
-              "{\"type\":\"FeatureCollection\",\"name\":\"q\\\"\\\\\\u0001?\",\"features\":[\r\n"
+              "{\"type\":\"FeatureCollection\",\"name\":\"q\\\"\\\\\\u0001\\u00ff\",\"features\":[\r\n"
               "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[\r\n"
               "[2.00000000,1.00000000,500.250],\r\n"
               "[2.50000000,1.50000000,500.250]\r\n"

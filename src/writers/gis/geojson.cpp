@@ -2,44 +2,15 @@
 
 #include <cmath>
 
+#include "util/json_text.h"
 #include "util/present.h"
 #include "util/utc_text.h"
-#include "writers/kml/kml_text.h"
 
 namespace navdigest {
 
 namespace {
 
 constexpr size_t GEOJSON_PIECE_MAX = 512;
-
-// A JSON string's content: quote, backslash and control characters escaped,
-// bytes that are no UTF-8 as '?'.
-void put_json_text(OutputFile& f, std::string_view text)
-{
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    size_t left = text.size();
-    while (left != 0) {
-        if (s[0] < 0x20) {
-            char esc[8];
-            TextBuilder(esc, esc + sizeof esc).text("\\u00").hex(s[0], 2);
-            f.write(esc, 6);
-            ++s;
-            --left;
-            continue;
-        }
-        const size_t n = xml_char_length(s, left);
-        if (n == 0) {
-            f.write("?");
-            ++s;
-            --left;
-            continue;
-        }
-        if (s[0] == '"' || s[0] == '\\') f.write("\\");
-        f.write(s, n);
-        s += n;
-        left -= n;
-    }
-}
 
 TextBuilder& put_time(TextBuilder& t, bool valid, int64_t utc_ms)
 {
@@ -56,9 +27,10 @@ GeoJsonReport::GeoJsonReport(const Options& options, std::string name)
 
 void GeoJsonReport::write_head()
 {
-    file_.write("{\"type\":\"FeatureCollection\",\"name\":\"");
-    put_json_text(file_, name_);
-    file_.write("\",\"features\":[");
+    std::string head = "{\"type\":\"FeatureCollection\",\"name\":";
+    json_string(head, name_);
+    head += ",\"features\":[";
+    file_.write(head);
 }
 
 void GeoJsonReport::put_vertex(const Vertex& v)

@@ -19,13 +19,12 @@ void append_u_escape(std::string& out, uint32_t code)
 
 }  // namespace
 
-// As every JSON text of the program writes strings (util/json_text.h), then
+// As every JSON text of the program escapes strings (util/json_text.h), then
 // what could end the <script> element or a line of an older script parser.
 void append_json_escaped(std::string& out, std::string_view bytes)
 {
-    std::string quoted;
-    json_string(quoted, bytes);
-    const std::string_view inner = std::string_view(quoted).substr(1, quoted.size() - 2);
+    std::string inner;
+    json_escape(inner, bytes);
     for (size_t i = 0; i < inner.size(); ++i) {
         const char c = inner[i];
         if (c == '<' || c == '>' || c == '&') {
