@@ -320,7 +320,7 @@ int msglog_file(const char* path, const char* keep_path)
         return 1;
     }
 
-    alignas(8) static uint8_t record[16384];
+    qbp::Record record;
     uint32_t frames = 0;
     const auto t0 = std::chrono::steady_clock::now();
     const uint8_t* p = log.data();
@@ -337,9 +337,8 @@ int msglog_file(const char* path, const char* keep_path)
         if (r == 0) {
             uint32_t sender = 0;
             uint32_t id = 0;
-            uint32_t size = sizeof record;
-            const bool decoded = qbp::decode_frame(frame, msg_len, &sender, &id, record, &size) == 0 && size > 0;
-            msglog.message(sender, id, decoded ? record : nullptr, consumed);
+            if (qbp::decode_frame(frame, msg_len, &sender, &id, record) != 0) record = std::monostate{};
+            msglog.message(sender, id, record, consumed);
             ++frames;
         } else {
             msglog.bad_data(r, p, consumed);

@@ -29,11 +29,10 @@ namespace {
 
 constexpr uint32_t read_capacity = 16384;
 constexpr uint32_t small_capacity = 300;
-constexpr uint32_t record_capacity = 16384;
 constexpr uint32_t max_raw_payload = 1024;
 constexpr uint32_t gtm_family = 0x30000000;
 
-alignas(16) uint8_t record[record_capacity];
+qbp::Record record;
 
 struct Totals {
     uint64_t valid = 0;
@@ -69,9 +68,7 @@ void decode_frame(const uint8_t* msg, uint32_t msg_len)
 
     uint32_t sender = 0;
     uint32_t gtm_id = 0;
-    uint32_t size = record_capacity;
-    qbp::decode_frame(copy.get(), msg_len, &sender, &gtm_id, record, &size);
-    FUZZ_REQUIRE(size <= record_capacity);
+    qbp::decode_frame(copy.get(), msg_len, &sender, &gtm_id, record);
     FUZZ_REQUIRE(sender == le_u16(msg, msg_len, 2));
     FUZZ_REQUIRE(gtm_id == le_u16(msg, msg_len, 0) + gtm_family);
 }
@@ -150,9 +147,7 @@ void decode_raw(const uint8_t* data, size_t size)
     std::memcpy(payload.get(), data + 2, payload_len);
     ASAN_POISON_MEMORY_REGION(payload.get() + payload_len, 1);
 
-    uint32_t size_out = record_capacity;
-    qbp::decode_payload(payload.get(), payload_len, type, record, &size_out);
-    FUZZ_REQUIRE(size_out <= record_capacity);
+    qbp::decode_payload(payload.get(), payload_len, type, record);
     ASAN_UNPOISON_MEMORY_REGION(payload.get() + payload_len, 1);
 }
 

@@ -11,12 +11,12 @@
 //   3-4  upper half of the message type in the JSON form
 //   5-   payload, at most 1024 bytes (the bad-data line takes the whole input)
 //
-// The decoded record is handed over in an exact-size copy, so that rendering
-// more than the decoder produced is caught.
+// The decoded record goes to the log as the decoder left it: a renderer that
+// took another record type than the decoder made for the message type would
+// throw std::bad_variant_access, which the fuzzer reports.
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -30,12 +30,11 @@ using namespace navdigest;
 
 namespace {
 
-constexpr uint32_t record_capacity = 16384;
 constexpr uint32_t max_payload = 1024;
 constexpr uint32_t header_len = 5;
 constexpr uint32_t gtm_family = 0x30000000;
 
-alignas(16) uint8_t record[record_capacity];
+qbp::Record record;
 // Opened once on /dev/null: the fuzzer looks for faults, not at the text.
 MessageLog* msglog = nullptr;
 
@@ -62,20 +61,8 @@ void render_message(const uint8_t* data, uint32_t size, uint8_t control)
     const std::unique_ptr<uint8_t[]> payload(new uint8_t[payload_len + 1]);
     if (payload_len > 0) std::memcpy(payload.get(), data + header_len, payload_len);
 
-    uint32_t record_size = record_capacity;
-    qbp::decode_payload(payload.get(), payload_len, msg_type, record, &record_size);
-    FUZZ_REQUIRE(record_size <= record_capacity);
-
-    if (record_size == 0) {
-        msglog->message(sender, key, nullptr, payload_len + 8);
-        return;
-    }
-    // malloc aligns for any record type.
-    void* exact = std::malloc(record_size);
-    FUZZ_REQUIRE(exact != nullptr);
-    std::memcpy(exact, record, record_size);
-    msglog->message(sender, key, exact, payload_len + 8);
-    std::free(exact);
+    qbp::decode_payload(payload.get(), payload_len, msg_type, record);
+    msglog->message(sender, key, record, payload_len + 8);
 }
 
 }  // namespace

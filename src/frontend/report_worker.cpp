@@ -135,15 +135,13 @@ void ReportWorker::take(const Head& head, const uint8_t* body)
     case Kind::Frame: {
         uint32_t sender = 0;
         uint32_t id = 0;
-        uint32_t record_size = qbp::RECORD_BUFFER_SIZE;
-        qbp::decode_frame(body, head.bytes, &sender, &id, record_, &record_size);
-        if (log_ != nullptr) log_->message(head.sender, head.key, record_size != 0 ? record_ : nullptr, head.length);
+        qbp::decode_frame(body, head.bytes, &sender, &id, record_);
+        if (log_ != nullptr) log_->message(head.sender, head.key, record_, head.length);
         break;
     }
     case Kind::Json: {
-        uint32_t record_size = qbp::RECORD_BUFFER_SIZE;
-        qbp::decode_payload(body, head.bytes, head.key, record_, &record_size);
-        if (log_ != nullptr) log_->message(head.sender, head.key, record_size != 0 ? record_ : nullptr, head.length);
+        qbp::decode_payload(body, head.bytes, head.key, record_);
+        if (log_ != nullptr) log_->message(head.sender, head.key, record_, head.length);
         break;
     }
     case Kind::BadData:

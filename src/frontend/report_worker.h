@@ -97,8 +97,8 @@ private:
     std::vector<Report*> base_reports_;
     std::vector<Report*> inertial_reports_;
     uint32_t streams_ = 0;
-    // The worker's own decoded-record buffer.
-    alignas(std::max_align_t) unsigned char record_[qbp::RECORD_BUFFER_SIZE];
+    // The worker's own decoded record, reused for every message.
+    qbp::Record record_;
 };
 
 }  // namespace navdigest

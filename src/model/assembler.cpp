@@ -59,10 +59,11 @@ uint8_t ins_mode_bits(uint8_t flags)
     return (flags >> 3) & 0x03;
 }
 
-template <typename Record>
-const Record& as(const void* record)
+// The record of the message type being merged; the decoder made it so.
+template <typename R>
+const R& as(const qbp::Record& record)
 {
-    return *static_cast<const Record*>(record);
+    return std::get<R>(record);
 }
 
 }  // namespace
@@ -281,9 +282,9 @@ void EpochAssembler::on_setting(const qbp::Settings& m)
     }
 }
 
-bool EpochAssembler::message(uint32_t gtm_id, const void* record)
+bool EpochAssembler::message(uint32_t gtm_id, const qbp::Record& record)
 {
-    if ((gtm_id & MESSAGE_FAMILY_MASK) != MESSAGE_FAMILY_QBP || record == nullptr) return false;
+    if ((gtm_id & MESSAGE_FAMILY_MASK) != MESSAGE_FAMILY_QBP || !qbp::has_record(record)) return false;
     switch (gtm_id & MESSAGE_TYPE_MASK) {
     case qbp::msg::TRK_STATE_DEP_B:
         merge_trk_state_dep_b(epoch_, as<qbp::TrkStateDepB>(record));

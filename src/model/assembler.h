@@ -34,7 +34,7 @@ public:
     // identifier, the message type plus the family tag. Returns whether the
     // identifier is one of the handled types; a handled message may still
     // have been dropped or found unusable.
-    bool message(uint32_t gtm_id, const void* record);
+    bool message(uint32_t gtm_id, const qbp::Record& record);
     // End of the input: hands on the last epoch and the pending inertial line.
     void end();
 

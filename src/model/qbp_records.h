@@ -1,10 +1,11 @@
 // Decoded QBP records: one fixed field set per message type, with payload
 // integers converted to engineering units. The decoder writes one of these
-// into the conversion's reusable record buffer; the assembler (model) and the
-// message log (protocol) read it back by message type.
+// into a qbp::Record that its caller owns and reuses; the assembler (model)
+// and the message log (protocol) read it by message type.
 #pragma once
 
 #include <cstdint>
+#include <variant>
 
 namespace navdigest::qbp {
 
@@ -469,8 +470,20 @@ struct Heartbeat {
     uint32_t flags;
 };
 
-// Size of the run's reusable record buffer. The decoder writes the records in
-// place, so the buffer must be aligned for them: alignas(std::max_align_t).
-constexpr uint32_t RECORD_BUFFER_SIZE = 16384;
+// A decoded message: the record of its type, or none (std::monostate) for a
+// message that gave none. Several types share a record (VecNed for BASELINE
+// NED and VEL NED, Settings for the three settings responses, ...), so a
+// reader still goes by the message type and takes the record with std::get.
+// Held and reused by its owner: decoding into it allocates nothing.
+using Record = std::variant<std::monostate, GpsTime, UtcTime, Dops, PosEcef, PosLla, VecEcef, VecNed, BaselineHdg,
+                            CorrAge, PosCov, VelCov, VelBody, OrientQuat, OrientEuler, AngularRate, BasePosEcef,
+                            Odometry, TrkStateDepB, TrkState, MeasState, SvAzEl, Obs, GloBiases, EphHeader, Settings,
+                            Log, ThreadState, UartState, DeviceMonitor, NetBandwidth, CellModem, ImuRaw, ImuAux, MagRaw,
+                            Startup, DgnssStatus, InsStatus, Heartbeat>;
+
+inline bool has_record(const Record& record)
+{
+    return !std::holds_alternative<std::monostate>(record);
+}
 
 }  // namespace navdigest::qbp

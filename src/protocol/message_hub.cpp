@@ -19,13 +19,12 @@ MessageHub::MessageHub(const Options& options, EpochAssembler& assembler, Messag
 
 // A GPS-time record with a time source recomputes the gate from its time of
 // week; every other message finds it as the last one left it.
-bool MessageHub::log_gate(uint32_t msg_type, const void* record, uint32_t record_size)
+bool MessageHub::log_gate(uint32_t msg_type, const qbp::Record& record)
 {
     if (!tow_range_.enabled) return true;
-    if (msg_type == qbp::msg::GPS_TIME && record != nullptr && record_size >= sizeof(qbp::GpsTime)) {
-        const auto* time = static_cast<const qbp::GpsTime*>(record);
-        if ((time->flags & 0x07u) != 0) gate_open_ = tow_in_range(tow_range_, time->tow_ms);
-    }
+    const auto* time = std::get_if<qbp::GpsTime>(&record);
+    if (msg_type == qbp::msg::GPS_TIME && time != nullptr && (time->flags & 0x07u) != 0)
+        gate_open_ = tow_in_range(tow_range_, time->tow_ms);
     return gate_open_;
 }
 
@@ -35,25 +34,20 @@ void MessageHub::frame(const uint8_t* msg, uint32_t msg_len, uint32_t frame_len)
     // leaves the message its own sender and identifier.
     uint32_t sender = le_u16(msg, msg_len, 2);
     uint32_t gtm_id = le_u16(msg, msg_len, 0) + MESSAGE_FAMILY_QBP;
-    uint32_t record_size = qbp::RECORD_BUFFER_SIZE;
-    if (qbp::decode_frame(msg, msg_len, &sender, &gtm_id, record_, &record_size) == 0)
-        assembler_.message(gtm_id, record_);
-    const void* const record = record_size != 0 ? record_ : nullptr;
-    if (!log_gate(gtm_id & MESSAGE_TYPE_MASK, record, record_size)) return;
-    if (log_ != nullptr) log_->message(sender, gtm_id, record, frame_len);
+    if (qbp::decode_frame(msg, msg_len, &sender, &gtm_id, record_) == 0) assembler_.message(gtm_id, record_);
+    if (!log_gate(gtm_id & MESSAGE_TYPE_MASK, record_)) return;
+    if (log_ != nullptr) log_->message(sender, gtm_id, record_, frame_len);
     if (forward_ != nullptr) forward_->frame(sender, gtm_id, msg, msg_len, frame_len);
     counters_.count(sender, gtm_id, frame_len);
 }
 
 void MessageHub::json_message(const JsonMessage& m)
 {
-    uint32_t record_size = qbp::RECORD_BUFFER_SIZE;
-    if (qbp::decode_payload(m.payload, m.payload_len, m.msg_type, record_, &record_size) == 0)
+    if (qbp::decode_payload(m.payload, m.payload_len, m.msg_type, record_) == 0)
         assembler_.message(m.msg_type | MESSAGE_FAMILY_QBP, record_);
-    const void* const record = record_size != 0 ? record_ : nullptr;
     const uint32_t length = m.payload_len + FRAME_OVERHEAD;
-    if (!log_gate(m.msg_type & MESSAGE_TYPE_MASK, record, record_size)) return;
-    if (log_ != nullptr) log_->message(m.sender, m.msg_type, record, length);
+    if (!log_gate(m.msg_type & MESSAGE_TYPE_MASK, record_)) return;
+    if (log_ != nullptr) log_->message(m.sender, m.msg_type, record_, length);
     if (forward_ != nullptr) forward_->json_message(m.sender, m.msg_type, m, length);
     counters_.count(m.sender, m.msg_type, length);
 }

@@ -1,5 +1,5 @@
 // The one road of every message, from a binary frame or a JSON line alike:
-// decoded into the record buffer the hub owns, handed to the epoch
+// decoded into the record the hub owns, handed to the epoch
 // assembler, passed through the logging gate of the TOW range, written to
 // the message log and counted. Bad data goes to the log and the counters.
 #pragma once
@@ -53,10 +53,10 @@ public:
     void bad_data(uint32_t code, const uint8_t* bytes, uint32_t length);
 
 private:
-    bool log_gate(uint32_t msg_type, const void* record, uint32_t record_size);
+    bool log_gate(uint32_t msg_type, const qbp::Record& record);
 
-    // The one decoded-record buffer, reused for every message.
-    alignas(std::max_align_t) unsigned char record_[qbp::RECORD_BUFFER_SIZE];
+    // The one decoded record, reused for every message.
+    qbp::Record record_;
     const TowRange tow_range_;
     // Only used with a TOW range: whether the last GPS time with a time
     // source lay inside it. Closed until the first one.

@@ -26,7 +26,7 @@ constexpr uint32_t PREFIX_MAX = 160;
 constexpr size_t BUFFER_SIZE = 256 * 1024;
 constexpr size_t LOG_LINE_MAX = PREFIX_MAX + MSGLOG_TOW_MAX + 1 + MSGLOG_DATA_MAX + 2;
 
-using Renderer = bool (*)(uint32_t type, const void* record, MessageText& text);
+using Renderer = bool (*)(uint32_t type, const qbp::Record& record, MessageText& text);
 constexpr Renderer renderers[] = {msglog_render_nav, msglog_render_track,
                                   msglog_render_status};
 
@@ -121,13 +121,13 @@ void MessageLog::bad_data(uint32_t code, const uint8_t* bytes, uint32_t length)
     write_line(line, static_cast<uint32_t>(prefix_text.size()));
 }
 
-void MessageLog::message(uint32_t sender, uint32_t key, const void* record, uint32_t length)
+void MessageLog::message(uint32_t sender, uint32_t key, const qbp::Record& record, uint32_t length)
 {
     if (!file_.is_open()) return;
     text_.tow.clear();
     text_.data.clear();
     const uint32_t id = key & 0x80FFFFFFu;
-    if (record != nullptr) {
+    if (qbp::has_record(record)) {
         for (const Renderer render : renderers) {
             if (render(id, record, text_)) break;
         }

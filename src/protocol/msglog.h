@@ -21,8 +21,8 @@ public:
     void epoch(const Epoch&) override {}
 
     // A message: its sender, its counter key (the identifier), the decoded
-    // record (or null) and the frame length.
-    void message(uint32_t sender, uint32_t key, const void* record, uint32_t length);
+    // record (none when the message gave none) and the frame length.
+    void message(uint32_t sender, uint32_t key, const qbp::Record& record, uint32_t length);
     // A run of bad bytes with the parser result that rejected them.
     void bad_data(uint32_t code, const uint8_t* bytes, uint32_t length);
 

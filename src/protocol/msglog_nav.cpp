@@ -353,7 +353,7 @@ void odometry(const qbp::Odometry& r, MessageText& t)
 
 }  // namespace
 
-bool msglog_render_nav(uint32_t type, const void* rec, MessageText& t)
+bool msglog_render_nav(uint32_t type, const qbp::Record& rec, MessageText& t)
 {
     switch (type) {
     case qbp::msg::DOPS: dops(msglog_record<qbp::Dops>(rec), t); return true;

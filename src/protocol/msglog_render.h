@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "model/qbp_records.h"
 #include "util/text_builder.h"
 
 namespace navdigest {
@@ -48,16 +49,16 @@ private:
 };
 
 // The decoder's record for the message type being rendered.
-template <typename Record>
-const Record& msglog_record(const void* record)
+template <typename R>
+const R& msglog_record(const qbp::Record& record)
 {
-    return *static_cast<const Record*>(record);
+    return std::get<R>(record);
 }
 
 // Each renderer fills the texts for the message types of its family and
 // returns false for any other type. record is the decoded record.
-bool msglog_render_nav(uint32_t type, const void* record, MessageText& text);
-bool msglog_render_track(uint32_t type, const void* record, MessageText& text);
-bool msglog_render_status(uint32_t type, const void* record, MessageText& text);
+bool msglog_render_nav(uint32_t type, const qbp::Record& record, MessageText& text);
+bool msglog_render_track(uint32_t type, const qbp::Record& record, MessageText& text);
+bool msglog_render_status(uint32_t type, const qbp::Record& record, MessageText& text);
 
 }  // namespace navdigest

@@ -159,7 +159,7 @@ void cell_modem(const qbp::CellModem& r, MessageText& t)
 
 }  // namespace
 
-bool msglog_render_status(uint32_t type, const void* rec, MessageText& t)
+bool msglog_render_status(uint32_t type, const qbp::Record& rec, MessageText& t)
 {
     switch (type) {
     case qbp::msg::HEARTBEAT: heartbeat(msglog_record<qbp::Heartbeat>(rec), t); return true;

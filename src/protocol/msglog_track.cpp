@@ -212,7 +212,7 @@ void ephemeris(const qbp::EphHeader& r, MessageText& t)
 
 }  // namespace
 
-bool msglog_render_track(uint32_t type, const void* rec, MessageText& t)
+bool msglog_render_track(uint32_t type, const qbp::Record& rec, MessageText& t)
 {
     switch (type) {
     case qbp::msg::OBS: obs(msglog_record<qbp::Obs>(rec), t); return true;

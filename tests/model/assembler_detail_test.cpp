@@ -61,8 +61,7 @@ public:
     bool feed(uint16_t type, const Payload& payload)
     {
         const std::vector<uint8_t>& bytes = payload.data();
-        uint32_t size = sizeof record_;
-        EXPECT_EQ(qbp::decode_payload(bytes.data(), static_cast<uint32_t>(bytes.size()), type, record_, &size), 0u)
+        EXPECT_EQ(qbp::decode_payload(bytes.data(), static_cast<uint32_t>(bytes.size()), type, record_), 0u)
             << type;
         return assembler_.message(MESSAGE_FAMILY_QBP + type, record_);
     }
@@ -72,7 +71,7 @@ public:
 
 private:
     EpochAssembler assembler_;
-    alignas(8) uint8_t record_[qbp::RECORD_BUFFER_SIZE];
+    qbp::Record record_;
 };
 
 Payload gps_time(uint16_t week, uint32_t tow_ms)

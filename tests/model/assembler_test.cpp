@@ -148,7 +148,7 @@ protected:
     template <typename Record>
     uint32_t feed(uint32_t gtm_id, const Record& record)
     {
-        return run->assembler().message(gtm_id, &record) ? 1 : 0;
+        return run->assembler().message(gtm_id, qbp::Record(record)) ? 1 : 0;
     }
 
     // Ends the input and returns the data lines of the navigation CSV.
@@ -651,11 +651,10 @@ TEST_F(Assembler, RecordsFromTheDecoder)
         {qbp::msg::GPS_TIME, Payload().u16(2300).u32(345679000).i32(0).u8(1)},
     };
     start();
-    alignas(8) static uint8_t record[qbp::RECORD_BUFFER_SIZE];
+    qbp::Record record;
     for (const Message& m : messages) {
-        uint32_t size = sizeof record;
         const std::vector<uint8_t>& bytes = m.payload.data();
-        ASSERT_EQ(qbp::decode_payload(bytes.data(), static_cast<uint32_t>(bytes.size()), m.type, record, &size), 0u);
+        ASSERT_EQ(qbp::decode_payload(bytes.data(), static_cast<uint32_t>(bytes.size()), m.type, record), 0u);
         EXPECT_TRUE(run->assembler().message(MESSAGE_FAMILY_QBP + m.type, record));
     }
     const Rows rows = finish();

@@ -7,6 +7,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "protocol/decoder.h"
@@ -18,37 +20,48 @@ using namespace navdigest;
 namespace {
 
 using testsupport::Payload;
+using qbp::Record;
 
-constexpr uint8_t FILL = 0xAA;  // what the record buffer holds before a decode
-
-// The run's record buffer, pre-filled so that fields the decoder forgets to
-// clear show up.
+// The record a decode leaves, as a run reuses it: it starts with a record of
+// another type, so that a decode that keeps or mixes in the one before shows up.
 struct RecordBuffer {
-    alignas(std::max_align_t) uint8_t bytes[qbp::RECORD_BUFFER_SIZE];
-    RecordBuffer() { std::memset(bytes, FILL, sizeof bytes); }
+    qbp::Record record = qbp::Dops{1, 2, 3, 4, 5, 6, 7};
+
+    // The held record's bytes and their number (none for no record).
+    const uint8_t* bytes() const
+    {
+        return std::visit([](const auto& r) { return reinterpret_cast<const uint8_t*>(&r); }, record);
+    }
+    uint32_t size() const
+    {
+        return std::visit([](const auto& r) -> uint32_t {
+            if constexpr (std::is_same_v<std::decay_t<decltype(r)>, std::monostate>) return 0;
+            else return sizeof r;
+        }, record);
+    }
     bool all(uint8_t v, size_t from, size_t to) const
     {
         for (size_t i = from; i < to; ++i)
-            if (bytes[i] != v) return false;
+            if (bytes()[i] != v) return false;
         return true;
     }
 };
 
 // Decodes from a heap copy of exactly the payload's size, so that a read past
-// its end trips the address sanitizer.
-uint32_t decode(const std::vector<uint8_t>& payload, uint32_t type, RecordBuffer& buf, uint32_t* size,
-                uint32_t capacity = qbp::RECORD_BUFFER_SIZE)
+// its end trips the address sanitizer. size: the size of the record left.
+uint32_t decode(const std::vector<uint8_t>& payload, uint32_t type, RecordBuffer& buf, uint32_t* size)
 {
     std::unique_ptr<uint8_t[]> exact(new uint8_t[payload.size()]);
     if (!payload.empty()) std::memcpy(exact.get(), payload.data(), payload.size());
-    *size = capacity;
-    return qbp::decode_payload(exact.get(), static_cast<uint32_t>(payload.size()), type, buf.bytes, size);
+    const uint32_t result = qbp::decode_payload(exact.get(), static_cast<uint32_t>(payload.size()), type, buf.record);
+    *size = buf.size();
+    return result;
 }
 
 template <typename R>
-const R& as(const void* record)
+const R& as(const qbp::Record& record)
 {
-    return *static_cast<const R*>(record);
+    return std::get<R>(record);
 }
 
 // A field of a case's payload and what it reads as when a prefix of the
@@ -57,7 +70,7 @@ const R& as(const void* record)
 struct CutField {
     const char* field;
     uint32_t offset;
-    double (*read)(const void* record);
+    double (*read)(const qbp::Record& record);
     std::vector<double> expected;
 };
 
@@ -66,7 +79,7 @@ struct Case {
     uint16_t type;
     std::vector<uint8_t> payload;
     uint32_t record_size;
-    std::function<void(const void*)> check;
+    std::function<void(const qbp::Record&)> check;
     std::vector<CutField> cuts = {};
 };
 
@@ -96,7 +109,7 @@ std::vector<Case> time_and_position_cases()
 {
     std::vector<Case> c;
     c.push_back({"ExtEvent", qbp::msg::EXT_EVENT, Payload().u16(2200).u32(123456789).i32(-5).u8(0x0A).u8(3),
-                 sizeof(qbp::ExtEvent), [](const void* p) {
+                 sizeof(qbp::ExtEvent), [](const Record& p) {
                      const auto& r = as<qbp::ExtEvent>(p);
                      EXPECT_EQ(r.wn, 2200);
                      EXPECT_EQ(r.tow_ms, 123456789u);
@@ -106,7 +119,7 @@ std::vector<Case> time_and_position_cases()
                  }});
     // A trailing byte where EXT EVENT has its pin is not a GPS TIME field.
     c.push_back({"GpsTime", qbp::msg::GPS_TIME, Payload().u16(2301).u32(604799999).i32(-999999).u8(1).u8(0x77),
-                 sizeof(qbp::GpsTime), [](const void* p) {
+                 sizeof(qbp::GpsTime), [](const Record& p) {
                      const auto& r = as<qbp::GpsTime>(p);
                      EXPECT_EQ(r.wn, 2301);
                      EXPECT_EQ(r.tow_ms, 604799999u);
@@ -114,16 +127,16 @@ std::vector<Case> time_and_position_cases()
                      EXPECT_EQ(r.flags, 1);
                      EXPECT_EQ(r.pin, 0);
                  },
-                 {{"wn", 0, [](const void* p) -> double { return as<qbp::GpsTime>(p).wn; }, {0, 0xFD, 2301}},
-                  {"tow_ms", 2, [](const void* p) -> double { return as<qbp::GpsTime>(p).tow_ms; },
+                 {{"wn", 0, [](const Record& p) -> double { return as<qbp::GpsTime>(p).wn; }, {0, 0xFD, 2301}},
+                  {"tow_ms", 2, [](const Record& p) -> double { return as<qbp::GpsTime>(p).tow_ms; },
                    {0, 0xFF, 0x83FF, 0x0C83FF, 604799999}},
                   // A negative value cut short has lost its sign byte.
-                  {"ns_residual", 6, [](const void* p) -> double { return as<qbp::GpsTime>(p).ns_residual; },
+                  {"ns_residual", 6, [](const Record& p) -> double { return as<qbp::GpsTime>(p).ns_residual; },
                    {0, 0xC1, 0xBDC1, 0xF0BDC1, -999999}},
-                  {"flags", 10, [](const void* p) -> double { return as<qbp::GpsTime>(p).flags; }, {0, 1}}}});
+                  {"flags", 10, [](const Record& p) -> double { return as<qbp::GpsTime>(p).flags; }, {0, 1}}}});
     c.push_back({"UtcTime", qbp::msg::UTC_TIME,
                  Payload().u8(0x09).u32(345600500).u16(2024).u8(2).u8(29).u8(23).u8(59).u8(58).u32(750000000),
-                 sizeof(qbp::UtcTime), [](const void* p) {
+                 sizeof(qbp::UtcTime), [](const Record& p) {
                      const auto& r = as<qbp::UtcTime>(p);
                      EXPECT_EQ(r.flags, 0x09);
                      EXPECT_EQ(r.tow_ms, 345600500u);
@@ -135,7 +148,7 @@ std::vector<Case> time_and_position_cases()
                      EXPECT_DOUBLE_EQ(r.seconds, 58.75);
                  }});
     c.push_back({"Dops", qbp::msg::DOPS, Payload().u32(1000).u16(250).u16(180).u16(65535).u16(95).u16(1).u8(0x04),
-                 sizeof(qbp::Dops), [](const void* p) {
+                 sizeof(qbp::Dops), [](const Record& p) {
                      const auto& r = as<qbp::Dops>(p);
                      EXPECT_EQ(r.tow_ms, 1000u);
                      EXPECT_DOUBLE_EQ(r.gdop, 2.5);
@@ -147,7 +160,7 @@ std::vector<Case> time_and_position_cases()
                  }});
     c.push_back({"PosEcef", qbp::msg::POS_ECEF,
                  Payload().u32(2000).f64(-2694685.25).f64(-4293642.5).f64(3857878.125).u16(1234).u8(17).u8(0x02),
-                 sizeof(qbp::PosEcef), [](const void* p) {
+                 sizeof(qbp::PosEcef), [](const Record& p) {
                      const auto& r = as<qbp::PosEcef>(p);
                      EXPECT_EQ(r.tow_ms, 2000u);
                      EXPECT_EQ(r.x_m, -2694685.25);
@@ -159,7 +172,7 @@ std::vector<Case> time_and_position_cases()
                  }});
     c.push_back({"PosLla", qbp::msg::POS_LLA,
                  Payload().u32(3000).f64(-33.5).f64(151.25).f64(42.125).u16(15).u16(65535).u8(12).u8(0x0C),
-                 sizeof(qbp::PosLla), [](const void* p) {
+                 sizeof(qbp::PosLla), [](const Record& p) {
                      const auto& r = as<qbp::PosLla>(p);
                      EXPECT_EQ(r.tow_ms, 3000u);
                      EXPECT_EQ(r.lat_deg, -33.5);
@@ -170,7 +183,7 @@ std::vector<Case> time_and_position_cases()
                      EXPECT_EQ(r.n_sats, 12);
                      EXPECT_EQ(r.flags, 0x0C);
                  }});
-    const auto vec_ecef = [](const void* p) {
+    const auto vec_ecef = [](const Record& p) {
         const auto& r = as<qbp::VecEcef>(p);
         EXPECT_EQ(r.tow_ms, 4000u);
         EXPECT_DOUBLE_EQ(r.x, -1.5);
@@ -183,7 +196,7 @@ std::vector<Case> time_and_position_cases()
     const Payload ecef = Payload().u32(4000).i32(-1500).i32(INT32_MAX).i32(INT32_MIN).u16(250).u8(9).u8(0x03);
     c.push_back({"BaselineEcef", qbp::msg::BASELINE_ECEF, ecef, sizeof(qbp::VecEcef), vec_ecef});
     c.push_back({"VelEcef", qbp::msg::VEL_ECEF, ecef, sizeof(qbp::VecEcef), vec_ecef});
-    const auto vec_ned = [](const void* p) {
+    const auto vec_ned = [](const Record& p) {
         const auto& r = as<qbp::VecNed>(p);
         EXPECT_EQ(r.tow_ms, 5000u);
         EXPECT_DOUBLE_EQ(r.n, 12.345);
@@ -198,33 +211,33 @@ std::vector<Case> time_and_position_cases()
     c.push_back({"BaselineNed", qbp::msg::BASELINE_NED, ned, sizeof(qbp::VecNed), vec_ned});
     c.push_back({"VelNed", qbp::msg::VEL_NED, ned, sizeof(qbp::VecNed), vec_ned});
     c.push_back({"BaselineHdg", qbp::msg::BASELINE_HDG, Payload().u32(6000).u32(0xFFFFFFFF).u8(11).u8(0x04),
-                 sizeof(qbp::BaselineHdg), [](const void* p) {
+                 sizeof(qbp::BaselineHdg), [](const Record& p) {
                      const auto& r = as<qbp::BaselineHdg>(p);
                      EXPECT_EQ(r.tow_ms, 6000u);
                      EXPECT_DOUBLE_EQ(r.heading_deg, 4294967.295);  // unsigned
                      EXPECT_EQ(r.n_sats, 11);
                      EXPECT_EQ(r.flags, 0x04);
                  }});
-    c.push_back({"CorrAge", qbp::msg::CORR_AGE, Payload().u32(7000).u16(35), sizeof(qbp::CorrAge), [](const void* p) {
+    c.push_back({"CorrAge", qbp::msg::CORR_AGE, Payload().u32(7000).u16(35), sizeof(qbp::CorrAge), [](const Record& p) {
                      const auto& r = as<qbp::CorrAge>(p);
                      EXPECT_EQ(r.tow_ms, 7000u);
                      EXPECT_EQ(r.age_valid, 1);
                      EXPECT_DOUBLE_EQ(r.age_s, 3.5);
                  },
-                 {{"tow_ms", 0, [](const void* p) -> double { return as<qbp::CorrAge>(p).tow_ms; },
+                 {{"tow_ms", 0, [](const Record& p) -> double { return as<qbp::CorrAge>(p).tow_ms; },
                    {0, 0x58, 7000, 7000, 7000}},
-                  {"age_s", 4, [](const void* p) -> double { return as<qbp::CorrAge>(p).age_s; }, {0, 3.5, 3.5}}}});
+                  {"age_s", 4, [](const Record& p) -> double { return as<qbp::CorrAge>(p).age_s; }, {0, 3.5, 3.5}}}});
     c.push_back({"CorrAgeUnknown", qbp::msg::CORR_AGE, Payload().u32(7100).u16(0xFFFF), sizeof(qbp::CorrAge),
-                 [](const void* p) {
+                 [](const Record& p) {
                      const auto& r = as<qbp::CorrAge>(p);
                      EXPECT_EQ(r.tow_ms, 7100u);
                      EXPECT_EQ(r.age_valid, 0);
                      EXPECT_EQ(r.age_s, 0.0);
                  },
                  // Cut short, the unknown age 0xFFFF is the known age 0x00FF.
-                 {{"age_valid", 4, [](const void* p) -> double { return as<qbp::CorrAge>(p).age_valid; }, {1, 1, 0}},
-                  {"age_s", 4, [](const void* p) -> double { return as<qbp::CorrAge>(p).age_s; }, {0, 25.5, 0}}}});
-    const auto pos_cov = [](const void* p) {
+                 {{"age_valid", 4, [](const Record& p) -> double { return as<qbp::CorrAge>(p).age_valid; }, {1, 1, 0}},
+                  {"age_s", 4, [](const Record& p) -> double { return as<qbp::CorrAge>(p).age_s; }, {0, 25.5, 0}}}});
+    const auto pos_cov = [](const Record& p) {
         const auto& r = as<qbp::PosCov>(p);
         EXPECT_EQ(r.tow_ms, 8000u);
         EXPECT_EQ(r.pos[0], 1.5);
@@ -238,7 +251,7 @@ std::vector<Case> time_and_position_cases()
                              .f32(2.5f).f32(3.0f).u8(20).u8(0x01);
     c.push_back({"PosLlaCov", qbp::msg::POS_LLA_COV, pcov, sizeof(qbp::PosCov), pos_cov});
     c.push_back({"PosEcefCov", qbp::msg::POS_ECEF_COV, pcov, sizeof(qbp::PosCov), pos_cov});
-    const auto vel_cov = [](const void* p) {
+    const auto vel_cov = [](const Record& p) {
         const auto& r = as<qbp::VelCov>(p);
         EXPECT_EQ(r.tow_ms, 9000u);
         EXPECT_DOUBLE_EQ(r.vel[0], -0.25);
@@ -255,7 +268,7 @@ std::vector<Case> time_and_position_cases()
     c.push_back({"VelBody", qbp::msg::VEL_BODY,
                  Payload().u32(9500).i32(3000).i32(-4000).i32(5).f32(1).f32(2).f32(3).f32(4).f32(5).f32(6).u8(7)
                      .u8(0xEB),
-                 sizeof(qbp::VelBody), [](const void* p) {
+                 sizeof(qbp::VelBody), [](const Record& p) {
                      const auto& r = as<qbp::VelBody>(p);
                      EXPECT_EQ(r.vel_mode, 3);  // 0xEB: bits 0-2 = 3, bits 3-4 = 1
                      EXPECT_EQ(r.ins_mode, 1);
@@ -269,7 +282,7 @@ std::vector<Case> time_and_position_cases()
     c.push_back({"OrientQuat", qbp::msg::ORIENT_QUAT,
                  Payload().u32(10000).i32(1 << 30).i32(INT32_MIN).i32(1).i32(-(1 << 29)).f32(0.125f).f32(0.25f)
                      .f32(0.5f).f32(1.0f).u8(0xFD),
-                 sizeof(qbp::OrientQuat), [](const void* p) {
+                 sizeof(qbp::OrientQuat), [](const Record& p) {
                      const auto& r = as<qbp::OrientQuat>(p);
                      EXPECT_EQ(r.flags, 5);
                      EXPECT_EQ(r.tow_ms, 10000u);
@@ -285,7 +298,7 @@ std::vector<Case> time_and_position_cases()
     c.push_back({"OrientEuler", qbp::msg::ORIENT_EULER,
                  Payload().u32(11000).i32(-1500000).i32(2250000).i32(359999999).f32(0.1f).f32(0.2f).f32(0.3f)
                      .u8(0x09),
-                 sizeof(qbp::OrientEuler), [](const void* p) {
+                 sizeof(qbp::OrientEuler), [](const Record& p) {
                      const auto& r = as<qbp::OrientEuler>(p);
                      EXPECT_EQ(r.flags, 1);
                      EXPECT_EQ(r.tow_ms, 11000u);
@@ -297,10 +310,10 @@ std::vector<Case> time_and_position_cases()
                      EXPECT_EQ(r.yaw_acc, 0.3f);
                  },
                  // A float cut short is its present low bytes under a zero top byte.
-                 {{"roll_acc", 16, [](const void* p) -> double { return as<qbp::OrientEuler>(p).roll_acc; },
+                 {{"roll_acc", 16, [](const Record& p) -> double { return as<qbp::OrientEuler>(p).roll_acc; },
                    {0, f32_bits(0xCD), f32_bits(0xCCCD), f32_bits(0xCCCCCD), 0.1f}}}});
     c.push_back({"AngularRate", qbp::msg::ANGULAR_RATE, Payload().u32(12000).i32(-10000000).i32(500000).i32(1).u8(0xFA),
-                 sizeof(qbp::AngularRate), [](const void* p) {
+                 sizeof(qbp::AngularRate), [](const Record& p) {
                      const auto& r = as<qbp::AngularRate>(p);
                      EXPECT_EQ(r.flags, 2);
                      EXPECT_EQ(r.tow_ms, 12000u);
@@ -309,7 +322,7 @@ std::vector<Case> time_and_position_cases()
                      EXPECT_DOUBLE_EQ(r.z, 1e-6);
                  }});
     c.push_back({"BasePosEcef", qbp::msg::BASE_POS_ECEF, Payload().f64(4000000.5).f64(-100.25).f64(4900000.75),
-                 sizeof(qbp::BasePosEcef), [](const void* p) {
+                 sizeof(qbp::BasePosEcef), [](const Record& p) {
                      const auto& r = as<qbp::BasePosEcef>(p);
                      EXPECT_EQ(r.x_m, 4000000.5);
                      EXPECT_EQ(r.y_m, -100.25);
@@ -317,17 +330,17 @@ std::vector<Case> time_and_position_cases()
                  }});
     c.push_back({"BasePosEcefFullMantissas", qbp::msg::BASE_POS_ECEF,
                  Payload().f64(0.1).f64(-2694685.123456789).f64(1.0 / 3.0), sizeof(qbp::BasePosEcef),
-                 [](const void* p) {
+                 [](const Record& p) {
                      const auto& r = as<qbp::BasePosEcef>(p);
                      EXPECT_EQ(r.x_m, 0.1);
                      EXPECT_EQ(r.y_m, -2694685.123456789);
                      EXPECT_EQ(r.z_m, 1.0 / 3.0);
                  },
-                 {{"x_m", 0, [](const void* p) -> double { return as<qbp::BasePosEcef>(p).x_m; },
+                 {{"x_m", 0, [](const Record& p) -> double { return as<qbp::BasePosEcef>(p).x_m; },
                    {0, f64_bits(0x9A), f64_bits(0x999A), f64_bits(0x99999A), f64_bits(0x9999999A),
                     f64_bits(0x999999999A), f64_bits(0x99999999999A), f64_bits(0xB999999999999A), 0.1}}}});
     c.push_back({"Odometry", qbp::msg::ODOMETRY, Payload().u32(13000).i32(-2500).u8(0x1A), sizeof(qbp::Odometry),
-                 [](const void* p) {
+                 [](const Record& p) {
                      const auto& r = as<qbp::Odometry>(p);
                      EXPECT_EQ(r.tow_ms, 13000u);
                      EXPECT_DOUBLE_EQ(r.velocity_mps, -2.5);
@@ -342,7 +355,7 @@ std::vector<Case> tracking_cases()
     std::vector<Case> c;
     c.push_back({"TrkStateDepB", qbp::msg::TRK_STATE_DEP_B,
                  Payload().u8(1).u16(300).u8(2).u8(9).f32(45.5f).u8(0).u16(7).u8(0).u8(0).f32(-1.0f).u8(0x11),
-                 sizeof(qbp::TrkStateDepB), [](const void* p) {
+                 sizeof(qbp::TrkStateDepB), [](const Record& p) {
                      const auto& r = as<qbp::TrkStateDepB>(p);
                      ASSERT_EQ(r.n_entries, 2u);  // the 19th byte is a partial entry
                      EXPECT_EQ(r.entries[0].state, 1);
@@ -355,7 +368,7 @@ std::vector<Case> tracking_cases()
                      EXPECT_EQ(r.entries[2].sat, 0);
                  }});
     c.push_back({"TrkStateTrailingBytes", qbp::msg::TRK_STATE, Payload().u8(5).u8(1).u8(200).u8(170).u8(9).u8(9),
-                 sizeof(qbp::TrkState), [](const void* p) {
+                 sizeof(qbp::TrkState), [](const Record& p) {
                      const auto& r = as<qbp::TrkState>(p);
                      ASSERT_EQ(r.n_entries, 1u);
                      EXPECT_EQ(r.entries[0].sat, 5);
@@ -365,7 +378,7 @@ std::vector<Case> tracking_cases()
                      EXPECT_EQ(r.entries[1].sat, 0);
                  }});
     c.push_back({"MeasState", qbp::msg::MEAS_STATE, Payload().u8(3).u8(0).u8(181).u8(200).u8(14).u8(255),
-                 sizeof(qbp::MeasState), [](const void* p) {
+                 sizeof(qbp::MeasState), [](const Record& p) {
                      const auto& r = as<qbp::MeasState>(p);
                      ASSERT_EQ(r.n_entries, 2u);
                      EXPECT_EQ(r.entries[0].sat, 3);
@@ -376,7 +389,7 @@ std::vector<Case> tracking_cases()
                      EXPECT_EQ(r.entries[1].cn0, 63.75f);
                  }});
     c.push_back({"SvAzEl", qbp::msg::SV_AZ_EL, Payload().u8(12).u8(0).u8(180).i8(-5).u8(30).u8(3).u8(255).i8(90),
-                 sizeof(qbp::SvAzEl), [](const void* p) {
+                 sizeof(qbp::SvAzEl), [](const Record& p) {
                      const auto& r = as<qbp::SvAzEl>(p);
                      ASSERT_EQ(r.n_entries, 2u);
                      EXPECT_EQ(r.entries[0].sat, 12);
@@ -392,7 +405,7 @@ std::vector<Case> tracking_cases()
                      .u32(1000000000).i32(-100).u8(128).i16(-1000).u8(64).u8(180).u8(15).u8(0x0F).u8(5).u8(0)
                      .u32(0xFFFFFFFF).i32(12345678).u8(1).i16(32767).u8(255).u8(0).u8(0).u8(0).u8(33).u8(14)
                      .u8(0xEE),
-                 sizeof(qbp::Obs), [](const void* p) {
+                 sizeof(qbp::Obs), [](const Record& p) {
                      const auto& r = as<qbp::Obs>(p);
                      EXPECT_EQ(r.tow_ms, 14000u);
                      EXPECT_EQ(r.ns_residual, -120);
@@ -418,7 +431,7 @@ std::vector<Case> tracking_cases()
                      EXPECT_EQ(b.code, 14);
                  }});
     c.push_back({"ObsHeaderOnly", qbp::msg::OBS, Payload().u32(15000).i32(7).u16(2301).u8(0x10), sizeof(qbp::Obs),
-                 [](const void* p) {
+                 [](const Record& p) {
                      const auto& r = as<qbp::Obs>(p);
                      EXPECT_EQ(r.tow_ms, 15000u);
                      EXPECT_EQ(r.ns_residual, 7);
@@ -428,7 +441,7 @@ std::vector<Case> tracking_cases()
                      EXPECT_EQ(r.n_entries, 0);
                  }});
     c.push_back({"GloBiases", qbp::msg::GLO_BIASES, Payload().u8(0x0F).i16(-50).i16(100).i16(0).i16(-32768),
-                 sizeof(qbp::GloBiases), [](const void* p) {
+                 sizeof(qbp::GloBiases), [](const Record& p) {
                      const auto& r = as<qbp::GloBiases>(p);
                      EXPECT_EQ(r.mask, 0x0F);
                      EXPECT_DOUBLE_EQ(r.l1ca_bias_m, -1.0);
@@ -439,7 +452,7 @@ std::vector<Case> tracking_cases()
     const Payload eph =
         Payload().u8(21).u8(14).u32(345600).u16(2300).f32(2.0f).u32(14400).u8(1).u8(0x3F).zeros(100);
     for (const uint16_t type : {qbp::msg::EPH_BDS, qbp::msg::EPH_GPS, qbp::msg::EPH_GLO, qbp::msg::EPH_SBAS, qbp::msg::EPH_GAL}) {
-        c.push_back({"Eph" + std::to_string(type), type, eph, sizeof(qbp::EphHeader), [](const void* p) {
+        c.push_back({"Eph" + std::to_string(type), type, eph, sizeof(qbp::EphHeader), [](const Record& p) {
                          const auto& r = as<qbp::EphHeader>(p);
                          EXPECT_EQ(r.sat, 21);
                          EXPECT_EQ(r.code, 14);
@@ -459,7 +472,7 @@ std::vector<Case> settings_and_system_cases()
     std::vector<Case> c;
     c.push_back({"SettingsRead", qbp::msg::SETTINGS_READ_RESP,
                  Payload().str("system_info").str("firmware_version").str("v2.3.6"), sizeof(qbp::Settings),
-                 [](const void* p) {
+                 [](const Record& p) {
                      const auto& r = as<qbp::Settings>(p);
                      EXPECT_STREQ(r.section, "system_info");
                      EXPECT_STREQ(r.name, "firmware_version");
@@ -469,7 +482,7 @@ std::vector<Case> settings_and_system_cases()
                  }});
     c.push_back({"SettingsReadByIdx", qbp::msg::SETTINGS_READ_BY_IDX_RESP,
                  Payload().u16(0x1234).str("solution").str("soln_freq").str("10"), sizeof(qbp::Settings),
-                 [](const void* p) {
+                 [](const Record& p) {
                      const auto& r = as<qbp::Settings>(p);
                      EXPECT_EQ(r.index, 0x1234);
                      EXPECT_STREQ(r.section, "solution");
@@ -477,7 +490,7 @@ std::vector<Case> settings_and_system_cases()
                      EXPECT_STREQ(r.value, "10");
                  }});
     c.push_back({"SettingsWrite", qbp::msg::SETTINGS_WRITE_RESP, Payload().u8(2).str("a").str("").str("c"),
-                 sizeof(qbp::Settings), [](const void* p) {
+                 sizeof(qbp::Settings), [](const Record& p) {
                      const auto& r = as<qbp::Settings>(p);
                      EXPECT_EQ(r.status, 2);
                      EXPECT_STREQ(r.section, "a");
@@ -487,20 +500,20 @@ std::vector<Case> settings_and_system_cases()
     // Each string is cut to its field, and the next one still starts after the NUL.
     c.push_back({"SettingsLongStrings", qbp::msg::SETTINGS_READ_RESP,
                  Payload().str(repeat('s', 70)).str(repeat('n', 63)).str(repeat('v', 110), false),
-                 sizeof(qbp::Settings), [](const void* p) {
+                 sizeof(qbp::Settings), [](const Record& p) {
                      const auto& r = as<qbp::Settings>(p);
                      EXPECT_EQ(std::string(r.section), repeat('s', 63));
                      EXPECT_EQ(std::string(r.name), repeat('n', 63));
                      EXPECT_EQ(std::string(r.value), repeat('v', 110));  // ends with the payload, no NUL
                  }});
     c.push_back({"Log", qbp::msg::LOG, Payload().u8(6).str("GNSS\tfix\r\nlost\x7f\x01!", false), sizeof(qbp::Log),
-                 [](const void* p) {
+                 [](const Record& p) {
                      const auto& r = as<qbp::Log>(p);
                      EXPECT_EQ(r.level, 6);
                      EXPECT_STREQ(r.text, "GNSSfixlost!");
                  }});
     c.push_back({"ThreadState", qbp::msg::THREAD_STATE, Payload().str(repeat('t', 20), false).u16(123).u32(4096),
-                 sizeof(qbp::ThreadState), [](const void* p) {
+                 sizeof(qbp::ThreadState), [](const Record& p) {
                      const auto& r = as<qbp::ThreadState>(p);
                      EXPECT_EQ(std::string(r.name), repeat('t', 19));
                      EXPECT_EQ(r.cpu_pct, 12.3f);
@@ -511,7 +524,7 @@ std::vector<Case> settings_and_system_cases()
         uart.f32(1.5f * static_cast<float>(ch + 1)).f32(-2.0f).u16(static_cast<uint16_t>(ch + 10)).u16(65535)
             .u8(255).u8(51);
     uart.i32(1500).i32(-250).i32(2000).i32(1).i32(1000).i32(900).i32(1100).i32(-1000);
-    c.push_back({"UartState", qbp::msg::UART_STATE, uart, sizeof(qbp::UartState), [](const void* p) {
+    c.push_back({"UartState", qbp::msg::UART_STATE, uart, sizeof(qbp::UartState), [](const Record& p) {
                      const auto& r = as<qbp::UartState>(p);
                      for (int ch = 0; ch < 3; ++ch) {
                          EXPECT_EQ(r.channel[ch].tx_throughput, 1.5f * static_cast<float>(ch + 1)) << ch;
@@ -531,7 +544,7 @@ std::vector<Case> settings_and_system_cases()
                      EXPECT_EQ(r.period_current, -1.0f);
                  }});
     c.push_back({"DeviceMonitor", qbp::msg::DEVICE_MONITOR, Payload().i16(5000).i16(1200).i16(-1800).i16(4567).i16(-1234),
-                 sizeof(qbp::DeviceMonitor), [](const void* p) {
+                 sizeof(qbp::DeviceMonitor), [](const Record& p) {
                      const auto& r = as<qbp::DeviceMonitor>(p);
                      EXPECT_EQ(r.dev_vin_v, 5.0f);
                      EXPECT_EQ(r.cpu_vint_v, 1.2f);
@@ -543,7 +556,7 @@ std::vector<Case> settings_and_system_cases()
     c.push_back({"NetBandwidth", qbp::msg::NET_BANDWIDTH_USAGE,
                  Payload().u64(1500).u64(0x100000000ull).u32(70000).u32(3).str(repeat('e', 16), false)
                      .u64((1ull << 24) + 1).u64(5).u32(1).u32(2).str("wlan0").zeros(10).u8(0x99),
-                 sizeof(qbp::NetBandwidth), [](const void* p) {
+                 sizeof(qbp::NetBandwidth), [](const Record& p) {
                      const auto& r = as<qbp::NetBandwidth>(p);
                      ASSERT_EQ(r.n_entries, 2);
                      EXPECT_EQ(r.entries[0].duration_s, 1.5f);
@@ -555,16 +568,16 @@ std::vector<Case> settings_and_system_cases()
                      EXPECT_STREQ(r.entries[1].interface_name, "wlan0");
                  }});
     c.push_back({"CellModem", qbp::msg::CELL_MODEM_STATUS, Payload().i8(-70).f32(0.25f), sizeof(qbp::CellModem),
-                 [](const void* p) {
+                 [](const Record& p) {
                      const auto& r = as<qbp::CellModem>(p);
                      EXPECT_EQ(r.signal_strength, -70);
                      EXPECT_EQ(r.signal_error_rate, 0.25f);
                  },
-                 {{"signal_strength", 0, [](const void* p) -> double { return as<qbp::CellModem>(p).signal_strength; },
-                   {0, -70}}}});
+                 {{"signal_strength", 0,
+                   [](const Record& p) -> double { return as<qbp::CellModem>(p).signal_strength; }, {0, -70}}}});
     c.push_back({"ImuRaw", qbp::msg::IMU_RAW,
                  Payload().u32(0x80000010).u8(200).i16(-1).i16(2).i16(-32768).i16(32767).i16(-300).i16(400),
-                 sizeof(qbp::ImuRaw), [](const void* p) {
+                 sizeof(qbp::ImuRaw), [](const Record& p) {
                      const auto& r = as<qbp::ImuRaw>(p);
                      EXPECT_EQ(r.tow, 0x80000010u);
                      EXPECT_EQ(r.tow_f, 200);
@@ -575,9 +588,9 @@ std::vector<Case> settings_and_system_cases()
                      EXPECT_EQ(r.gyr_y, -300);
                      EXPECT_EQ(r.gyr_z, 400);
                  },
-                 {{"acc_x", 5, [](const void* p) -> double { return as<qbp::ImuRaw>(p).acc_x; }, {0, 0xFF, -1}},
-                  {"gyr_y", 13, [](const void* p) -> double { return as<qbp::ImuRaw>(p).gyr_y; }, {0, 0xD4, -300}}}});
-    c.push_back({"ImuAux", qbp::msg::IMU_AUX, Payload().u8(1).i16(512).u8(0x21), sizeof(qbp::ImuAux), [](const void* p) {
+                 {{"acc_x", 5, [](const Record& p) -> double { return as<qbp::ImuRaw>(p).acc_x; }, {0, 0xFF, -1}},
+                  {"gyr_y", 13, [](const Record& p) -> double { return as<qbp::ImuRaw>(p).gyr_y; }, {0, 0xD4, -300}}}});
+    c.push_back({"ImuAux", qbp::msg::IMU_AUX, Payload().u8(1).i16(512).u8(0x21), sizeof(qbp::ImuAux), [](const Record& p) {
                      const auto& r = as<qbp::ImuAux>(p);
                      EXPECT_EQ(r.imu_type, 1);
                      EXPECT_EQ(r.temp_valid, 1);
@@ -586,7 +599,7 @@ std::vector<Case> settings_and_system_cases()
                      EXPECT_EQ(r.gyr_range_dps, 500);
                  }});
     c.push_back({"ImuAuxNoTemperature", qbp::msg::IMU_AUX, Payload().u8(0).i16(-32768).u8(0x43), sizeof(qbp::ImuAux),
-                 [](const void* p) {
+                 [](const Record& p) {
                      const auto& r = as<qbp::ImuAux>(p);
                      EXPECT_EQ(r.temp_valid, 0);
                      EXPECT_EQ(r.temp_c, 0.0f);
@@ -594,7 +607,7 @@ std::vector<Case> settings_and_system_cases()
                      EXPECT_EQ(r.gyr_range_dps, 125);
                  }});
     c.push_back({"ImuAuxRangesOutsideTables", qbp::msg::IMU_AUX, Payload().u8(0).i16(-2560).u8(0x5F),
-                 sizeof(qbp::ImuAux), [](const void* p) {
+                 sizeof(qbp::ImuAux), [](const Record& p) {
                      const auto& r = as<qbp::ImuAux>(p);
                      EXPECT_EQ(r.temp_valid, 1);
                      EXPECT_EQ(r.temp_c, 18.0f);
@@ -602,14 +615,14 @@ std::vector<Case> settings_and_system_cases()
                      EXPECT_EQ(r.gyr_range_dps, 0);
                  }});
     c.push_back({"ImuAuxFirstEntries", qbp::msg::IMU_AUX, Payload().u8(0).i16(0).u8(0x04), sizeof(qbp::ImuAux),
-                 [](const void* p) {
+                 [](const Record& p) {
                      const auto& r = as<qbp::ImuAux>(p);
                      EXPECT_EQ(r.temp_c, 23.0f);
                      EXPECT_EQ(r.acc_range_g, 0);  // index 4 has no accelerometer entry
                      EXPECT_EQ(r.gyr_range_dps, 2000);
                  }});
     c.push_back({"MagRaw", qbp::msg::MAG_RAW, Payload().u32(16000).u8(7).i16(-45).i16(12).i16(-32000),
-                 sizeof(qbp::MagRaw), [](const void* p) {
+                 sizeof(qbp::MagRaw), [](const Record& p) {
                      const auto& r = as<qbp::MagRaw>(p);
                      EXPECT_EQ(r.tow, 16000u);
                      EXPECT_EQ(r.tow_f, 7);
@@ -618,21 +631,21 @@ std::vector<Case> settings_and_system_cases()
                      EXPECT_EQ(r.mag_z, -32000);
                  }});
     c.push_back({"Startup", qbp::msg::STARTUP, Payload().u8(1).u8(2).u16(0xBEEF), sizeof(qbp::Startup),
-                 [](const void* p) {
+                 [](const Record& p) {
                      const auto& r = as<qbp::Startup>(p);
                      EXPECT_EQ(r.cause, 1);
                      EXPECT_EQ(r.startup_type, 2);
                      EXPECT_EQ(r.reserved, 0xBEEF);
                  }});
     c.push_back({"DgnssStatus", qbp::msg::DGNSS_STATUS, Payload().u8(0x02).u16(25).u8(18).str("NTRIP caster", false),
-                 sizeof(qbp::DgnssStatus), [](const void* p) {
+                 sizeof(qbp::DgnssStatus), [](const Record& p) {
                      const auto& r = as<qbp::DgnssStatus>(p);
                      EXPECT_EQ(r.flags, 0x02);
                      EXPECT_EQ(r.latency_s, 2.5f);
                      EXPECT_EQ(r.num_signals, 18);
                      EXPECT_STREQ(r.source, "NTRIP caster");
                  }});
-    c.push_back({"InsStatus", qbp::msg::INS_STATUS, Payload().u32(0x6AC), sizeof(qbp::InsStatus), [](const void* p) {
+    c.push_back({"InsStatus", qbp::msg::INS_STATUS, Payload().u32(0x6AC), sizeof(qbp::InsStatus), [](const Record& p) {
                      const auto& r = as<qbp::InsStatus>(p);
                      EXPECT_EQ(r.mode, 4);
                      EXPECT_EQ(r.gnss_fix, 1);
@@ -641,7 +654,7 @@ std::vector<Case> settings_and_system_cases()
                      EXPECT_EQ(r.odo_synch, 1);
                  }});
     c.push_back({"Heartbeat", qbp::msg::HEARTBEAT, Payload().u32(0xC0000001), sizeof(qbp::Heartbeat),
-                 [](const void* p) { EXPECT_EQ(as<qbp::Heartbeat>(p).flags, 0xC0000001u); }});
+                 [](const Record& p) { EXPECT_EQ(as<qbp::Heartbeat>(p).flags, 0xC0000001u); }});
     return c;
 }
 
@@ -661,8 +674,7 @@ TEST_P(DecodeType, ConvertsEveryField)
     uint32_t size = 0;
     ASSERT_EQ(decode(c.payload, c.type, buf, &size), 0u);
     ASSERT_EQ(size, c.record_size);
-    c.check(buf.bytes);
-    EXPECT_TRUE(buf.all(FILL, size, sizeof buf.bytes)) << "written past the record";
+    c.check(buf.record);
 }
 
 // Every prefix of the payload decodes without reading past it (the decode
@@ -680,7 +692,7 @@ TEST_P(DecodeType, TruncatedPayloadsStayInsideAndReadZero)
         ASSERT_EQ(size, c.record_size);
         for (const CutField& f : c.cuts) {
             if (n < f.offset || n - f.offset >= f.expected.size()) continue;
-            EXPECT_EQ(f.read(buf.bytes), f.expected[n - f.offset]) << f.field << " with " << n - f.offset << " bytes";
+            EXPECT_EQ(f.read(buf.record), f.expected[n - f.offset]) << f.field << " with " << n - f.offset << " bytes";
         }
     }
 }
@@ -707,7 +719,7 @@ TEST_P(DecodeType, TruncatedPayloadReadsAsIfZeroFilled)
                   0u);
         ASSERT_EQ(decode(zero_filled, c.type, filled, &filled_size), 0u);
         ASSERT_EQ(cut_size, filled_size);
-        EXPECT_EQ(std::memcmp(cut.bytes, filled.bytes, cut_size), 0);
+        EXPECT_EQ(std::memcmp(cut.bytes(), filled.bytes(), cut_size), 0);
     }
 }
 
@@ -718,14 +730,13 @@ TEST_P(DecodeType, FramedMessageGivesSenderIdentifierAndSameRecord)
     if (c.payload.size() > 255) GTEST_SKIP();
     const std::vector<uint8_t> m = testsupport::message_part(c.type, 0xBEEF, c.payload);
     RecordBuffer buf;
-    uint32_t size = qbp::RECORD_BUFFER_SIZE;
     uint32_t sender = 0;
     uint32_t id = 0;
-    ASSERT_EQ(qbp::decode_frame(m.data(), static_cast<uint32_t>(m.size()), &sender, &id, buf.bytes, &size), 0u);
+    ASSERT_EQ(qbp::decode_frame(m.data(), static_cast<uint32_t>(m.size()), &sender, &id, buf.record), 0u);
     EXPECT_EQ(sender, 0xBEEFu);
     EXPECT_EQ(id, 0x30000000u + c.type);
-    ASSERT_EQ(size, c.record_size);
-    c.check(buf.bytes);
+    ASSERT_EQ(buf.size(), c.record_size);
+    c.check(buf.record);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, DecodeType, ::testing::ValuesIn(all_cases()),
@@ -749,10 +760,10 @@ TEST(DecodeShortPayload, EmptyPayloadClearsTheWholeRecord)
     RecordBuffer buf;
     uint32_t size = 0;
     ASSERT_EQ(decode({}, qbp::msg::CORR_AGE, buf, &size), 0u);
-    EXPECT_EQ(as<qbp::CorrAge>(buf.bytes).age_valid, 1);
-    EXPECT_EQ(as<qbp::CorrAge>(buf.bytes).age_s, 0.0);
+    EXPECT_EQ(as<qbp::CorrAge>(buf.record).age_valid, 1);
+    EXPECT_EQ(as<qbp::CorrAge>(buf.record).age_s, 0.0);
     ASSERT_EQ(decode({}, qbp::msg::IMU_AUX, buf, &size), 0u);
-    const auto& aux = as<qbp::ImuAux>(buf.bytes);
+    const auto& aux = as<qbp::ImuAux>(buf.record);
     EXPECT_EQ(aux.temp_valid, 1);
     EXPECT_EQ(aux.temp_c, 23.0f);
     EXPECT_EQ(aux.acc_range_g, 2);
@@ -767,12 +778,12 @@ TEST(DecodeShortPayload, FieldsPartlyMissingKeepTheirBytesWhollyMissingReadZero)
     // Three bytes of the time of week are its low three bytes; nothing else is filled.
     ASSERT_EQ(decode(Payload().u8(1).u8(2).u8(3), qbp::msg::POS_LLA, buf, &size), 0u);
     EXPECT_EQ(size, sizeof(qbp::PosLla));
-    EXPECT_EQ(as<qbp::PosLla>(buf.bytes).tow_ms, 0x030201u);
+    EXPECT_EQ(as<qbp::PosLla>(buf.record).tow_ms, 0x030201u);
     EXPECT_TRUE(buf.all(0, sizeof(uint32_t), size));
 
     // POS LLA cut one byte into the longitude.
     ASSERT_EQ(decode(Payload().u32(77).f64(12.5).u8(0xFF), qbp::msg::POS_LLA, buf, &size), 0u);
-    const auto& lla = as<qbp::PosLla>(buf.bytes);
+    const auto& lla = as<qbp::PosLla>(buf.record);
     EXPECT_EQ(lla.tow_ms, 77u);
     EXPECT_EQ(lla.lat_deg, 12.5);
     EXPECT_EQ(lla.lon_deg, f64_bits(0xFF));
@@ -781,7 +792,7 @@ TEST(DecodeShortPayload, FieldsPartlyMissingKeepTheirBytesWhollyMissingReadZero)
 
     // A one-byte settings payload without a terminator.
     ASSERT_EQ(decode(Payload().str("A", false), qbp::msg::SETTINGS_READ_RESP, buf, &size), 0u);
-    const auto& set = as<qbp::Settings>(buf.bytes);
+    const auto& set = as<qbp::Settings>(buf.record);
     EXPECT_STREQ(set.section, "A");
     EXPECT_STREQ(set.name, "");
     EXPECT_STREQ(set.value, "");
@@ -791,13 +802,13 @@ TEST(DecodeShortPayload, FieldsPartlyMissingKeepTheirBytesWhollyMissingReadZero)
     EXPECT_STREQ(set.section, "");
 
     ASSERT_EQ(decode(Payload().u8(1).u16(10).u8(2), qbp::msg::DGNSS_STATUS, buf, &size), 0u);
-    EXPECT_EQ(as<qbp::DgnssStatus>(buf.bytes).latency_s, 1.0f);
-    EXPECT_STREQ(as<qbp::DgnssStatus>(buf.bytes).source, "");
+    EXPECT_EQ(as<qbp::DgnssStatus>(buf.record).latency_s, 1.0f);
+    EXPECT_STREQ(as<qbp::DgnssStatus>(buf.record).source, "");
 
     // A thread name shorter than its field ends with the payload.
     ASSERT_EQ(decode(Payload().str("idle", false), qbp::msg::THREAD_STATE, buf, &size), 0u);
-    EXPECT_STREQ(as<qbp::ThreadState>(buf.bytes).name, "idle");
-    EXPECT_EQ(as<qbp::ThreadState>(buf.bytes).cpu_pct, 0.0f);
+    EXPECT_STREQ(as<qbp::ThreadState>(buf.record).name, "idle");
+    EXPECT_EQ(as<qbp::ThreadState>(buf.record).cpu_pct, 0.0f);
 }
 
 struct ListLimit {
@@ -817,7 +828,7 @@ TEST_P(DecodeListLimit, LimitDecodesFullRecordAndOneMoreFailsWithAllZeroRecord)
 
     ASSERT_EQ(decode(std::vector<uint8_t>(payload.begin(), payload.end() - 1), l.type, buf, &size), 0u);
     uint32_t n_entries = 0;
-    std::memcpy(&n_entries, buf.bytes, sizeof n_entries);
+    std::memcpy(&n_entries, buf.bytes(), sizeof n_entries);
     EXPECT_EQ(n_entries, l.entries_at_limit);
     const uint32_t record_size = size;
 
@@ -825,7 +836,6 @@ TEST_P(DecodeListLimit, LimitDecodesFullRecordAndOneMoreFailsWithAllZeroRecord)
     EXPECT_EQ(decode(payload, l.type, over, &size), 1u);
     EXPECT_EQ(size, record_size);
     EXPECT_TRUE(over.all(0, 0, size));
-    EXPECT_TRUE(over.all(FILL, size, sizeof over.bytes));
 }
 
 INSTANTIATE_TEST_SUITE_P(ListMessages, DecodeListLimit,
@@ -840,8 +850,8 @@ TEST(DecodeList, MeasStateOf258BytesFailsWithZeroEntries)
     uint32_t size = 0;
     EXPECT_EQ(decode(std::vector<uint8_t>(258, 0x40), qbp::msg::MEAS_STATE, buf, &size), 1u);
     EXPECT_EQ(size, sizeof(qbp::MeasState));
-    EXPECT_EQ(as<qbp::MeasState>(buf.bytes).n_entries, 0u);
-    EXPECT_EQ(as<qbp::MeasState>(buf.bytes).entries[0].cn0, 0.0f);
+    EXPECT_EQ(as<qbp::MeasState>(buf.record).n_entries, 0u);
+    EXPECT_EQ(as<qbp::MeasState>(buf.record).entries[0].cn0, 0.0f);
 }
 
 // A JSON line carries up to 1024 bytes: OBS keeps every entry, and a longer
@@ -855,7 +865,7 @@ TEST(DecodeList, ObsKeepsEveryEntryOfALongPayload)
         RecordBuffer buf;
         uint32_t size = 0;
         ASSERT_EQ(decode(payload, qbp::msg::OBS, buf, &size), 0u);
-        const auto& obs = as<qbp::Obs>(buf.bytes);
+        const auto& obs = as<qbp::Obs>(buf.record);
         ASSERT_EQ(obs.n_entries, qbp::OBS_MAX);
         EXPECT_EQ(obs.entries[0].sat, 1);
         EXPECT_EQ(obs.entries[qbp::OBS_MAX - 1].sat, qbp::OBS_MAX);
@@ -869,7 +879,7 @@ TEST(DecodeList, NetBandwidthKeepsAtMostSixEntries)
     RecordBuffer buf;
     uint32_t size = 0;
     ASSERT_EQ(decode(p, qbp::msg::NET_BANDWIDTH_USAGE, buf, &size), 0u);
-    const auto& net = as<qbp::NetBandwidth>(buf.bytes);
+    const auto& net = as<qbp::NetBandwidth>(buf.record);
     ASSERT_EQ(net.n_entries, 6);
     EXPECT_EQ(net.entries[5].duration_s, 6.0f);
 }
@@ -883,7 +893,7 @@ TEST(DecodeText, LogKeepsAtMost255PrintableCharacters)
     RecordBuffer buf;
     uint32_t size = 0;
     ASSERT_EQ(decode(p, qbp::msg::LOG, buf, &size), 0u);
-    const auto& log = as<qbp::Log>(buf.bytes);
+    const auto& log = as<qbp::Log>(buf.record);
     EXPECT_EQ(std::string(log.text), repeat('x', 150) + repeat('y', 105));
 }
 
@@ -893,7 +903,7 @@ TEST(DecodeText, SettingsValueOf200CharactersKeepsItsFirst127)
     uint32_t size = 0;
     const std::string value = repeat('a', 100) + repeat('b', 100);
     ASSERT_EQ(decode(Payload().str("sec").str("name").str(value), qbp::msg::SETTINGS_READ_RESP, buf, &size), 0u);
-    EXPECT_EQ(std::string(as<qbp::Settings>(buf.bytes).value), value.substr(0, 127));
+    EXPECT_EQ(std::string(as<qbp::Settings>(buf.record).value), value.substr(0, 127));
 }
 
 TEST(DecodeText, DgnssSourceIsCopiedUnchangedUpToItsField)
@@ -901,13 +911,13 @@ TEST(DecodeText, DgnssSourceIsCopiedUnchangedUpToItsField)
     RecordBuffer buf;
     uint32_t size = 0;
     ASSERT_EQ(decode(Payload().u8(0).u16(0).u8(0).str("a\tb", false).u8(0xC3), qbp::msg::DGNSS_STATUS, buf, &size), 0u);
-    EXPECT_STREQ(as<qbp::DgnssStatus>(buf.bytes).source, "a\tb\xC3");
+    EXPECT_STREQ(as<qbp::DgnssStatus>(buf.record).source, "a\tb\xC3");
 
     // 1020 characters from the longest JSON payload; a longer one is cut at the field.
     for (const uint32_t len : {1024u, 2000u}) {
         std::vector<uint8_t> payload(len, 'z');
         ASSERT_EQ(decode(payload, qbp::msg::DGNSS_STATUS, buf, &size), 0u);
-        EXPECT_EQ(std::strlen(as<qbp::DgnssStatus>(buf.bytes).source), std::min(len - 4, 1023u));
+        EXPECT_EQ(std::strlen(as<qbp::DgnssStatus>(buf.record).source), std::min(len - 4, 1023u));
     }
 }
 
@@ -919,58 +929,54 @@ TEST(DecodeFailure, UnknownTypesGiveNoRecord)
         uint32_t size = 0;
         EXPECT_EQ(decode(Payload().u32(1).u32(2), type, buf, &size), 1u);
         EXPECT_EQ(size, 0u);
-        EXPECT_TRUE(buf.all(FILL, 0, sizeof buf.bytes));
+        EXPECT_FALSE(qbp::has_record(buf.record)) << "the record before is gone";
     }
 }
 
-TEST(DecodeFailure, CapacityBelowPayloadOrRecordLeavesBufferUntouched)
+// The run reuses one record: each decode leaves the record of its own type,
+// all of it its own, whatever the one before was.
+TEST(DecodeReuse, EachDecodeReplacesTheRecordBefore)
 {
-    const std::vector<uint8_t> lla = Payload().u32(1).zeros(30);
+    const std::vector<uint8_t> lla = Payload().u32(1).f64(47.0).f64(8.0).f64(400.0).u16(1).u16(2).u8(9).u8(4);
+    const std::vector<uint8_t> short_lla = Payload().u32(2);
     RecordBuffer buf;
     uint32_t size = 0;
 
-    EXPECT_EQ(decode(lla, qbp::msg::POS_LLA, buf, &size, static_cast<uint32_t>(lla.size()) - 1), 1u);
-    EXPECT_EQ(size, 0u);
-    EXPECT_EQ(decode(lla, qbp::msg::POS_LLA, buf, &size, sizeof(qbp::PosLla) - 1), 1u);
-    EXPECT_EQ(size, 0u);
-    EXPECT_TRUE(buf.all(FILL, 0, sizeof buf.bytes));
+    ASSERT_EQ(decode(lla, qbp::msg::POS_LLA, buf, &size), 0u);
+    EXPECT_EQ(as<qbp::PosLla>(buf.record).lat_deg, 47.0);
+    ASSERT_EQ(decode(short_lla, qbp::msg::POS_LLA, buf, &size), 0u);
+    EXPECT_EQ(as<qbp::PosLla>(buf.record).tow_ms, 2u);
+    EXPECT_TRUE(buf.all(0, sizeof(uint32_t), size)) << "nothing kept of the position before";
 
-    EXPECT_EQ(decode(lla, qbp::msg::POS_LLA, buf, &size, sizeof(qbp::PosLla)), 0u);
-    EXPECT_EQ(size, sizeof(qbp::PosLla));
-    EXPECT_TRUE(buf.all(FILL, sizeof(qbp::PosLla), sizeof buf.bytes));
-
-    // A list message over its limit is still checked against the capacity first.
-    EXPECT_EQ(decode(std::vector<uint8_t>(258, 1), qbp::msg::MEAS_STATE, buf, &size, sizeof(qbp::MeasState) - 1), 1u);
-    EXPECT_EQ(size, 0u);
+    ASSERT_EQ(decode(lla, qbp::msg::POS_LLA, buf, &size), 0u);
+    EXPECT_EQ(decode(std::vector<uint8_t>(258, 1), qbp::msg::MEAS_STATE, buf, &size), 1u);
+    EXPECT_EQ(size, sizeof(qbp::MeasState));
+    EXPECT_TRUE(buf.all(0, 0, size));
 }
 
-TEST(DecodeFrame, BadFramesAndSmallCapacityLeaveSenderAndIdentifierAlone)
+TEST(DecodeFrame, BadFramesLeaveNoRecordAndSenderAndIdentifierAlone)
 {
     const std::vector<uint8_t> m = testsupport::message_part(qbp::msg::GPS_TIME, 0x42, Payload().zeros(11));
     struct Bad {
         const char* what;
         uint32_t frame_len;
-        uint32_t capacity;
     };
     const Bad bad[] = {
-        {"no header", 4, qbp::RECORD_BUFFER_SIZE},
-        {"length byte beyond frame", 15, qbp::RECORD_BUFFER_SIZE},
-        {"frame longer than length byte", 17, qbp::RECORD_BUFFER_SIZE},
-        {"payload over capacity", 16, 10},
+        {"no header", 4},
+        {"length byte beyond frame", 15},
+        {"frame longer than length byte", 17},
     };
     std::vector<uint8_t> padded = m;
     padded.push_back(0);
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.what);
         RecordBuffer buf;
-        uint32_t size = b.capacity;
         uint32_t sender = 7;
         uint32_t id = 8;
-        EXPECT_EQ(qbp::decode_frame(padded.data(), b.frame_len, &sender, &id, buf.bytes, &size), 1u);
-        EXPECT_EQ(size, 0u);
+        EXPECT_EQ(qbp::decode_frame(padded.data(), b.frame_len, &sender, &id, buf.record), 1u);
+        EXPECT_FALSE(qbp::has_record(buf.record));
         EXPECT_EQ(sender, 7u);
         EXPECT_EQ(id, 8u);
-        EXPECT_TRUE(buf.all(FILL, 0, sizeof buf.bytes));
     }
 }
 
@@ -978,11 +984,10 @@ TEST(DecodeFrame, UnknownTypeStillNamesSenderAndIdentifier)
 {
     const std::vector<uint8_t> m = testsupport::message_part(1600, 0x1234, Payload().zeros(3));
     RecordBuffer buf;
-    uint32_t size = qbp::RECORD_BUFFER_SIZE;
     uint32_t sender = 0;
     uint32_t id = 0;
-    EXPECT_EQ(qbp::decode_frame(m.data(), static_cast<uint32_t>(m.size()), &sender, &id, buf.bytes, &size), 1u);
-    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(qbp::decode_frame(m.data(), static_cast<uint32_t>(m.size()), &sender, &id, buf.record), 1u);
+    EXPECT_FALSE(qbp::has_record(buf.record));
     EXPECT_EQ(sender, 0x1234u);
     EXPECT_EQ(id, 0x30000640u);
 }
@@ -991,14 +996,13 @@ TEST(DecodeFrame, EmptyPayloadFrame)
 {
     const std::vector<uint8_t> m = testsupport::message_part(qbp::msg::HEARTBEAT, 0, {});
     RecordBuffer buf;
-    uint32_t size = qbp::RECORD_BUFFER_SIZE;
     uint32_t sender = 1;
     uint32_t id = 0;
-    ASSERT_EQ(qbp::decode_frame(m.data(), 5, &sender, &id, buf.bytes, &size), 0u);
+    ASSERT_EQ(qbp::decode_frame(m.data(), 5, &sender, &id, buf.record), 0u);
     EXPECT_EQ(sender, 0u);
     EXPECT_EQ(id, 0x3000FFFFu);
-    EXPECT_EQ(size, sizeof(qbp::Heartbeat));
-    EXPECT_EQ(as<qbp::Heartbeat>(buf.bytes).flags, 0u);
+    EXPECT_EQ(buf.size(), sizeof(qbp::Heartbeat));
+    EXPECT_EQ(as<qbp::Heartbeat>(buf.record).flags, 0u);
 }
 
 }  // namespace

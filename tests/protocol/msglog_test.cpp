@@ -19,22 +19,26 @@ namespace {
 using testsupport::read_file;
 using testsupport::split_lines;
 using testsupport::TempDir;
+using qbp::Record;
 
 const std::string header = "Sender ID,Msg ID (dec),Msg ID (hex),Msg Name,Msg Length [B],TOW [s],Data";
 
-template <typename Record>
-Record& as(void* record)
+// The record of type R, made all zero (as the decoder starts it) unless it
+// already is one.
+template <typename R>
+R& as(qbp::Record& record)
 {
-    return *static_cast<Record*>(record);
+    if (R* r = std::get_if<R>(&record)) return *r;
+    return record.emplace<R>();
 }
 
-// One message from sender 4660, its record filled on a zeroed buffer as the
+// One message from sender 4660, its record filled from all zero as the
 // decoder leaves it, and the whole line expected (without its CR LF).
 struct Case {
     const char* what;
     uint16_t type;
     uint32_t length;
-    void (*fill)(void* record);
+    void (*fill)(qbp::Record& record);
     std::string line;
 };
 
@@ -46,9 +50,9 @@ std::vector<std::string> render(const std::vector<Case>& cases)
     const std::string path = dir.file("log-msg.csv");
     MessageLog log;
     EXPECT_TRUE(log.open(path.c_str()));
-    alignas(8) static unsigned char record[qbp::RECORD_BUFFER_SIZE];
+    static qbp::Record record;
     for (const Case& c : cases) {
-        std::memset(record, 0, sizeof record);
+        record = std::monostate{};
         c.fill(record);
         log.message(4660, MESSAGE_FAMILY_QBP + c.type, record, c.length);
     }
@@ -76,7 +80,7 @@ TEST(MsgLogNav, Positions)
 {
     check({
         {"fix 0 keeps the TOW", qbp::msg::POS_LLA, 42,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::PosLla>(p);
              r.tow_ms = 1000;
              r.lat_deg = 47.0;
@@ -84,7 +88,7 @@ TEST(MsgLogNav, Positions)
          },
          "4660,522,0x020A,POS LLA,42,1.000,No Fix"},
         {"SPS with INS mode 1", qbp::msg::POS_LLA, 42,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::PosLla>(p);
              r.tow_ms = 123456;
              r.lat_deg = 47.1234567;
@@ -96,7 +100,7 @@ TEST(MsgLogNav, Positions)
          "4660,522,0x020A,POS LLA,42,123.456,SPS + INS | Lat: 47.1234567 deg | Lon: -8.7654321 deg | "
          "Alt: 500.123 m | Used SVs: 12"},
         {"DR takes no INS suffix", qbp::msg::POS_ECEF, 40,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::PosEcef>(p);
              r.tow_ms = 2000;
              r.x_m = 1.5;
@@ -106,10 +110,10 @@ TEST(MsgLogNav, Positions)
              r.flags = 0x0D;
          },
          "4660,521,0x0209,POS ECEF,40,2.000,DR | X: 1.500 m | Y: -2.250 m | Z: 3.000 m | Used SVs: 7"},
-        {"POS ECEF fix 0", qbp::msg::POS_ECEF, 40, [](void* p) { as<qbp::PosEcef>(p).tow_ms = 5; },
+        {"POS ECEF fix 0", qbp::msg::POS_ECEF, 40, [](Record& p) { as<qbp::PosEcef>(p).tow_ms = 5; },
          "4660,521,0x0209,POS ECEF,40,0.005,No Fix"},
         {"POS LLA COV", qbp::msg::POS_LLA_COV, 62,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::PosCov>(p);
              r.tow_ms = 3000;
              r.pos[0] = 1.0;
@@ -123,7 +127,7 @@ TEST(MsgLogNav, Positions)
          "4660,529,0x0211,POS LLA COV,62,3.000,RTK Fixed | Lat: 1.0000000 deg | Lon: 2.0000000 deg | Alt: 3.000 m | "
          "COV NN: 0.500 NE: 0.250 ND: 0.125 EE: 1.000 ED: 2.000 DD: 4.000 | Used SVs: 9"},
         {"POS ECEF COV with INS mode 2", qbp::msg::POS_ECEF_COV, 62,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::PosCov>(p);
              r.tow_ms = 4000;
              r.pos[0] = -1.0;
@@ -136,12 +140,12 @@ TEST(MsgLogNav, Positions)
          },
          "4660,532,0x0214,POS ECEF COV,62,4.000,DGNSS Unknown INS | X: -1.000 m | Y: 0.500 m | Z: 10.000 m | "
          "COV XX: 1.000 XY: 2.000 XZ: 3.000 YY: 4.000 YZ: 5.000 ZZ: 6.000 | Used SVs: 4"},
-        {"POS COV fix 0", qbp::msg::POS_LLA_COV, 62, [](void* p) { as<qbp::PosCov>(p).tow_ms = 3000; },
+        {"POS COV fix 0", qbp::msg::POS_LLA_COV, 62, [](Record& p) { as<qbp::PosCov>(p).tow_ms = 3000; },
          "4660,529,0x0211,POS LLA COV,62,3.000,No Fix"},
-        {"DOPS without fix", qbp::msg::DOPS, 23, [](void* p) { as<qbp::Dops>(p).tow_ms = 1000; },
+        {"DOPS without fix", qbp::msg::DOPS, 23, [](Record& p) { as<qbp::Dops>(p).tow_ms = 1000; },
          "4660,520,0x0208,DOPS,23,,"},
         {"DOPS", qbp::msg::DOPS, 23,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::Dops>(p);
              r.tow_ms = 1000;
              r.hdop = 0.87;
@@ -150,7 +154,7 @@ TEST(MsgLogNav, Positions)
          },
          "4660,520,0x0208,DOPS,23,1.000,HDOP: 0.9 | PDOP: 1.6"},
         {"base position with its geodetic coordinates", qbp::msg::BASE_POS_ECEF, 32,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::BasePosEcef>(p);
              r.x_m = 6378237.0;
          },
@@ -163,17 +167,17 @@ TEST(MsgLogNav, Baselines)
 {
     check({
         {"NED fix 1 is reserved", qbp::msg::BASELINE_NED, 30,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::VecNed>(p);
              r.tow_ms = 1000;
              r.n = 1.0;
              r.flags = 0x01;
          },
          "4660,524,0x020C,BASELINE NED,30,,"},
-        {"NED fix 0", qbp::msg::BASELINE_NED, 30, [](void* p) { as<qbp::VecNed>(p).tow_ms = 1000; },
+        {"NED fix 0", qbp::msg::BASELINE_NED, 30, [](Record& p) { as<qbp::VecNed>(p).tow_ms = 1000; },
          "4660,524,0x020C,BASELINE NED,30,,"},
         {"NED fixed", qbp::msg::BASELINE_NED, 30,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::VecNed>(p);
              r.tow_ms = 1000;
              r.n = 3.0;
@@ -184,7 +188,7 @@ TEST(MsgLogNav, Baselines)
          "4660,524,0x020C,BASELINE NED,30,1.000,RTK Fixed | N: 3.000 m | E: 4.000 m | D: 12.000 m | "
          "Baseline: 13.000 m"},
         {"ECEF float", qbp::msg::BASELINE_ECEF, 28,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::VecEcef>(p);
              r.tow_ms = 2500;
              r.x = 1.0;
@@ -194,14 +198,14 @@ TEST(MsgLogNav, Baselines)
          },
          "4660,523,0x020B,BASELINE ECEF,28,2.500,RTK Float | X: 1.000 m | Y: 2.000 m | Z: -3.500 m"},
         {"ECEF fix 5", qbp::msg::BASELINE_ECEF, 28,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::VecEcef>(p);
              r.tow_ms = 2500;
              r.flags = 0x05;
          },
          "4660,523,0x020B,BASELINE ECEF,28,,"},
         {"heading prints any fix but 0", qbp::msg::BASELINE_HDG, 18,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::BaselineHdg>(p);
              r.tow_ms = 7000;
              r.heading_deg = 123.456;
@@ -209,7 +213,7 @@ TEST(MsgLogNav, Baselines)
          },
          "4660,527,0x020F,BASELINE HDG,18,7.000,Reserved | Hdg: 123.46 deg"},
         {"heading fix 0", qbp::msg::BASELINE_HDG, 18,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::BaselineHdg>(p);
              r.tow_ms = 7000;
              r.heading_deg = 10.0;
@@ -222,14 +226,14 @@ TEST(MsgLogNav, Velocities)
 {
     check({
         {"mode 0 has no TOW", qbp::msg::VEL_NED, 30,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::VecNed>(p);
              r.tow_ms = 1000;
              r.n = 3.0;
          },
          "4660,526,0x020E,VEL NED,30,,Invalid"},
         {"north and down: 3-D speed", qbp::msg::VEL_NED, 30,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::VecNed>(p);
              r.tow_ms = 1000;
              r.n = 3.0;
@@ -238,7 +242,7 @@ TEST(MsgLogNav, Velocities)
          },
          "4660,526,0x020E,VEL NED,30,1.000,Meas. Doppler | COG: 0.00 deg | SOG: 5.00 m/s | Vert Vel: 4.00 m/s"},
         {"due west", qbp::msg::VEL_NED, 30,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::VecNed>(p);
              r.tow_ms = 1000;
              r.e = -2.0;
@@ -248,7 +252,7 @@ TEST(MsgLogNav, Velocities)
          "4660,526,0x020E,VEL NED,30,1.000,Comp. Doppler + INS | COG: 270.00 deg | SOG: 2.50 m/s | "
          "Vert Vel: -1.50 m/s"},
         {"DR takes no INS suffix", qbp::msg::VEL_NED, 30,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::VecNed>(p);
              r.tow_ms = 1000;
              r.n = -1.0;
@@ -258,7 +262,7 @@ TEST(MsgLogNav, Velocities)
          },
          "4660,526,0x020E,VEL NED,30,1.000,DR | COG: 135.00 deg | SOG: 1.50 m/s | Vert Vel: -0.50 m/s"},
         {"ECEF", qbp::msg::VEL_ECEF, 28,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::VecEcef>(p);
              r.tow_ms = 1500;
              r.x = 0.1;
@@ -267,10 +271,10 @@ TEST(MsgLogNav, Velocities)
              r.flags = 0x1C;
          },
          "4660,525,0x020D,VEL ECEF,28,1.500,Mode 4 Unknown INS | X: 0.100 | Y: -0.200 | Z: 0.300 [m/s]"},
-        {"ECEF mode 0", qbp::msg::VEL_ECEF, 28, [](void* p) { as<qbp::VecEcef>(p).flags = 0x08; },
+        {"ECEF mode 0", qbp::msg::VEL_ECEF, 28, [](Record& p) { as<qbp::VecEcef>(p).flags = 0x08; },
          "4660,525,0x020D,VEL ECEF,28,,Invalid"},
         {"NED COV", qbp::msg::VEL_NED_COV, 50,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::VelCov>(p);
              r.tow_ms = 2000;
              r.vel[1] = 1.0;
@@ -282,7 +286,7 @@ TEST(MsgLogNav, Velocities)
          "4660,530,0x0212,VEL NED COV,50,2.000,Meas. Doppler | COG: 90.00 deg | SOG: 1.12 m/s | Vert Vel: 0.50 m/s | "
          "COV NN: 1.000 NE: 2.000 ND: 3.000 EE: 4.000 ED: 5.000 DD: 6.000"},
         {"ECEF COV", qbp::msg::VEL_ECEF_COV, 50,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::VelCov>(p);
              r.tow_ms = 2000;
              r.vel[0] = 1.0;
@@ -294,10 +298,10 @@ TEST(MsgLogNav, Velocities)
          },
          "4660,533,0x0215,VEL ECEF COV,50,2.000,Comp. Doppler | X: 1.000 | Y: 2.000 | Z: 3.000 [m/s] | "
          "COV XX: 0.500 XY: 0.000 XZ: 0.000 YY: 0.500 YZ: 0.000 ZZ: 2.000"},
-        {"COV mode 0", qbp::msg::VEL_NED_COV, 50, [](void* p) { as<qbp::VelCov>(p).tow_ms = 2000; },
+        {"COV mode 0", qbp::msg::VEL_NED_COV, 50, [](Record& p) { as<qbp::VelCov>(p).tow_ms = 2000; },
          "4660,530,0x0212,VEL NED COV,50,,Invalid"},
         {"body", qbp::msg::VEL_BODY, 50,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::VelBody>(p);
              r.tow_ms = 3000;
              r.vel_mode = 1;
@@ -308,7 +312,7 @@ TEST(MsgLogNav, Velocities)
          },
          "4660,531,0x0213,VEL BODY,50,3.000,Meas. Doppler + INS | X: 1.2 | Y: -0.3 | Z: 0.0 [m/s]"},
         {"body mode 0", qbp::msg::VEL_BODY, 50,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::VelBody>(p);
              r.tow_ms = 3000;
              r.ins_mode = 1;
@@ -320,10 +324,10 @@ TEST(MsgLogNav, Velocities)
 TEST(MsgLogNav, CorrectionsAndAttitude)
 {
     check({
-        {"age unavailable", qbp::msg::CORR_AGE, 14, [](void* p) { as<qbp::CorrAge>(p).tow_ms = 1000; },
+        {"age unavailable", qbp::msg::CORR_AGE, 14, [](Record& p) { as<qbp::CorrAge>(p).tow_ms = 1000; },
          "4660,528,0x0210,CORR AGE,14,,"},
         {"age", qbp::msg::CORR_AGE, 14,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::CorrAge>(p);
              r.tow_ms = 1000;
              r.age_valid = 1;
@@ -331,7 +335,7 @@ TEST(MsgLogNav, CorrectionsAndAttitude)
          },
          "4660,528,0x0210,CORR AGE,14,1.000,2.3 s"},
         {"quaternion", qbp::msg::ORIENT_QUAT, 45,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::OrientQuat>(p);
              r.flags = 1;
              r.tow_ms = 1000;
@@ -345,14 +349,14 @@ TEST(MsgLogNav, CorrectionsAndAttitude)
          "4660,544,0x0220,ORIENT QUAT,45,1.000,w: 1.000 | x: 0.000 | y: 0.000 | z: -0.000 | "
          "(0.500 | 0.250 | 0.125 | 1.000)"},
         {"quaternion without INS", qbp::msg::ORIENT_QUAT, 45,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::OrientQuat>(p);
              r.flags = 2;
              r.tow_ms = 1000;
          },
          "4660,544,0x0220,ORIENT QUAT,45,,"},
         {"euler", qbp::msg::ORIENT_EULER, 37,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::OrientEuler>(p);
              r.flags = 1;
              r.tow_ms = 1000;
@@ -364,10 +368,10 @@ TEST(MsgLogNav, CorrectionsAndAttitude)
              r.yaw_acc = 2.0f;
          },
          "4660,545,0x0221,ORIENT EULER,37,1.000,Roll: 1.2 | Pitch: -4.6 | Yaw: 359.9 | (0.50 | 0.75 | 2.00) [deg]"},
-        {"euler invalid", qbp::msg::ORIENT_EULER, 37, [](void* p) { as<qbp::OrientEuler>(p).tow_ms = 1; },
+        {"euler invalid", qbp::msg::ORIENT_EULER, 37, [](Record& p) { as<qbp::OrientEuler>(p).tow_ms = 1; },
          "4660,545,0x0221,ORIENT EULER,37,,"},
         {"angular rate", qbp::msg::ANGULAR_RATE, 25,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::AngularRate>(p);
              r.flags = 1;
              r.tow_ms = 1000;
@@ -375,7 +379,7 @@ TEST(MsgLogNav, CorrectionsAndAttitude)
              r.y = -2.06;
          },
          "4660,546,0x0222,ANGULAR RATE,25,1.000,Roll Rate: 1.0 | Pitch Rate: -2.1 | Yaw Rate: 0.0 [deg/s]"},
-        {"angular rate without INS", qbp::msg::ANGULAR_RATE, 25, [](void* p) { as<qbp::AngularRate>(p).flags = 3; },
+        {"angular rate without INS", qbp::msg::ANGULAR_RATE, 25, [](Record& p) { as<qbp::AngularRate>(p).flags = 3; },
          "4660,546,0x0222,ANGULAR RATE,25,,"},
     });
 }
@@ -384,7 +388,7 @@ TEST(MsgLogTime, TimeMessages)
 {
     check({
         {"GPS TIME", qbp::msg::GPS_TIME, 19,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::GpsTime>(p);
              r.wn = 2000;
              r.tow_ms = 123456;
@@ -393,7 +397,7 @@ TEST(MsgLogTime, TimeMessages)
          },
          "4660,258,0x0102,GPS TIME,19,123.456,Wk: 2000 (GNSS)"},
         {"GPS TIME without source", qbp::msg::GPS_TIME, 19,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::GpsTime>(p);
              r.wn = 2000;
              r.tow_ms = 123456;
@@ -401,16 +405,16 @@ TEST(MsgLogTime, TimeMessages)
          },
          "4660,258,0x0102,GPS TIME,19,,"},
         {"GPS TIME propagated", qbp::msg::GPS_TIME, 19,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::GpsTime>(p);
              r.wn = 1;
              r.flags = 0x02;
          },
          "4660,258,0x0102,GPS TIME,19,0.000,Wk: 1 (Propagated)"},
-        {"GPS TIME source 5", qbp::msg::GPS_TIME, 19, [](void* p) { as<qbp::GpsTime>(p).flags = 0x05; },
+        {"GPS TIME source 5", qbp::msg::GPS_TIME, 19, [](Record& p) { as<qbp::GpsTime>(p).flags = 0x05; },
          "4660,258,0x0102,GPS TIME,19,0.000,Wk: 0 (Unknown)"},
         {"UTC TIME", qbp::msg::UTC_TIME, 24,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::UtcTime>(p);
              r.flags = 0x11;
              r.tow_ms = 1000;
@@ -423,7 +427,7 @@ TEST(MsgLogTime, TimeMessages)
          },
          "4660,259,0x0103,UTC TIME,24,1.000,2024-03-05 07:08:09.999 (GNSS) | UTC Offset: Decoded"},
         {"UTC seconds are cut to milliseconds", qbp::msg::UTC_TIME, 24,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::UtcTime>(p);
              r.flags = 0x1A;
              r.tow_ms = 2000;
@@ -436,14 +440,14 @@ TEST(MsgLogTime, TimeMessages)
          },
          "4660,259,0x0103,UTC TIME,24,2.000,2023-12-31 23:59:59.999 (Propagated) | UTC Offset: Unknown"},
         {"UTC TIME without source", qbp::msg::UTC_TIME, 24,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::UtcTime>(p);
              r.flags = 0x08;
              r.year = 2024;
          },
          "4660,259,0x0103,UTC TIME,24,,"},
         {"event wraps into the next week", qbp::msg::EXT_EVENT, 20,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::ExtEvent>(p);
              r.wn = 2000;
              r.tow_ms = 604799000;
@@ -453,14 +457,14 @@ TEST(MsgLogTime, TimeMessages)
          },
          "4660,257,0x0101,EXT EVENT,20,0.500000000,Time: Good | Pin: 2 | Edge: Rising"},
         {"event wraps into the previous week", qbp::msg::EXT_EVENT, 20,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::ExtEvent>(p);
              r.ns_residual = -500000000;
              r.flags = 0x02;
          },
          "4660,257,0x0101,EXT EVENT,20,604799.500000000,Time: Good | Pin: 0 | Edge: Falling"},
         {"event time unknown", qbp::msg::EXT_EVENT, 20,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::ExtEvent>(p);
              r.tow_ms = 1000;
              r.flags = 0x01;
@@ -474,27 +478,27 @@ TEST(MsgLogSensors, InertialAndOdometry)
 {
     check({
         {"IMU RAW", qbp::msg::IMU_RAW, 25,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::ImuRaw>(p);
              r.tow = 5000;
              r.acc_x = 100;
          },
          "4660,2304,0x0900,IMU RAW,25,5.000,"},
-        {"IMU RAW without time", qbp::msg::IMU_RAW, 25, [](void* p) { as<qbp::ImuRaw>(p).tow = 0x80001388u; },
+        {"IMU RAW without time", qbp::msg::IMU_RAW, 25, [](Record& p) { as<qbp::ImuRaw>(p).tow = 0x80001388u; },
          "4660,2304,0x0900,IMU RAW,25,,"},
-        {"MAG RAW", qbp::msg::MAG_RAW, 19, [](void* p) { as<qbp::MagRaw>(p).tow = 604799999; },
+        {"MAG RAW", qbp::msg::MAG_RAW, 19, [](Record& p) { as<qbp::MagRaw>(p).tow = 604799999; },
          "4660,2306,0x0902,MAG RAW,19,604799.999,"},
-        {"MAG RAW without time", qbp::msg::MAG_RAW, 19, [](void* p) { as<qbp::MagRaw>(p).tow = 0xFFFFFFFFu; },
+        {"MAG RAW without time", qbp::msg::MAG_RAW, 19, [](Record& p) { as<qbp::MagRaw>(p).tow = 0xFFFFFFFFu; },
          "4660,2306,0x0902,MAG RAW,19,,"},
         {"IMU AUX without temperature", qbp::msg::IMU_AUX, 12,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::ImuAux>(p);
              r.acc_range_g = 4;
              r.gyr_range_dps = 500;
          },
          "4660,2305,0x0901,IMU AUX,12,,Acc: 4 g | Gyr: 500 deg/s"},
         {"IMU AUX with temperature", qbp::msg::IMU_AUX, 12,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::ImuAux>(p);
              r.temp_valid = 1;
              r.temp_c = 31.5f;
@@ -502,10 +506,10 @@ TEST(MsgLogSensors, InertialAndOdometry)
              r.gyr_range_dps = 2000;
          },
          "4660,2305,0x0901,IMU AUX,12,,Acc: 16 g | Gyr: 2000 deg/s | Timu: 31.5 C"},
-        {"IMU AUX with unknown ranges", qbp::msg::IMU_AUX, 12, [](void*) {},
+        {"IMU AUX with unknown ranges", qbp::msg::IMU_AUX, 12, [](Record& p) { as<qbp::ImuAux>(p); },
          "4660,2305,0x0901,IMU AUX,12,,Acc: 0 g | Gyr: 0 deg/s"},
         {"odometry without time source", qbp::msg::ODOMETRY, 17,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::Odometry>(p);
              r.tow_ms = 1234;
              r.velocity_mps = -1.5;
@@ -513,7 +517,7 @@ TEST(MsgLogSensors, InertialAndOdometry)
          },
          "4660,2307,0x0903,ODOMETRY,17,,Time Src: 0 | Vel Src: 2 | Time: 1.234 s | Vel: -1.500 m/s"},
         {"odometry with GNSS time", qbp::msg::ODOMETRY, 17,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::Odometry>(p);
              r.tow_ms = 1234;
              r.velocity_mps = 12.345;
@@ -527,31 +531,31 @@ TEST(MsgLogSensors, InertialAndOdometry)
 TEST(MsgLogStatus, ReceiverStatus)
 {
     check({
-        {"heartbeat all clear", qbp::msg::HEARTBEAT, 12, [](void*) {},
+        {"heartbeat all clear", qbp::msg::HEARTBEAT, 12, [](Record& p) { as<qbp::Heartbeat>(p); },
          "4660,65535,0xFFFF,HEARTBEAT,12,,NO ANT | NAP OK | IO OK | SYS OK"},
-        {"heartbeat errors", qbp::msg::HEARTBEAT, 12, [](void* p) { as<qbp::Heartbeat>(p).flags = 0x80000007u; },
+        {"heartbeat errors", qbp::msg::HEARTBEAT, 12, [](Record& p) { as<qbp::Heartbeat>(p).flags = 0x80000007u; },
          "4660,65535,0xFFFF,HEARTBEAT,12,,ANT OK | NAP Error | IO Error | SYS Error"},
-        {"heartbeat short wins", qbp::msg::HEARTBEAT, 12, [](void* p) { as<qbp::Heartbeat>(p).flags = 0xC0000002u; },
+        {"heartbeat short wins", qbp::msg::HEARTBEAT, 12, [](Record& p) { as<qbp::Heartbeat>(p).flags = 0xC0000002u; },
          "4660,65535,0xFFFF,HEARTBEAT,12,,ANT SHORT | NAP OK | IO Error | SYS OK"},
         {"heartbeat system error only", qbp::msg::HEARTBEAT, 12,
-         [](void* p) { as<qbp::Heartbeat>(p).flags = 0x40000001u; },
+         [](Record& p) { as<qbp::Heartbeat>(p).flags = 0x40000001u; },
          "4660,65535,0xFFFF,HEARTBEAT,12,,ANT SHORT | NAP OK | IO OK | SYS Error"},
         {"startup", qbp::msg::STARTUP, 12,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::Startup>(p);
              r.cause = 1;
              r.startup_type = 2;
          },
          "4660,65280,0xFF00,STARTUP,12,,Software Reset | Hot Start"},
         {"startup unknown", qbp::msg::STARTUP, 12,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::Startup>(p);
              r.cause = 3;
              r.startup_type = 255;
          },
          "4660,65280,0xFF00,STARTUP,12,,Unknown | Unknown"},
         {"DGNSS invalid", qbp::msg::DGNSS_STATUS, 16,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::DgnssStatus>(p);
              r.flags = 0x30;
              r.num_signals = 3;
@@ -559,7 +563,7 @@ TEST(MsgLogStatus, ReceiverStatus)
          },
          "4660,65282,0xFF02,DGNSS STATUS,16,,Invalid"},
         {"DGNSS RTK", qbp::msg::DGNSS_STATUS, 30,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::DgnssStatus>(p);
              r.flags = 0x02;
              r.latency_s = 1.5f;
@@ -567,10 +571,10 @@ TEST(MsgLogStatus, ReceiverStatus)
              std::strcpy(r.source, "ntrip,\"mount\"");
          },
          "4660,65282,0xFF02,DGNSS STATUS,30,,RTK | Signals: 10 | Latency: 1.5 s | \"ntrip,\"mount\"\""},
-        {"DGNSS type 15", qbp::msg::DGNSS_STATUS, 12, [](void* p) { as<qbp::DgnssStatus>(p).flags = 0x0F; },
+        {"DGNSS type 15", qbp::msg::DGNSS_STATUS, 12, [](Record& p) { as<qbp::DgnssStatus>(p).flags = 0x0F; },
          "4660,65282,0xFF02,DGNSS STATUS,12,,Unknown | Signals: 0 | Latency: 0.0 s | \"\""},
         {"INS running", qbp::msg::INS_STATUS, 12,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::InsStatus>(p);
              r.mode = 2;
              r.error = 1;
@@ -579,7 +583,7 @@ TEST(MsgLogStatus, ReceiverStatus)
          },
          "4660,65283,0xFF03,INS STATUS,12,,Mode: Running | GNSS | Status: IMU Data Error | ODO: 2 | ODO LATE: 1"},
         {"INS numbered states", qbp::msg::INS_STATUS, 12,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::InsStatus>(p);
              r.mode = 7;
              r.gnss_fix = 1;
@@ -587,13 +591,13 @@ TEST(MsgLogStatus, ReceiverStatus)
          },
          "4660,65283,0xFF03,INS STATUS,12,,Mode: 7 | No GNSS | Status: 15 | ODO: 0 | ODO LATE: 0"},
         {"LOG", qbp::msg::LOG, 24,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::Log>(p);
              r.level = 0x0C;
              std::strcpy(r.text, "said \"hi\", ok");
          },
          "4660,1025,0x0401,LOG,24,,WARNING: \"said \"hi\", ok\""},
-        {"LOG level bits 0-2", qbp::msg::LOG, 9, [](void* p) { as<qbp::Log>(p).level = 0xFF; },
+        {"LOG level bits 0-2", qbp::msg::LOG, 9, [](Record& p) { as<qbp::Log>(p).level = 0xFF; },
          "4660,1025,0x0401,LOG,9,,DEBUG: \"\""},
     });
 }
@@ -608,19 +612,20 @@ void fill_setting(qbp::Settings& r, const char* value)
 TEST(MsgLogStatus, Settings)
 {
     check({
-        {"read", qbp::msg::SETTINGS_READ_RESP, 35, [](void* p) { fill_setting(as<qbp::Settings>(p), "10"); },
+        {"read", qbp::msg::SETTINGS_READ_RESP, 35, [](Record& p) { fill_setting(as<qbp::Settings>(p), "10"); },
          "4660,165,0x00A5,SETTINGS READ RESP,35,,solution:elevation_mask=\"10\""},
         {"read by index", qbp::msg::SETTINGS_READ_BY_IDX_RESP, 37,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::Settings>(p);
              r.index = 42;
              fill_setting(r, "a,b");
          },
          "4660,167,0x00A7,SETTINGS READ BY IDX RESP,37,,solution:elevation_mask=\"a,b\""},
-        {"write accepted", qbp::msg::SETTINGS_WRITE_RESP, 36, [](void* p) { fill_setting(as<qbp::Settings>(p), "10"); },
+        {"write accepted", qbp::msg::SETTINGS_WRITE_RESP, 36,
+         [](Record& p) { fill_setting(as<qbp::Settings>(p), "10"); },
          "4660,175,0x00AF,SETTINGS WRITE RESP,36,,0 (Accepted) | solution:elevation_mask=\"10\""},
         {"write status 5", qbp::msg::SETTINGS_WRITE_RESP, 36,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::Settings>(p);
              r.status = 5;
              fill_setting(r, "10");
@@ -628,20 +633,21 @@ TEST(MsgLogStatus, Settings)
          "4660,175,0x00AF,SETTINGS WRITE RESP,36,,5 (Modifcation is temporarily disabled) | "
          "solution:elevation_mask=\"10\""},
         {"write status 6", qbp::msg::SETTINGS_WRITE_RESP, 36,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::Settings>(p);
              r.status = 6;
              fill_setting(r, "10");
          },
          "4660,175,0x00AF,SETTINGS WRITE RESP,36,,6 (Unspecifed error) | solution:elevation_mask=\"10\""},
         {"write status 9", qbp::msg::SETTINGS_WRITE_RESP, 36,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::Settings>(p);
              r.status = 9;
              fill_setting(r, "10");
          },
          "4660,175,0x00AF,SETTINGS WRITE RESP,36,,9 (Unknown) | solution:elevation_mask=\"10\""},
-        {"empty texts", qbp::msg::SETTINGS_READ_RESP, 11, [](void*) {}, "4660,165,0x00A5,SETTINGS READ RESP,11,,:=\"\""},
+        {"empty texts", qbp::msg::SETTINGS_READ_RESP, 11, [](Record& p) { as<qbp::Settings>(p); },
+         "4660,165,0x00A5,SETTINGS READ RESP,11,,:=\"\""},
     });
 }
 
@@ -651,7 +657,7 @@ TEST(MsgLogStatus, PayloadTextsKeepPrintableCharacters)
 {
     check({
         {"setting", qbp::msg::SETTINGS_READ_RESP, 40,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::Settings>(p);
              std::strcpy(r.section, "sys\r\n");
              std::strcpy(r.name, "n\tame");
@@ -659,14 +665,14 @@ TEST(MsgLogStatus, PayloadTextsKeepPrintableCharacters)
          },
          "4660,165,0x00A5,SETTINGS READ RESP,40,,sys:name=\"ab\""},
         {"DGNSS source", qbp::msg::DGNSS_STATUS, 20,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::DgnssStatus>(p);
              r.flags = 0x01;
              std::strcpy(r.source, "caster\r\n2");
          },
          "4660,65282,0xFF02,DGNSS STATUS,20,,Code Diff | Signals: 0 | Latency: 0.0 s | \"caster2\""},
         {"thread name", qbp::msg::THREAD_STATE, 34,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::ThreadState>(p);
              std::strcpy(r.name, "\nmain\r");
              r.cpu_pct = 12.3f;
@@ -674,14 +680,14 @@ TEST(MsgLogStatus, PayloadTextsKeepPrintableCharacters)
          },
          "4660,23,0x0017,THREAD STATE,34,,main | 12.3 % | 1024 B"},
         {"interface name", qbp::msg::NET_BANDWIDTH_USAGE, 48,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::NetBandwidth>(p);
              r.n_entries = 1;
              std::strcpy(r.entries[0].interface_name, "eth\n0");
          },
          "4660,189,0x00BD,NET BANDWIDTH USAGE,48,,[eth0 | 0.0s | 0 B | 0 B | 0 B] "},
         {"log text", qbp::msg::LOG, 12,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::Log>(p);
              r.level = 6;
              std::strcpy(r.text, "x\ry");
@@ -694,7 +700,7 @@ TEST(MsgLogStatus, DeviceAndNetwork)
 {
     check({
         {"thread", qbp::msg::THREAD_STATE, 34,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::ThreadState>(p);
              std::memset(r.name, 'T', sizeof r.name);  // 19 characters are the name
              r.cpu_pct = 100.0f;
@@ -702,7 +708,7 @@ TEST(MsgLogStatus, DeviceAndNetwork)
          },
          "4660,23,0x0017,THREAD STATE,34,,TTTTTTTTTTTTTTTTTTT | 100.0 % | 4000000000 B"},
         {"uart", qbp::msg::UART_STATE, 82,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::UartState>(p);
              r.channel[0] = {1.5f, 2.0f, 3, 4, 0.5f, 1.0f};
              r.channel[2] = {10.0f, 20.0f, 65535, 1, 0.0f, 0.0f};
@@ -718,7 +724,7 @@ TEST(MsgLogStatus, DeviceAndNetwork)
          "4660,29,0x001D,UART STATE,82,,1.5 2.0 3 4 0.5 1.0 | 0.0 0.0 0 0 0.0 0.0 | 10.0 20.0 65535 1 0.0 0.0 | "
          "1.5 1.0 2.0 1.5 | 1000.0 999.0 1001.0 1000.0"},
         {"device monitor", qbp::msg::DEVICE_MONITOR, 18,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::DeviceMonitor>(p);
              r.dev_vin_v = 12.5f;
              r.cpu_vint_v = 1.0f;
@@ -726,10 +732,10 @@ TEST(MsgLogStatus, DeviceAndNetwork)
              r.fe_temperature_c = 30.0f;
          },
          "4660,181,0x00B5,DEVICE MONITOR,18,,Vin: 12.50 V | Tcpu: 45.7 C"},
-        {"bandwidth without entries", qbp::msg::NET_BANDWIDTH_USAGE, 8, [](void*) {},
+        {"bandwidth without entries", qbp::msg::NET_BANDWIDTH_USAGE, 8, [](Record& p) { as<qbp::NetBandwidth>(p); },
          "4660,189,0x00BD,NET BANDWIDTH USAGE,8,,"},
         {"bandwidth", qbp::msg::NET_BANDWIDTH_USAGE, 88,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::NetBandwidth>(p);
              r.n_entries = 2;
              r.entries[0] = {3725.5f, 1024, 1023, 1048576, "eth0"};
@@ -738,9 +744,9 @@ TEST(MsgLogStatus, DeviceAndNetwork)
          "4660,189,0x00BD,NET BANDWIDTH USAGE,88,,[eth0 | 1h 2m 5.5s | 1.0 KB | 1023 B | 1.0 MB] "
          "[ppp0 | 1d 1h 1m 1.5s | 1.0 GB | 0 B | 4.0 GB] "},
         {"modem without signal", qbp::msg::CELL_MODEM_STATUS, 13,
-         [](void* p) { as<qbp::CellModem>(p).signal_error_rate = 2.5f; }, "4660,190,0x00BE,CELL MODEM STATUS,13,,"},
+         [](Record& p) { as<qbp::CellModem>(p).signal_error_rate = 2.5f; }, "4660,190,0x00BE,CELL MODEM STATUS,13,,"},
         {"modem", qbp::msg::CELL_MODEM_STATUS, 13,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::CellModem>(p);
              r.signal_strength = -71;
              r.signal_error_rate = 2.5f;
@@ -752,7 +758,7 @@ TEST(MsgLogStatus, DeviceAndNetwork)
 TEST(MsgLogStatus, BandwidthPrintsAtMostSixInterfaces)
 {
     const std::vector<std::string> lines =
-        render({{"seven interfaces", qbp::msg::NET_BANDWIDTH_USAGE, 255, [](void* p) {
+        render({{"seven interfaces", qbp::msg::NET_BANDWIDTH_USAGE, 255, [](Record& p) {
                      auto& r = as<qbp::NetBandwidth>(p);
                      r.n_entries = 7;  // more than the record holds
                      for (uint32_t i = 0; i < qbp::NET_BANDWIDTH_MAX; ++i) {
@@ -780,7 +786,7 @@ TEST(MsgLogTrack, Observations)
 {
     check({
         {"one observation", qbp::msg::OBS, 39,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::Obs>(p);
              r.tow_ms = 100000;
              r.n_obs_total = 1;
@@ -789,7 +795,7 @@ TEST(MsgLogTrack, Observations)
          },
          "4660,74,0x004A,OBS,39,100.000,Msg 1 of 1 (1) [G5-L1C:PCDAr:45.0]"},
         {"flag letters, constellations and unknown codes", qbp::msg::OBS, 81,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::Obs>(p);
              r.tow_ms = 100200;
              r.n_obs_total = 2;
@@ -804,14 +810,14 @@ TEST(MsgLogTrack, Observations)
          "4660,74,0x004A,OBS,81,100.200,Msg 2 of 2 (5) [?7-?:pcdaR:12.5] [E11-E1B:pCdar:30.5] [S120-L1C:pcDar:40.0] "
          "[R3-G2C:pcdAr:0.0] [B19-B2:Pcdar:50.0]"},
         {"header only", qbp::msg::OBS, 19,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::Obs>(p);
              r.tow_ms = 604799999;
              r.n_obs_total = 1;
          },
          "4660,74,0x004A,OBS,19,604799.999,Msg 1 of 1 (0)"},
         {"azimuth and elevation", qbp::msg::SV_AZ_EL, 20,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::SvAzEl>(p);
              r.n_entries = 3;
              r.entries[0] = {5, 0, 180, 45};
@@ -819,7 +825,8 @@ TEST(MsgLogTrack, Observations)
              r.entries[2] = {9, 30, 0, 0};
          },
          "4660,151,0x0097,SV AZ EL,20,,(3) [G5 180 45] [R2 358 -5] [?9 0 0]"},
-        {"no azimuths", qbp::msg::SV_AZ_EL, 8, [](void*) {}, "4660,151,0x0097,SV AZ EL,8,,(0)"},
+        {"no azimuths", qbp::msg::SV_AZ_EL, 8, [](Record& p) { as<qbp::SvAzEl>(p); },
+         "4660,151,0x0097,SV AZ EL,8,,(0)"},
     });
 }
 
@@ -832,21 +839,21 @@ TEST(MsgLogTrack, MeasurementState)
 {
     check({
         {"C/N0 must be above 10.0", qbp::msg::MEAS_STATE, 14,
-         [](void* p) { fill_meas(as<qbp::MeasState>(p), {{3, 0, 10.0f}, {4, 0, 10.25f}}); },
+         [](Record& p) { fill_meas(as<qbp::MeasState>(p), {{3, 0, 10.0f}, {4, 0, 10.25f}}); },
          "4660,97,0x0061,MEAS STATE,14,,Total SVs: 1 | L1: 1 | L2: 0 | G1: 0 | G2: 0 | E1: 0 | E2: 0 | B1: 0 | B2: 0 | "
          "SBAS: 0"},
         {"a satellite on two bands counts once", qbp::msg::MEAS_STATE, 14,
-         [](void* p) { fill_meas(as<qbp::MeasState>(p), {{5, 0, 40.0f}, {5, 6, 40.0f}}); },
+         [](Record& p) { fill_meas(as<qbp::MeasState>(p), {{5, 0, 40.0f}, {5, 6, 40.0f}}); },
          "4660,97,0x0061,MEAS STATE,14,,Total SVs: 1 | L1: 1 | L2: 1 | G1: 0 | G2: 0 | E1: 0 | E2: 0 | B1: 0 | B2: 0 | "
          "SBAS: 0"},
         {"GLONASS 1 to 28 only", qbp::msg::MEAS_STATE, 20,
-         [](void* p) {
+         [](Record& p) {
              fill_meas(as<qbp::MeasState>(p), {{93, 3, 40.0f}, {1, 3, 40.0f}, {1, 4, 40.0f}, {28, 4, 40.0f}});
          },
          "4660,97,0x0061,MEAS STATE,20,,Total SVs: 2 | L1: 0 | L2: 0 | G1: 1 | G2: 2 | E1: 0 | E2: 0 | B1: 0 | B2: 0 | "
          "SBAS: 0"},
         {"Galileo and BeiDou; satellite 0 has no bit", qbp::msg::MEAS_STATE, 29,
-         [](void* p) {
+         [](Record& p) {
              fill_meas(as<qbp::MeasState>(p), {{0, 14, 40.0f},
                                               {36, 20, 40.0f},
                                               {37, 14, 40.0f},
@@ -858,7 +865,7 @@ TEST(MsgLogTrack, MeasurementState)
          "4660,97,0x0061,MEAS STATE,29,,Total SVs: 3 | L1: 0 | L2: 0 | G1: 0 | G2: 0 | E1: 1 | E2: 1 | B1: 2 | B2: 2 | "
          "SBAS: 0"},
         {"GPS up to 32, SBAS per entry, other codes ignored", qbp::msg::MEAS_STATE, 26,
-         [](void* p) {
+         [](Record& p) {
              fill_meas(as<qbp::MeasState>(p), {{32, 0, 40.0f},
                                               {33, 0, 40.0f},
                                               {1, 1, 40.0f},
@@ -868,7 +875,7 @@ TEST(MsgLogTrack, MeasurementState)
          },
          "4660,97,0x0061,MEAS STATE,26,,Total SVs: 4 | L1: 1 | L2: 1 | G1: 0 | G2: 0 | E1: 0 | E2: 0 | B1: 0 | B2: 0 | "
          "SBAS: 2"},
-        {"empty", qbp::msg::MEAS_STATE, 8, [](void*) {},
+        {"empty", qbp::msg::MEAS_STATE, 8, [](Record& p) { as<qbp::MeasState>(p); },
          "4660,97,0x0061,MEAS STATE,8,,Total SVs: 0 | L1: 0 | L2: 0 | G1: 0 | G2: 0 | E1: 0 | E2: 0 | B1: 0 | B2: 0 | "
          "SBAS: 0"},
     });
@@ -883,7 +890,7 @@ TEST(MsgLogTrack, TrackingState)
 {
     check({
         {"GPS 0 to 31, GLONASS by channel", qbp::msg::TRK_STATE, 52,
-         [](void* p) {
+         [](Record& p) {
              fill_trk(as<qbp::TrkState>(p), {{0, 0, 0, 40.0f},
                                             {31, 1, 0, 40.0f},
                                             {32, 0, 0, 40.0f},
@@ -897,10 +904,10 @@ TEST(MsgLogTrack, TrackingState)
                                             {8, 0, 0, 10.0f}});
          },
          "4660,65,0x0041,TRK STATE,52,,Total: 5 | L1: 2 | L2: 1 | G1: 2 | G2: 1 | SBAS: 1"},
-        {"empty", qbp::msg::TRK_STATE, 8, [](void*) {},
+        {"empty", qbp::msg::TRK_STATE, 8, [](Record& p) { as<qbp::TrkState>(p); },
          "4660,65,0x0041,TRK STATE,8,,Total: 0 | L1: 0 | L2: 0 | G1: 0 | G2: 0 | SBAS: 0"},
         {"deprecated tracking state", qbp::msg::TRK_STATE_DEP_B, 62,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::TrkStateDepB>(p);
              const qbp::TrkStateDepBEntry entries[] = {
                  {1, 3, 0, 0, 40.0f},  {1, 3, 1, 0, 40.0f},  {0, 4, 0, 0, 40.0f},
@@ -916,14 +923,14 @@ TEST(MsgLogTrack, BiasesAndEphemerides)
 {
     check({
         {"no bias", qbp::msg::GLO_BIASES, 17,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::GloBiases>(p);
              r.l1ca_bias_m = 1.0;
              r.l2p_bias_m = 1.0;
          },
          "4660,117,0x0075,GLO BIASES,17,,L1C: --- | L1P: --- | L2C: --- | L2P: ---"},
         {"mask bits 3 and 1", qbp::msg::GLO_BIASES, 17,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::GloBiases>(p);
              r.mask = 0x0A;
              r.l1ca_bias_m = 0.12;
@@ -933,7 +940,7 @@ TEST(MsgLogTrack, BiasesAndEphemerides)
          },
          "4660,117,0x0075,GLO BIASES,17,,L1C: 0.12 m | L1P: --- | L2C: -0.50 m | L2P: ---"},
         {"every bias", qbp::msg::GLO_BIASES, 17,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::GloBiases>(p);
              r.mask = 0x0F;
              r.l1ca_bias_m = 1.0;
@@ -943,21 +950,22 @@ TEST(MsgLogTrack, BiasesAndEphemerides)
          },
          "4660,117,0x0075,GLO BIASES,17,,L1C: 1.00 m | L1P: 2.00 m | L2C: 3.00 m | L2P: -655.36 m"},
         {"GPS ephemeris", qbp::msg::EPH_GPS, 147,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::EphHeader>(p);
              r = {7, 0, 345600, 2200, 2.0f, 14400, 1, 0};
          },
          "4660,138,0x008A,EPH GPS,147,,7 | 2200 345600 | 2.0 14400 | 1 0"},
         {"Galileo ephemeris", qbp::msg::EPH_GAL, 161,
-         [](void* p) {
+         [](Record& p) {
              auto& r = as<qbp::EphHeader>(p);
              r = {30, 14, 604790, 1200, 3.5f, 240, 0, 3};
          },
          "4660,149,0x0095,EPH GAL,161,,30 | 1200 604790 | 3.5 240 | 0 3"},
-        {"BeiDou ephemeris", qbp::msg::EPH_BDS, 155, [](void*) {}, "4660,137,0x0089,EPH BDS,155,,0 | 0 0 | 0.0 0 | 0 0"},
-        {"GLONASS ephemeris", qbp::msg::EPH_GLO, 127, [](void* p) { as<qbp::EphHeader>(p).sat = 24; },
+        {"BeiDou ephemeris", qbp::msg::EPH_BDS, 155, [](Record& p) { as<qbp::EphHeader>(p); },
+         "4660,137,0x0089,EPH BDS,155,,0 | 0 0 | 0.0 0 | 0 0"},
+        {"GLONASS ephemeris", qbp::msg::EPH_GLO, 127, [](Record& p) { as<qbp::EphHeader>(p).sat = 24; },
          "4660,139,0x008B,EPH GLO,127,,24 | 0 0 | 0.0 0 | 0 0"},
-        {"SBAS ephemeris", qbp::msg::EPH_SBAS, 118, [](void* p) { as<qbp::EphHeader>(p).sat = 131; },
+        {"SBAS ephemeris", qbp::msg::EPH_SBAS, 118, [](Record& p) { as<qbp::EphHeader>(p).sat = 131; },
          "4660,140,0x008C,EPH SBAS,118,,131 | 0 0 | 0.0 0 | 0 0"},
     });
 }
@@ -1060,7 +1068,7 @@ TEST(MsgLogFile, HeadColumnsOfManyPairsInTurn)
     const std::string path = dir.file("heads-msg.csv");
     MessageLog log;
     ASSERT_TRUE(log.open(path.c_str()));
-    for (const auto& [sender, id] : sequence) log.message(sender, id, nullptr, 7);
+    for (const auto& [sender, id] : sequence) log.message(sender, id, qbp::Record{}, 7);
     ASSERT_EQ(log.close(), 0);
     ASSERT_EQ(log.publish(), 0);
 
@@ -1092,7 +1100,7 @@ TEST(MsgLogFile, HeaderAndLifecycle)
 
     MessageLog log;
     EXPECT_FALSE(log.open(dir.file("missing/x-msg.csv").c_str()));
-    log.message(1, MESSAGE_FAMILY_QBP + qbp::msg::HEARTBEAT, nullptr, 12);  // goes nowhere
+    log.message(1, MESSAGE_FAMILY_QBP + qbp::msg::HEARTBEAT, qbp::Record{}, 12);  // goes nowhere
     EXPECT_NE(log.close(), 0);  // the reason stays
     EXPECT_EQ(testsupport::list_dir(dir.path()), std::vector<std::string>{"empty-msg.csv"});
 }
@@ -1103,13 +1111,13 @@ TEST(MsgLogFile, CommonColumns)
     const std::string path = dir.file("common-msg.csv");
     MessageLog log;
     ASSERT_TRUE(log.open(path.c_str()));
-    alignas(8) unsigned char record[qbp::RECORD_BUFFER_SIZE] = {};
+    qbp::Record record;
     auto& gps_time = as<qbp::GpsTime>(record);
     gps_time.wn = 2000;
     gps_time.tow_ms = 123456;
     gps_time.flags = 1;
 
-    log.message(4660, MESSAGE_FAMILY_QBP + qbp::msg::GPS_TIME, nullptr, 19);  // no record
+    log.message(4660, MESSAGE_FAMILY_QBP + qbp::msg::GPS_TIME, qbp::Record{}, 19);  // no record
     log.message(4660, qbp::msg::GPS_TIME, record, 19);  // JSON key form
     log.message(0, MESSAGE_FAMILY_QBP + 0xFFFE, record, 8);  // not catalogued
     log.message(65535, MESSAGE_FAMILY_QBP + 1024, record, 264);  // catalogued, no rule
@@ -1133,7 +1141,7 @@ TEST(MsgLogFile, OpenStartsAFreshFile)
     const std::string path = dir.file("again-msg.csv");
     MessageLog log;
     ASSERT_TRUE(log.open(path.c_str()));
-    log.message(1, MESSAGE_FAMILY_QBP + qbp::msg::HEARTBEAT, nullptr, 12);
+    log.message(1, MESSAGE_FAMILY_QBP + qbp::msg::HEARTBEAT, qbp::Record{}, 12);
     ASSERT_EQ(log.close(), 0);
     ASSERT_EQ(log.publish(), 0);
     ASSERT_TRUE(log.open(path.c_str()));

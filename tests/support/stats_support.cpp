@@ -89,7 +89,7 @@ void stats_rx_setting(const std::string& section, const std::string& name, const
     std::strncpy(settings.section, section.c_str(), sizeof settings.section - 1);
     std::strncpy(settings.name, name.c_str(), sizeof settings.name - 1);
     std::strncpy(settings.value, value.c_str(), sizeof settings.value - 1);
-    inputs->assembler.message(message_id(qbp::msg::SETTINGS_READ_RESP), &settings);
+    inputs->assembler.message(message_id(qbp::msg::SETTINGS_READ_RESP), qbp::Record(settings));
 }
 
 StatsReport stats_report(const TempDir& dir, const Options& options, const std::vector<Epoch>& epochs,

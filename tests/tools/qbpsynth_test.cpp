@@ -73,13 +73,11 @@ std::vector<uint8_t> synthesise(const TempDir& dir, const std::string& name, con
 }
 
 template <typename R>
-const R& decode(const Message& m, uint8_t* buf)
+const R& decode(const Message& m, qbp::Record& record)
 {
-    uint32_t size = qbp::RECORD_BUFFER_SIZE;
-    EXPECT_EQ(qbp::decode_payload(m.payload.data(), static_cast<uint32_t>(m.payload.size()), m.type, buf, &size),
-              0u)
+    EXPECT_EQ(qbp::decode_payload(m.payload.data(), static_cast<uint32_t>(m.payload.size()), m.type, record), 0u)
         << m.type;
-    return *reinterpret_cast<const R*>(buf);
+    return std::get<R>(record);
 }
 
 TEST(Qbpsynth, SameSeedSameBytesOtherSeedOtherBytes)
@@ -103,7 +101,7 @@ TEST(Qbpsynth, DriveDecodesWithEveryFrameIntactAndTheScenarioFields)
     std::set<uint32_t> fix_modes, ins_modes;
     std::vector<uint32_t> tows;
     std::map<std::string, std::string> settings;
-    alignas(std::max_align_t) uint8_t buf[qbp::RECORD_BUFFER_SIZE];
+    qbp::Record buf;
     bool constellations[5] = {};
     for (const Message& m : log.messages) {
         ++counts[m.type];
@@ -173,7 +171,7 @@ TEST(Qbpsynth, UtcTimeIsGpsTimeLessTheLeapSeconds)
 {
     TempDir dir;
     const Parsed log = parse_binary(synthesise(dir, "drive.qbp", "--rate 5 --seconds 5 --faults rollover"));
-    alignas(std::max_align_t) uint8_t buf[qbp::RECORD_BUFFER_SIZE];
+    qbp::Record buf;
     uint32_t week = 0;
     uint32_t checked = 0;
     for (const Message& m : log.messages) {
@@ -195,7 +193,7 @@ TEST(Qbpsynth, RolloverStartsANewWeek)
 {
     TempDir dir;
     const Parsed log = parse_binary(synthesise(dir, "drive.qbp", "--rate 2 --seconds 20 --faults rollover"));
-    alignas(std::max_align_t) uint8_t buf[qbp::RECORD_BUFFER_SIZE];
+    qbp::Record buf;
     std::set<uint32_t> weeks;
     bool wrapped = false;
     uint32_t prev = 0;

@@ -69,7 +69,7 @@ public:
         std::strncpy(s.section, section, sizeof s.section - 1);
         std::strncpy(s.name, name, sizeof s.name - 1);
         std::strncpy(s.value, value, sizeof s.value - 1);
-        assembler_->message(message_id(qbp::msg::SETTINGS_READ_RESP), &s);
+        assembler_->message(message_id(qbp::msg::SETTINGS_READ_RESP), qbp::Record(s));
     }
     // The next run starts with none.
     void reset() { assembler_ = std::make_unique<EpochAssembler>(Options{}, no_epochs_); }
